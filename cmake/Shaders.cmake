@@ -1,0 +1,1 @@
+# Shader compilation rules are added here.

@@ -1,0 +1,21 @@
+# nq_add_test(<name> SOURCES ... [LIBS ...] LABELS ...)
+# One GoogleTest executable; every test case is registered with CTest and
+# carries the given labels (an area name, plus "gpu" where a Vulkan device is
+# needed).
+include(GoogleTest)
+enable_testing()
+
+function(nq_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  nq_target_warnings(${name})
+  set(env "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
+  if("gpu" IN_LIST ARG_LABELS)
+    list(APPEND env "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
+                    "NQ_VULKAN_VALIDATION=1")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+endfunction()

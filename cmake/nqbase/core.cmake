@@ -1,0 +1,2 @@
+target_sources(nqbase PRIVATE
+  ${NQ_BASE_DIR}/Source/Exception.cpp)
