@@ -1,0 +1,155 @@
+#include <PluginBase/Misc/PersistentJsonData.h>
+
+#include <fstream>
+#include <iostream>
+
+#include <PluginBase/Exception.h>
+
+namespace nq {
+
+namespace {
+
+constexpr std::string_view kHostSuffix = "AE";
+
+std::string ToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+std::filesystem::path FromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+bool IsValidSectionName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+void ReportToStandardError(const std::string& text) {
+    std::cerr << text << '\n';
+}
+
+}  // namespace
+
+PersistentJsonData::PersistentJsonData(ErrorReporter reportError)
+    : mReportError(reportError ? std::move(reportError) : ErrorReporter(ReportToStandardError)) {
+    LoadSections();
+}
+
+PersistentJsonData::~PersistentJsonData() {
+    try {
+        SaveSections();
+    } catch (const std::exception& e) {
+        try {
+            mReportError(e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            mReportError("Unexpected exception while saving the persistent settings");
+        } catch (...) {
+        }
+    }
+}
+
+void PersistentJsonData::LoadSections() {
+    const std::filesystem::path folder = GetPersistentDataFolder(kHostSuffix);
+    std::filesystem::create_directories(folder);
+
+    std::lock_guard lock(mMutex);
+    mSections.clear();
+    mProtectedNames.clear();
+    mUnreadableFiles.clear();
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() != ".json") {
+            continue;
+        }
+        const std::string name = ToUtf8(path.stem());
+        // A stream opens a folder on some systems; it is no section file.
+        std::ifstream file;
+        if (entry.is_regular_file()) {
+            file.open(path, std::ios::binary);
+        }
+        if (!file.is_open()) {
+            NQ_THROW("Failed to open file for reading: {}", path.string());
+        }
+        // One value is read; text after it is ignored. A file that holds no
+        // valid value is kept out of the sections and protected from saving,
+        // so a damaged file neither stops the plug-in nor loses its contents.
+        nlohmann::json value;
+        try {
+            file >> value;
+        } catch (const nlohmann::json::parse_error& e) {
+            mProtectedNames.insert(name);
+            mUnreadableFiles.push_back({path, e.what()});
+            continue;
+        }
+        auto& section = mSections[name];
+        if (!section) {
+            section = std::make_unique<Section>();
+        }
+        section->mValue = std::move(value);
+    }
+}
+
+void PersistentJsonData::SaveSections() {
+    const std::filesystem::path folder = GetPersistentDataFolder(kHostSuffix);
+    std::filesystem::create_directories(folder);
+
+    std::lock_guard lock(mMutex);
+    for (const auto& [name, section] : mSections) {
+        const std::filesystem::path path = folder / FromUtf8(name + ".json");
+        if (mProtectedNames.contains(name)) {
+            mReportError(fmt::format("Section \"{}\" was not saved: its file {} could not be read at start-up and is "
+                                     "kept as it was.",
+                                     name, path.string()));
+            continue;
+        }
+        // Serialised before the file is opened, so a value that cannot be
+        // written leaves the previous file intact.
+        const std::string text = section->mValue.dump(4, ' ', false, nlohmann::json::error_handler_t::strict);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file.is_open()) {
+            NQ_THROW("Failed to open file for writing: {}", path.string());
+        }
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (file.fail()) {
+            NQ_THROW("Failed to write file: {}", path.string());
+        }
+    }
+}
+
+PersistentJsonData::Section& PersistentJsonData::FindOrMakeSection(std::string_view name) {
+    if (!IsValidSectionName(name)) {
+        NQ_THROW("Invalid settings section name \"{}\"", name);
+    }
+    std::lock_guard lock(mMutex);
+    auto& section = mSections[std::string(name)];
+    if (!section) {
+        section = std::make_unique<Section>();
+    }
+    return *section;
+}
+
+bool PersistentJsonData::HasSection(std::string_view name) const {
+    std::lock_guard lock(mMutex);
+    return mSections.contains(std::string(name));
+}
+
+std::vector<std::string> PersistentJsonData::GetSectionNames() const {
+    std::lock_guard lock(mMutex);
+    std::vector<std::string> names;
+    names.reserve(mSections.size());
+    for (const auto& entry : mSections) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+std::vector<PersistentJsonData::UnreadableFile> PersistentJsonData::GetUnreadableFiles() const {
+    std::lock_guard lock(mMutex);
+    return mUnreadableFiles;
+}
+
+}  // namespace nq

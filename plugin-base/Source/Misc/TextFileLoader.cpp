@@ -1,0 +1,45 @@
+#include <PluginBase/Misc/TextFileLoader.h>
+
+#include <PluginBase/Exception.h>
+
+namespace nq {
+
+namespace {
+
+class EmbeddedTextFileInfo final : public TextFileInfo {
+public:
+    EmbeddedTextFileInfo(const char* text, uint64_t length) : mText(text), mLength(length) {}
+
+    std::string_view GetText() const override { return {mText, static_cast<size_t>(mLength)}; }
+
+private:
+    const char* mText;
+    uint64_t mLength;
+};
+
+std::string ToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+TextFileLoader::TextFileLoader() {
+    RegisterPluginEmbeddedTextFiles(*this);
+}
+
+void TextFileLoader::RegisterFile(std::string name, const char* text, uint64_t length) {
+    mFiles[std::move(name)] = Entry{text, length};
+}
+
+TextFileInfoPtr TextFileLoader::Load(const std::filesystem::path& path) const {
+    const std::string name = ToUtf8(path);
+    const auto found = mFiles.find(name);
+    if (found == mFiles.end()) {
+        NQ_THROW("Failed to open text file \"{}\"", name);
+    }
+    return TextFileInfoPtr(new EmbeddedTextFileInfo(found->second.mText, found->second.mLength),
+                           [](TextFileInfo* file) { delete file; });
+}
+
+}  // namespace nq
