@@ -699,6 +699,13 @@ typedef struct {
 } PF_SmartRenderExtra;
 
 // ---------------------------------------------------------------------------
+// USER_CHANGED_PARAM extra: which parameter the user changed.
+
+typedef struct {
+    PF_ParamIndex param_index;
+} PF_UserChangedParamExtra;
+
+// ---------------------------------------------------------------------------
 // Arbitrary-data callback extra (PF_Cmd_ARBITRARY_CALLBACK).
 
 enum {
