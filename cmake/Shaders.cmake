@@ -1,1 +1,258 @@
-# Shader compilation rules are added here.
+# Embedded shaders.
+#
+# Every variant (shader name, define set, stage, entry point) of an HLSL file
+# is compiled when its library is built: to SPIR-V by glslangValidator
+# (target vulkan1.1, vertex stages with Y inverted so that both backends draw
+# the same image), checked by spirv-val, and embedded as 32-bit words in
+# generated C++. A generated registration function hands the names, define
+# maps, entry points and modules to nq::render::Render::SetEmbeddedShaderData
+# in the order the shaders were added. Each variant is one build step that
+# depends on its HLSL file and everything it includes (glslang's depfile), so
+# variants compile in parallel and rebuild when a header changes. Where dxc
+# exists, DXIL is compiled for every variant too.
+#
+# Usage, in the directory that creates the library target:
+#   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>)
+#   nq_embedded_shader(<table> <name> FILE <file.hlsl>
+#                      {COMPUTE <entry> | VERTEX <entry> PIXEL <entry>}
+#                      [VARIANTS <defines>...])
+#   nq_finish_shader_table(<table>)
+# A variant is a comma-separated define list ("NQ_SRGB=1,NQ_ARGB=1"); a define
+# without "=" means the value 1; "" is the variant without defines, and a
+# shader without VARIANTS has only that one. Adding a shader or a variant is a
+# one-line change.
+#
+# Run with -P, this file is the build step of one variant (see the end).
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+
+set(NQ_SHADERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+
+function(nq_shader_table table)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "")
+  foreach(required TARGET FUNCTION SOURCE_DIR)
+    if(NOT ARG_${required})
+      message(FATAL_ERROR "nq_shader_table(${table}): ${required} is required")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET ${ARG_TARGET})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_FUNCTION ${ARG_FUNCTION})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR ${ARG_SOURCE_DIR})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES "")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES "")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL "")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_CODE "")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DECLARATIONS "")
+endfunction()
+
+# Splits "A=1,B" into the C++ initialiser of a define map ({"A", "1"}, {"B", "1"})
+# and the list of glslang/dxc define arguments.
+function(_nq_shader_defines variant out_map out_args)
+  set(map "")
+  set(args "")
+  if(NOT variant STREQUAL "")
+    string(REPLACE "," ";" defines "${variant}")
+    list(SORT defines)
+    foreach(define IN LISTS defines)
+      string(FIND "${define}" "=" equals)
+      if(equals EQUAL -1)
+        set(key "${define}")
+        set(value "1")
+      else()
+        string(SUBSTRING "${define}" 0 ${equals} key)
+        math(EXPR start "${equals} + 1")
+        string(SUBSTRING "${define}" ${start} -1 value)
+      endif()
+      if(NOT key MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+        message(FATAL_ERROR "Invalid shader define \"${define}\" in variant \"${variant}\"")
+      endif()
+      string(APPEND map "{\"${key}\", \"${value}\"}, ")
+      list(APPEND args "${key}=${value}")
+    endforeach()
+  endif()
+  set(${out_map} "${map}" PARENT_SCOPE)
+  set(${out_args} "${args}" PARENT_SCOPE)
+endfunction()
+
+function(nq_embedded_shader table name)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "FILE;COMPUTE;VERTEX;PIXEL" "VARIANTS")
+  get_property(target GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET)
+  get_property(source_dir GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR)
+  get_property(names GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES)
+  if(NOT target)
+    message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): unknown table")
+  endif()
+  if(name IN_LIST names)
+    message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): the name is added twice")
+  endif()
+  if(NOT ARG_FILE)
+    message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): FILE is required")
+  endif()
+  if(ARG_COMPUTE AND (ARG_VERTEX OR ARG_PIXEL))
+    message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): a shader is compute or render, not both")
+  endif()
+  if(NOT ARG_COMPUTE AND NOT (ARG_VERTEX AND ARG_PIXEL))
+    message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): give COMPUTE, or VERTEX and PIXEL")
+  endif()
+  # An empty list (no VARIANTS, or VARIANTS "") is the one plain variant.
+  list(LENGTH ARG_VARIANTS variant_count)
+  if(variant_count EQUAL 0)
+    set(variant_count 1)
+    set(ARG_VARIANTS "<plain>")
+  endif()
+
+  set(source ${source_dir}/${ARG_FILE})
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/shaders/${table}/${name})
+  file(MAKE_DIRECTORY ${out_dir})
+
+  # Stage index (ShaderType), glslang stage and dxc target of each stage.
+  if(ARG_COMPUTE)
+    set(stages "2|comp|cs_6_0|${ARG_COMPUTE}")
+  else()
+    set(stages "0|vert|vs_6_0|${ARG_VERTEX}" "1|frag|ps_6_0|${ARG_PIXEL}")
+  endif()
+
+  get_property(sources GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES)
+  get_property(dxil GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL)
+  get_property(code GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_CODE)
+  get_property(declarations GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DECLARATIONS)
+  string(MAKE_C_IDENTIFIER "${table}_${name}" prefix)
+
+  string(APPEND code "    {\n        std::vector<EmbeddedShaderData> variants(${variant_count});\n")
+  set(index 0)
+  foreach(variant IN LISTS ARG_VARIANTS)
+    if(variant STREQUAL "<plain>")
+      set(variant "")
+    endif()
+    _nq_shader_defines("${variant}" define_map define_args)
+    string(APPEND code "        variants[${index}].mDefines = {${define_map}};\n")
+    foreach(stage_record IN LISTS stages)
+      string(REPLACE "|" ";" stage_fields "${stage_record}")
+      list(GET stage_fields 0 stage_index)
+      list(GET stage_fields 1 stage)
+      list(GET stage_fields 2 dxc_target)
+      list(GET stage_fields 3 entry)
+      set(base ${out_dir}/v${index}.${stage})
+      set(symbol k${prefix}_v${index}_${stage})
+      set(invert_y OFF)
+      if(stage STREQUAL "vert")
+        set(invert_y ON)
+      endif()
+      string(REPLACE ";" "," define_text "${define_args}")
+      add_custom_command(
+        OUTPUT ${base}.spv ${base}.cpp
+        COMMAND ${CMAKE_COMMAND}
+                -DGLSLANG=${NQ_GLSLANG} -DSPIRV_VAL=${NQ_SPIRV_VAL}
+                -DSOURCE=${source} -DSTAGE=${stage} -DENTRY=${entry}
+                -DDEFINES=${define_text} -DINVERT_Y=${invert_y}
+                -DSPV=${base}.spv -DCPP=${base}.cpp -DDEPFILE=${base}.d -DSYMBOL=${symbol}
+                -P ${NQ_SHADERS_SCRIPT}
+        DEPENDS ${source} ${NQ_SHADERS_SCRIPT}
+        DEPFILE ${base}.d
+        COMMENT "Compiling shader ${name} [${define_text}] ${stage} ${entry}"
+        VERBATIM)
+      list(APPEND sources ${base}.cpp)
+      string(APPEND declarations "extern const uint32_t ${symbol}[];\nextern const uint32_t ${symbol}Words;\n")
+      string(APPEND code "        variants[${index}].mStages[${stage_index}] = {\"${entry}\", ${symbol}Words * 4u, ${symbol}};\n")
+
+      if(NQ_DXC)
+        set(dxc_args "")
+        foreach(define IN LISTS define_args)
+          list(APPEND dxc_args "-D${define}")
+        endforeach()
+        add_custom_command(
+          OUTPUT ${base}.dxil
+          COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} -Fo ${base}.dxil ${source}
+          DEPENDS ${source}
+          COMMENT "Compiling DXIL ${name} [${define_text}] ${stage} ${entry}"
+          VERBATIM)
+        list(APPEND dxil ${base}.dxil)
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  string(APPEND code "        render.SetEmbeddedShaderData(\"${name}\", variants);\n    }\n")
+
+  list(APPEND names ${name})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES "${names}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES "${sources}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL "${dxil}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_CODE "${code}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DECLARATIONS "${declarations}")
+endfunction()
+
+function(nq_finish_shader_table table)
+  get_property(target GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET)
+  get_property(function GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_FUNCTION)
+  get_property(sources GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES)
+  get_property(dxil GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL)
+  get_property(code GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_CODE)
+  get_property(declarations GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DECLARATIONS)
+  set(registration ${CMAKE_CURRENT_BINARY_DIR}/shaders/${table}/Register.cpp)
+  file(CONFIGURE OUTPUT ${registration} CONTENT [=[
+// Generated from the shader list of table @table@; do not edit.
+#include <cstdint>
+#include <vector>
+
+#include <PluginBase/Render/EmbeddedShaders.h>
+#include <PluginBase/Render/Render.h>
+
+@declarations@
+void @function@(nq::render::Render& render) {
+    using nq::render::EmbeddedShaderData;
+@code@}
+]=] @ONLY)
+  target_sources(${target} PRIVATE ${sources} ${registration})
+  if(dxil)
+    add_custom_target(${table}_dxil ALL DEPENDS ${dxil})
+  endif()
+endfunction()
+
+else()
+
+# Build step of one variant: compile, validate, embed. The module is removed
+# again when validation fails, so a failed step never leaves an output that
+# looks up to date.
+string(REPLACE "," ";" define_list "${DEFINES}")
+set(args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY} --depfile ${DEPFILE} -o ${SPV})
+foreach(define IN LISTS define_list)
+  list(APPEND args "-D${define}")
+endforeach()
+if(INVERT_Y)
+  list(APPEND args --invert-y)
+endif()
+execute_process(COMMAND ${GLSLANG} ${args} ${SOURCE}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  file(REMOVE ${SPV} ${CPP})
+  message(FATAL_ERROR "glslangValidator failed for ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]):\n${output}")
+endif()
+execute_process(COMMAND ${SPIRV_VAL} --target-env vulkan1.1 ${SPV}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  file(REMOVE ${SPV} ${CPP})
+  message(FATAL_ERROR "spirv-val rejected ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]):\n${output}")
+endif()
+
+file(READ ${SPV} hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR remainder "${hex_length} % 8")
+if(hex_length EQUAL 0 OR NOT remainder EQUAL 0)
+  file(REMOVE ${SPV} ${CPP})
+  message(FATAL_ERROR "${SPV} is not a whole number of 32-bit words (${hex_length} hex digits)")
+endif()
+math(EXPR words "${hex_length} / 8")
+# SPIR-V words are little-endian in the file.
+string(REGEX REPLACE "([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])"
+       "0x\\4\\3\\2\\1u," body "${hex}")
+string(REGEX REPLACE "((0x[0-9a-f]+u,){8})" "\\1\n    " body "${body}")
+file(WRITE ${CPP}.tmp
+  "// Generated from ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]); do not edit.\n"
+  "#include <cstdint>\n\n"
+  "extern const uint32_t ${SYMBOL}[];\n"
+  "extern const uint32_t ${SYMBOL}Words;\n"
+  "alignas(4) const uint32_t ${SYMBOL}[] = {\n    ${body}\n};\n"
+  "const uint32_t ${SYMBOL}Words = ${words};\n")
+file(RENAME ${CPP}.tmp ${CPP})
+
+endif()

@@ -1,0 +1,95 @@
+#pragma once
+
+// A command list records GPU work through encoders and is submitted once on
+// the queue that created it. It also carries the clean-up of the frame:
+// callbacks and callback objects that must run only after the GPU has
+// finished the list, and objects that must stay alive until then, handed over
+// inside a CommandListFinishedReleaseObjectCallback. They run when the list's
+// completion event is waited on, or at the latest when the list is destroyed.
+//
+// Order of use: create the list on the thread's queue; record with encoders;
+// attach finished callbacks at any time before the wait; Execute on the same
+// queue; Wait on the returned event; destroy the list. A list is recorded by
+// one thread; its callback vectors are not guarded.
+
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <PluginBase/Render/ObjectWithName.h>
+#include <PluginBase/Render/UniquePtr.h>
+
+namespace nq::render {
+
+class ComputeCommandEncoder;
+class CopyCommandEncoder;
+class DescriptorHeap;
+class GraphicsCommandEncoder;
+struct GraphicsCommandEncoderDescription;
+
+class CommandListFinishedCallback {
+public:
+    virtual ~CommandListFinishedCallback() = default;
+
+    // Called once, when the list's work is known to be complete. Must not throw.
+    virtual void OnFinished() = 0;
+};
+
+// Keeps an object alive until the list has finished, then destroys it through
+// the deleter it came with. A callback destroyed without OnFinished still
+// releases its object.
+template <typename T>
+class CommandListFinishedReleaseObjectCallback : public CommandListFinishedCallback {
+public:
+    explicit CommandListFinishedReleaseObjectCallback(UniquePtr<T> object) : mObject(std::move(object)) {}
+
+    void OnFinished() override { mObject.reset(); }
+
+    const T* GetObject() const noexcept { return mObject.get(); }
+
+private:
+    UniquePtr<T> mObject;
+};
+
+class CommandList : public ObjectWithName {
+public:
+    static constexpr std::string_view kTypeName = "CommandList";
+
+    using FinishedCallback = std::function<void()>;
+
+    using ObjectWithName::ObjectWithName;
+
+    // Runs what is still attached (CallFinishedCallbacks); never throws.
+    ~CommandList() override;
+
+    virtual UniquePtr<GraphicsCommandEncoder> CreateGraphicsCommandEncoder(
+        const GraphicsCommandEncoderDescription& description) = 0;
+    virtual UniquePtr<ComputeCommandEncoder> CreateComputeCommandEncoder() = 0;
+    virtual UniquePtr<CopyCommandEncoder> CreateCopyCommandEncoder() = 0;
+    // Binds the shader-visible heaps; the sampler heap is optional.
+    virtual void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) = 0;
+    // Reserved slot; does nothing in the base and in every backend.
+    virtual void Reserved() {}
+    // Opens and closes a named debug event on the GPU timeline.
+    virtual void BeginEvent(std::string_view name) {}
+    virtual void EndEvent() {}
+
+    void AddFinishedCallback(FinishedCallback callback);
+    void AddFinishedCallbackObject(UniquePtr<CommandListFinishedCallback> object);
+
+    // Runs every finished callback in the order added, then OnFinished of
+    // every callback object in the order added, then destroys the objects,
+    // first added first. Both lists are detached before anything runs, so
+    // nothing runs twice even when a callback throws; the exception then
+    // propagates after the remaining objects have been destroyed.
+    void CallFinishedCallbacks();
+
+    bool HasFinishedCallbacks() const noexcept { return !mFinishedCallbacks.empty() || !mFinishedObjects.empty(); }
+
+private:
+    std::vector<FinishedCallback> mFinishedCallbacks;
+    std::vector<UniquePtr<CommandListFinishedCallback>> mFinishedObjects;
+};
+
+}  // namespace nq::render

@@ -1,0 +1,47 @@
+#pragma once
+
+// A command queue submits recorded command lists to the GPU and tells the
+// caller when their work is done. Every per-thread render context owns one
+// queue, so one queue is executed on by one thread at a time. Lists created
+// by a queue are destroyed before it; a queue's destruction waits for all of
+// its submitted work.
+
+#include <string_view>
+
+#include <PluginBase/Render/ObjectWithName.h>
+#include <PluginBase/Render/UniquePtr.h>
+
+namespace nq::render {
+
+class CommandList;
+class SwapChain;
+struct SwapChainDescription;
+
+// Refers to its queue and list without owning them: the caller keeps both
+// alive until Wait has returned. Destroying an event neither waits nor runs
+// callbacks.
+class CommandQueueCompletionEvent {
+public:
+    virtual ~CommandQueueCompletionEvent() = default;
+
+    // True once the GPU has passed the submission.
+    virtual bool IsComplete() = 0;
+    // Blocks until the GPU has passed the submission, then runs the list's
+    // finished callbacks (CommandList::CallFinishedCallbacks).
+    virtual void Wait() = 0;
+};
+
+class CommandQueue : public ObjectWithName {
+public:
+    static constexpr std::string_view kTypeName = "CommandQueue";
+
+    using ObjectWithName::ObjectWithName;
+
+    // A new list, recording at once.
+    virtual UniquePtr<CommandList> CreateCommandList(std::string_view name) = 0;
+    virtual UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) = 0;
+    // Closes and submits the list; it is submitted at most once.
+    virtual UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) = 0;
+};
+
+}  // namespace nq::render
