@@ -1,0 +1,13 @@
+#include <PluginBase/Render/EmbeddedShaders.h>
+
+#include "TestDevice.h"
+
+namespace nq::test {
+std::function<void(Render&)> gPluginShaders;
+}
+
+void RegisterPluginEmbeddedShaders(nq::render::Render& render) {
+    if (nq::test::gPluginShaders) {
+        nq::test::gPluginShaders(render);
+    }
+}
