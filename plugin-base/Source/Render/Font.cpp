@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <PluginBase/AE/ErrorReportAE.h>
 #include <PluginBase/Exception.h>
 
 namespace nq::render {
@@ -37,15 +38,14 @@ void FontManager::Cleanup() noexcept {
     }
     FT_Library library = mLibrary;
     mLibrary = nullptr;
-    try {
+    // Runs while the owner is destroyed: a failure is reported to the host,
+    // never thrown.
+    ReportExceptionsAE([&] {
         if (const FT_Error error = FT_Done_FreeType(library); error != 0) {
             NQ_THROW("Failed to call free type function with error {}: {}", FreeTypeErrorText(error),
                      "FT_Done_FreeType(mLibrary)");
         }
-    } catch (...) {
-        // Shutting FreeType down happens while its owner is destroyed; the
-        // failure cannot be acted upon and a destructor never throws.
-    }
+    });
 }
 
 }  // namespace nq::render
