@@ -1,0 +1,160 @@
+// The same checks for every custom value type: JSON text back and forth,
+// clones, and truncated JSON text, which must fail without reading past the
+// text (each try gets its own exactly sized allocation for AddressSanitizer).
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include <PluginBase/Parameters/Gradient.h>
+#include <PluginBase/Parameters/GradientColorSpace.h>
+#include <PluginBase/Parameters/VectorPath2DData.h>
+#include <PluginBase/Ramp.h>
+
+namespace nq {
+namespace {
+
+struct RampSample {
+    static Ramp Default() { return Ramp(0, 1.0f, 1.0f); }
+    static Ramp Sample() {
+        Ramp ramp(1, 0.0f, 0.0f);
+        ramp.SetInterpolation(Ramp::kInterpolationBezier);
+        ramp.GetKeys() = {{0.0f, 0.1f}, {0.33f, 0.9f}, {0.7f, 0.25f}, {1.0f, 0.6f}};
+        return ramp;
+    }
+};
+
+struct GradientSample {
+    static Gradient Default() { return Gradient(3, glm::vec3(1.0f), glm::vec3(1.0f)); }
+    static Gradient Sample() {
+        Gradient gradient(1, glm::vec3(0.1f, 0.2f, 0.3f), glm::vec3(0.9f, 0.5f, 0.0f));
+        gradient.GetKeys()[0.4f] = {2, glm::vec3(0.7f, 0.0f, 0.35f)};
+        gradient.SetUseOklabInsteadOfLinear(true);
+        gradient.SetInteractInfo(2);
+        return gradient;
+    }
+};
+
+struct GradientColorSpaceSample {
+    static GradientColorSpace Default() { return GradientColorSpace(0, glm::vec3(1.0f), glm::vec3(1.0f)); }
+    static GradientColorSpace Sample() {
+        const GradientColorSpace a(1, glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+        GradientColorSpace b(2, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.2f));
+        b.GetKeys()[0.6f] = {0, glm::vec3(0.3f, 0.3f, 0.9f)};
+        GradientColorSpace value = dynamic_cast<const GradientColorSpace&>(*a.Interpolate(b, 0.4));
+        value.SetInteractInfo(1);
+        return value;
+    }
+};
+
+struct VectorPathSample {
+    static VectorPath2DData Default() { return VectorPath2DData(); }
+    static VectorPath2DData Sample() {
+        VectorPath2DData value;
+        value.GetPaths() = {
+            {false,
+             {{{0.0f, 0.0f}, {-1.0f, 0.5f}, {1.0f, -0.5f}, VectorPath2DVertexType::Bezier},
+              {{10.5f, 3.25f}, {0.0f, 0.0f}, {0.0f, 0.0f}, VectorPath2DVertexType::Corner}}},
+            {true, {{{5.0f, 5.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, VectorPath2DVertexType::Corner}}},
+        };
+        return value;
+    }
+};
+
+template <typename Sample>
+class CustomValueRoundTripTest : public ::testing::Test {};
+
+using Samples = ::testing::Types<RampSample, GradientSample, GradientColorSpaceSample, VectorPathSample>;
+TYPED_TEST_SUITE(CustomValueRoundTripTest, Samples);
+
+TYPED_TEST(CustomValueRoundTripTest, JSONRoundTripComparesEqual) {
+    const auto sample = TypeParam::Sample();
+    auto value = TypeParam::Default();
+    ASSERT_FALSE(value.Equals(sample));
+    const std::string text = sample.ToJSON();
+    EXPECT_EQ(text.find_first_of(" \n\t"), std::string::npos) << text;
+    value.FromJSON(text);
+    EXPECT_TRUE(value.Equals(sample));
+    EXPECT_EQ(value.ToJSON(), text);
+
+    std::string written(sample.ToJSONText(nullptr), '\0');
+    EXPECT_EQ(sample.ToJSONText(written.data()), text.size());
+    EXPECT_EQ(written, text);
+    auto fromText = TypeParam::Default();
+    fromText.FromJSONText(written.size(), written.data());
+    EXPECT_TRUE(fromText.Equals(sample));
+}
+
+TYPED_TEST(CustomValueRoundTripTest, CloneIsAnIndependentEqualCopy) {
+    auto sample = TypeParam::Sample();
+    const CustomBase::Ptr clone = sample.Clone();
+    EXPECT_EQ(clone->TypeName(), sample.TypeName());
+    EXPECT_TRUE(clone->Equals(sample));
+    EXPECT_TRUE(sample.Equals(*clone));
+    EXPECT_EQ(clone->ToJSON(), sample.ToJSON());
+    sample = TypeParam::Default();
+    EXPECT_TRUE(clone->Equals(TypeParam::Sample()));
+}
+
+TYPED_TEST(CustomValueRoundTripTest, InterpolationAtZeroGivesTheFirstValue) {
+    const auto a = TypeParam::Sample();
+    const auto b = TypeParam::Default();
+    const CustomBase::Ptr start = a.Interpolate(b, 0.0);
+    EXPECT_EQ(start->TypeName(), a.TypeName());
+    if constexpr (std::is_same_v<TypeParam, GradientColorSpaceSample>) {
+        // The result holds both key sets; at 0 its effective keys are a's.
+        const auto& s = dynamic_cast<const GradientColorSpace&>(*start);
+        EXPECT_TRUE(s.GetInterpolationMode());
+        auto resolvedStart = TypeParam::Default();
+        resolvedStart.GetKeys() = s.GetResolvedKeys();
+        auto resolvedA = TypeParam::Default();
+        resolvedA.GetKeys() = a.GetResolvedKeys();
+        EXPECT_TRUE(resolvedStart.Equals(resolvedA));
+    } else if constexpr (std::is_same_v<TypeParam, GradientSample>) {
+        // Interpolation drops the Oklab flag (and the selection).
+        auto expected = a;
+        expected.SetUseOklabInsteadOfLinear(false);
+        EXPECT_TRUE(start->Equals(expected));
+    } else {
+        EXPECT_TRUE(start->Equals(a));
+    }
+}
+
+TYPED_TEST(CustomValueRoundTripTest, EveryTruncatedJSONTextFails) {
+    const std::string text = TypeParam::Sample().ToJSON();
+    for (size_t length = 1; length < text.size(); ++length) {
+        auto copy = std::make_unique<char[]>(length);
+        std::memcpy(copy.get(), text.data(), length);
+        auto value = TypeParam::Default();
+        EXPECT_ANY_THROW(value.FromJSONText(length, copy.get())) << "length " << length;
+    }
+}
+
+TYPED_TEST(CustomValueRoundTripTest, CorruptedJSONTextFailsOrReadsSafely) {
+    // Flip each byte of a valid text to a few troublesome characters; every
+    // outcome is either an exception or a value that writes valid JSON again.
+    const std::string text = TypeParam::Sample().ToJSON();
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (const char replacement : {'"', '9', '-', '[', '}', 'e', '\0'}) {
+            std::string corrupted = text;
+            corrupted[i] = replacement;
+            auto copy = std::make_unique<char[]>(corrupted.size());
+            std::memcpy(copy.get(), corrupted.data(), corrupted.size());
+            auto value = TypeParam::Default();
+            try {
+                value.FromJSONText(corrupted.size(), copy.get());
+            } catch (const std::exception&) {
+                continue;
+            }
+            auto again = TypeParam::Default();
+            again.FromJSON(value.ToJSON());
+            EXPECT_TRUE(again.Equals(value)) << corrupted;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nq
