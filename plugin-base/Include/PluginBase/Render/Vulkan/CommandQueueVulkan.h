@@ -1,0 +1,90 @@
+#pragma once
+
+// A command queue of one rendering thread over the device's one VkQueue. Each
+// queue has its own command pool, its own cache of command buffers (reused
+// last in, first out) and its own timeline semaphore: the n-th Execute
+// signals value n, and a completion event is that (semaphore, value) pair.
+// No fences; submissions of different queues never wait for each other.
+// Every vkQueueSubmit of the device happens under the device's submit mutex.
+//
+// A queue and its lists belong to one thread at a time and take no lock of
+// their own. Destroying a queue waits for its last submission.
+
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include <volk.h>
+
+#include <PluginBase/Render/CommandQueue.h>
+
+namespace nq::render {
+
+class CommandList;
+class DeviceVulkan;
+
+class CommandQueueCompletionEventVulkan : public CommandQueueCompletionEvent {
+public:
+    // `commandList` may be null; otherwise the caller keeps it alive until
+    // Wait has returned.
+    CommandQueueCompletionEventVulkan(DeviceVulkan& device, VkSemaphore semaphore, uint64_t value,
+                                      CommandList* commandList);
+
+    bool IsComplete() override;
+    // Blocks until the semaphore reaches the value, then runs the list's
+    // finished callbacks.
+    void Wait() override;
+
+    uint64_t GetValue() const noexcept { return mValue; }
+
+private:
+    DeviceVulkan& mDevice;
+    VkSemaphore mSemaphore;
+    uint64_t mValue;
+    CommandList* mCommandList;
+};
+
+class CommandQueueVulkan : public CommandQueue {
+public:
+    static constexpr std::string_view kTypeName = "CommandQueueVulkan";
+
+    CommandQueueVulkan(DeviceVulkan& device, std::string_view name, uint32_t queueFamilyIndex, VkQueue queue,
+                       std::mutex& submitMutex);
+    ~CommandQueueVulkan() override;
+
+    UniquePtr<CommandList> CreateCommandList(std::string_view name) override;
+    UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) override;
+    // Ends the list's recording and submits it; a list is executed once.
+    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) override;
+
+    // The next submission also waits, at the colour-attachment-output stage,
+    // on this binary semaphore (a swap-chain image becoming available).
+    void SetNextSubmitWaitSemaphore(VkSemaphore semaphore) noexcept { mNextSubmitWait = semaphore; }
+
+    // Used by CommandListVulkan only.
+    VkCommandBuffer GetCommandBufferFromCache();
+    void ReturnCommandBufferToCache(VkCommandBuffer commandBuffer);
+
+    DeviceVulkan& GetDevice() const noexcept { return mDevice; }
+    VkSemaphore GetSemaphore() const noexcept { return mSemaphore; }
+    // The value the last Execute signals; 0 before the first.
+    uint64_t GetLastSubmittedValue() const noexcept { return mNextValue - 1; }
+    // Blocks until the semaphore has reached `value`.
+    void WaitForValue(uint64_t value) const;
+
+private:
+    void Cleanup() noexcept;
+
+    DeviceVulkan& mDevice;
+    uint32_t mQueueFamilyIndex;
+    VkQueue mQueue;
+    std::mutex* mSubmitMutex;
+    VkCommandPool mCommandPool = VK_NULL_HANDLE;
+    std::vector<VkCommandBuffer> mCommandBufferCache;
+    VkSemaphore mSemaphore = VK_NULL_HANDLE;
+    uint64_t mNextValue = 1;
+    VkSemaphore mNextSubmitWait = VK_NULL_HANDLE;
+};
+
+}  // namespace nq::render

@@ -1,0 +1,52 @@
+#include <PluginBase/Render/Vulkan/CommandListVulkan.h>
+
+#include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
+#include <PluginBase/Render/Vulkan/CopyCommandEncoderVulkan.h>
+#include <PluginBase/Render/Vulkan/DeviceVulkan.h>
+#include <PluginBase/Render/Vulkan/ResultVulkan.h>
+
+namespace nq::render {
+
+CommandListVulkan::CommandListVulkan(DeviceVulkan& device, CommandQueueVulkan& queue, std::string_view name)
+    : CommandList(name), mDevice(device), mQueue(queue) {
+    mCommandBuffer = mQueue.GetCommandBufferFromCache();
+    try {
+        NQ_VK_CHECK(vkResetCommandBuffer(mCommandBuffer, 0), "vkResetCommandBuffer(mCommandBuffer, 0)");
+        VkCommandBufferBeginInfo cmdBufferBeginInfo{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+        NQ_VK_CHECK(vkBeginCommandBuffer(mCommandBuffer, &cmdBufferBeginInfo),
+                    "vkBeginCommandBuffer(mCommandBuffer, &cmdBufferBeginInfo)");
+    } catch (...) {
+        mQueue.ReturnCommandBufferToCache(mCommandBuffer);
+        throw;
+    }
+}
+
+CommandListVulkan::~CommandListVulkan() {
+    if (IsSubmitted()) {
+        // Normally reached already (the caller waited on the event); after an
+        // early exit it keeps the buffer and the attached objects alive until
+        // the GPU is done with them.
+        ReportExceptionsAE([&] { mQueue.WaitForValue(mSubmittedValue); });
+    }
+    mQueue.ReturnCommandBufferToCache(mCommandBuffer);
+}
+
+UniquePtr<GraphicsCommandEncoder> CommandListVulkan::CreateGraphicsCommandEncoder(
+    const GraphicsCommandEncoderDescription& /*description*/) {
+    NQ_THROW("Graphics command encoders are not available in the Vulkan backend of this build");
+}
+
+UniquePtr<ComputeCommandEncoder> CommandListVulkan::CreateComputeCommandEncoder() {
+    NQ_THROW("Compute command encoders are not available in the Vulkan backend of this build");
+}
+
+UniquePtr<CopyCommandEncoder> CommandListVulkan::CreateCopyCommandEncoder() {
+    return MakeUnique<CopyCommandEncoder, CopyCommandEncoderVulkan>(mDevice, *this);
+}
+
+void CommandListVulkan::SetDescriptorHeaps(DescriptorHeap& /*heap*/, DescriptorHeap* /*samplerHeap*/) {}
+
+}  // namespace nq::render
