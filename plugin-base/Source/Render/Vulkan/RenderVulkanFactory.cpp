@@ -1,12 +1,11 @@
 #include <PluginBase/Render/Vulkan/RenderVulkanFactory.h>
 
-#include <PluginBase/Exception.h>
+#include <PluginBase/Render/Vulkan/RenderVulkan.h>
 
 namespace nq::render {
 
-// Temporary definition until the Vulkan backend provides its render.
 UniquePtr<Render> CreateRenderVulkan(int32_t vulkanArgument, int32_t mode) {
-    NQ_THROW("Vulkan render is not built");
+    return MakeUnique<Render, RenderVulkan>(vulkanArgument, mode);
 }
 
 }  // namespace nq::render

@@ -124,7 +124,7 @@ VkImageView TextureVulkan::GetImageView() {
                            VK_COMPONENT_SWIZZLE_IDENTITY};
     viewInfo.subresourceRange.aspectMask = description.usage == TextureUsage::DepthStencil
                                                ? GetImageAspectVulkan(description.format)
-                                               : VK_IMAGE_ASPECT_COLOR_BIT;
+                                               : VkImageAspectFlags{VK_IMAGE_ASPECT_COLOR_BIT};
     viewInfo.subresourceRange.baseMipLevel = 0;
     viewInfo.subresourceRange.levelCount = static_cast<uint32_t>(std::max(description.mipLevels, 1));
     viewInfo.subresourceRange.baseArrayLayer = 0;

@@ -1,0 +1,101 @@
+// The Vulkan render and device on the machine's Vulkan device (lavapipe here).
+
+#include "VulkanFixture.h"
+
+#include <PluginBase/Render/Buffer.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace nq::render;
+
+TEST_F(VulkanTest, FindsTheDeviceAndDescribesIt) {
+    ASSERT_EQ(mRender->GetDevices().size(), 1u);
+    const VkPhysicalDeviceProperties& properties = Device().GetProperties();
+    const std::string description = mRender->GetDevicesDescription();
+    RecordProperty("description", description);
+    std::cout << description << "\n";
+    EXPECT_EQ(description.rfind(std::string(properties.deviceName) + ":\n  Max Texture Size: ", 0), 0u) << description;
+    EXPECT_NE(description.find(fmt::format("Max Texture Size: {}\n", properties.limits.maxImageDimension2D)),
+              std::string::npos);
+    EXPECT_NE(description.find(fmt::format("Max Buffer Size: {}Mb\n",
+                                           properties.limits.maxStorageBufferRange / (1u << 20))),
+              std::string::npos);
+    EXPECT_NE(description.find("Thread Contexts Count: 0\n  Available Video Memory: "), std::string::npos)
+        << description;
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        EXPECT_NE(description.find("llvmpipe"), std::string::npos) << description;
+        EXPECT_EQ(Device().GetMaxBufferSize(), 128u << 20);
+        EXPECT_EQ(Device().GetMaxTextureSize(), 16384u);
+    }
+    const auto defines = mRender->GetDefines();
+    EXPECT_NE(std::find(defines.begin(), defines.end(), "NQ_API_AE"), defines.end());
+    EXPECT_NE(std::find(defines.begin(), defines.end(), "NQ_GAPI_VULKAN"), defines.end());
+    const MemoryInfo memory = Device().GetMemoryInfo();
+    EXPECT_TRUE(memory.valid);
+    EXPECT_GT(memory.total, 0u);
+    EXPECT_FALSE(Device().IsFrameCaptureAvailable());
+}
+
+TEST_F(VulkanTest, ValidationMessagesAreRecorded) {
+    if (!nq::render::IsValidationRequestedVulkan()) {
+        GTEST_SKIP() << "NQ_VULKAN_VALIDATION is not 1";
+    }
+    ASSERT_NE(mLog, nullptr);
+    // A buffer of size 0 breaks a valid-usage rule of vkCreateBuffer.
+    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = 0;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    VkBuffer buffer = VK_NULL_HANDLE;
+    if (vkCreateBuffer(Device().GetNativeDevice(), &info, nullptr, &buffer) == VK_SUCCESS) {
+        vkDestroyBuffer(Device().GetNativeDevice(), buffer, nullptr);
+    }
+    EXPECT_GE(mLog->GetErrorCount(), 1u);
+    mLog->Clear();  // the error was the point of this test
+}
+
+TEST_F(VulkanTest, EnablesOptionalFeaturesOnlyWhereOffered) {
+    const VkPhysicalDeviceFeatures& supported = Device().GetSupportedFeatures();
+    const VkPhysicalDeviceFeatures& enabled = Device().GetEnabledFeatures();
+    EXPECT_EQ(enabled.shaderStorageImageReadWithoutFormat, supported.shaderStorageImageReadWithoutFormat);
+    EXPECT_EQ(enabled.shaderStorageImageWriteWithoutFormat, supported.shaderStorageImageWriteWithoutFormat);
+    EXPECT_EQ(enabled.fillModeNonSolid, supported.fillModeNonSolid);
+    EXPECT_EQ(enabled.geometryShader, VK_FALSE);
+    EXPECT_NE(Device().GetWaitSemaphores(), nullptr);
+    EXPECT_NE(Device().GetSemaphoreCounterValue(), nullptr);
+}
+
+TEST_F(VulkanTest, BuffersAreBudgetedWithinTheMaximumBufferSize) {
+    const uint64_t limit = Device().GetMaxBufferSize();
+    ASSERT_GT(limit, 0u);
+    try {
+        Device().CreateBuffer("big", limit + 1, HeapType::Default, {BufferUsage::Storage}, BufferState::Common,
+                              BufferFlags::None);
+        FAIL() << "no exception";
+    } catch (const nq::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(fmt::format(
+                      "\"Failed to create buffer \"big\" with size {}. Max supported buffer size is {}.\"", limit + 1,
+                      limit)),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(Device().CreateBuffer("empty", 0, HeapType::Default, {}, BufferState::Common, BufferFlags::None),
+                 nq::Exception);
+}
+
+TEST_F(VulkanTest, MemoryUsageFollowsAllocations) {
+    const MemoryInfo before = Device().GetMemoryInfo();
+    {
+        auto buffer = Device().CreateBuffer("usage", 1 << 20, HeapType::Default, {BufferUsage::Storage},
+                                            BufferState::Common, BufferFlags::None);
+        const MemoryInfo during = Device().GetMemoryInfo();
+        EXPECT_LE(during.available + (1u << 20), before.available);
+        EXPECT_EQ(nq::vma::LiveAllocationCount(Device().GetAllocator()), 1u);
+    }
+    EXPECT_EQ(Device().GetMemoryInfo().available, before.available);
+    EXPECT_EQ(nq::vma::LiveAllocationCount(Device().GetAllocator()), 0u);
+}
+
+}  // namespace
