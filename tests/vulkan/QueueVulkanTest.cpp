@@ -1,0 +1,217 @@
+// Timeline-semaphore queues, command lists and their finished callbacks on
+// the machine's Vulkan device.
+
+#include "VulkanFixture.h"
+#include "VulkanTestHelpers.h"
+
+#include <PluginBase/Render/Vulkan/CommandListVulkan.h>
+#include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace nq::render;
+using namespace vktest;
+
+uint64_t ValueOf(const CommandQueueCompletionEvent& event) {
+    return dynamic_cast<const CommandQueueCompletionEventVulkan&>(event).GetValue();
+}
+
+VkCommandBuffer NativeOf(CommandList& list) { return dynamic_cast<CommandListVulkan&>(list).GetNativeCommandBuffer(); }
+
+TEST_F(VulkanTest, TimelineValuesAdvanceOneByOne) {
+    auto queue = Device().CreateCommandQueue("timeline");
+    std::vector<UniquePtr<CommandList>> lists;
+    std::vector<UniquePtr<CommandQueueCompletionEvent>> events;
+    for (int i = 0; i < 3; ++i) {
+        lists.push_back(queue->CreateCommandList("list " + std::to_string(i)));
+        events.push_back(queue->Execute(*lists.back()));
+        EXPECT_EQ(ValueOf(*events.back()), static_cast<uint64_t>(i + 1));
+    }
+    events[2]->Wait();
+    for (auto& event : events) {
+        EXPECT_TRUE(event->IsComplete());
+    }
+    try {
+        queue->Execute(*lists[0]);
+        ADD_FAILURE() << "no exception";
+    } catch (const nq::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("The command list \"list 0\" was already executed"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(VulkanTest, CommandBuffersAreReused) {
+    auto queue = Device().CreateCommandQueue("reuse");
+    VkCommandBuffer first = VK_NULL_HANDLE;
+    {
+        auto list = queue->CreateCommandList("first");
+        first = NativeOf(*list);
+        queue->Execute(*list)->Wait();
+    }
+    auto second = queue->CreateCommandList("second");
+    EXPECT_EQ(NativeOf(*second), first);
+    auto third = queue->CreateCommandList("third");
+    EXPECT_NE(NativeOf(*third), first) << "a buffer in use is not handed out twice";
+    queue->Execute(*second)->Wait();
+    queue->Execute(*third)->Wait();
+}
+
+TEST_F(VulkanTest, ListsOfAnotherQueueAreRejected) {
+    auto queue = Device().CreateCommandQueue("one");
+    auto other = Device().CreateCommandQueue("other");
+    auto list = other->CreateCommandList("foreign");
+    EXPECT_THROW(queue->Execute(*list), nq::Exception);
+    other->Execute(*list)->Wait();
+}
+
+TEST_F(VulkanTest, DestroyingAQueueRightAfterExecuteWaitsForTheSubmission) {
+    // A copy large enough to be still running when the queue goes; the
+    // read-back holds all of it afterwards, and validation sees no pool or
+    // semaphore destroyed under the GPU.
+    const std::vector<uint8_t> bytes = Pattern(16u << 20, 6);
+    auto upload = MakeUpload(Device(), bytes);
+    auto readback = MakeReadback(Device(), bytes.size());
+    {
+        auto queue = Device().CreateCommandQueue("short-lived");
+        auto list = queue->CreateCommandList("large copy");
+        {
+            auto encoder = list->CreateCopyCommandEncoder();
+            encoder->BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
+                                             PipelineStage::Transfer);
+            BeginReadback(*encoder, *readback);
+            encoder->CopyBuffer(*readback, *upload);
+            EndReadback(*encoder, *readback);
+        }
+        queue->Execute(*list);  // the event is dropped at once
+    }
+    EXPECT_EQ(Read(*readback), bytes);
+}
+
+TEST_F(VulkanTest, FourThreadsSubmitConcurrentlyEachOnItsOwnQueue) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 8;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                auto queue = Device().CreateCommandQueue("thread " + std::to_string(t));
+                for (int round = 0; round < kRounds; ++round) {
+                    const std::vector<uint8_t> bytes = Pattern(64 * 1024, static_cast<uint32_t>(t * 100 + round));
+                    auto upload = MakeUpload(Device(), bytes);
+                    auto readback = MakeReadback(Device(), bytes.size());
+                    auto list = queue->CreateCommandList("round");
+                    {
+                        auto encoder = list->CreateCopyCommandEncoder();
+                        encoder->BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
+                                                         PipelineStage::Transfer);
+                        BeginReadback(*encoder, *readback);
+                        encoder->CopyBuffer(*readback, *upload);
+                        EndReadback(*encoder, *readback);
+                    }
+                    auto event = queue->Execute(*list);
+                    if (ValueOf(*event) != static_cast<uint64_t>(round + 1)) {
+                        failures[t] = "timeline value " + std::to_string(ValueOf(*event));
+                        return;
+                    }
+                    event->Wait();
+                    if (Read(*readback) != bytes) {
+                        failures[t] = "wrong bytes in round " + std::to_string(round);
+                        return;
+                    }
+                }
+            } catch (const std::exception& e) {
+                failures[t] = e.what();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], "") << "thread " << t;
+    }
+}
+
+// Records the order of callbacks and releases.
+struct Journal {
+    std::vector<std::string> entries;
+};
+
+class RecordingCallback : public CommandListFinishedCallback {
+public:
+    RecordingCallback(Journal& journal, std::string name) : mJournal(journal), mName(std::move(name)) {}
+    ~RecordingCallback() override { mJournal.entries.push_back("~" + mName); }
+    void OnFinished() override { mJournal.entries.push_back(mName + ".OnFinished"); }
+
+private:
+    Journal& mJournal;
+    std::string mName;
+};
+
+TEST_F(VulkanTest, FinishedCallbacksRunInOrderAfterTheWork) {
+    auto queue = Device().CreateCommandQueue("callbacks");
+    Journal journal;
+    auto list = queue->CreateCommandList("callbacks");
+    list->AddFinishedCallback([&] { journal.entries.push_back("first"); });
+    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, RecordingCallback>(journal, "a"));
+    list->AddFinishedCallback([&] { journal.entries.push_back("second"); });
+    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, RecordingCallback>(journal, "b"));
+    auto event = queue->Execute(*list);
+    EXPECT_TRUE(journal.entries.empty()) << "nothing runs before the wait";
+    event->Wait();
+    EXPECT_EQ(journal.entries, (std::vector<std::string>{"first", "second", "a.OnFinished", "b.OnFinished", "~a",
+                                                          "~b"}));
+    list.reset();
+    EXPECT_EQ(journal.entries.size(), 6u) << "nothing runs twice";
+
+    // A list destroyed without a wait runs them at its destruction.
+    auto unwaited = queue->CreateCommandList("unwaited");
+    unwaited->AddFinishedCallback([&] { journal.entries.push_back("at destruction"); });
+    queue->Execute(*unwaited);
+    unwaited.reset();
+    EXPECT_EQ(journal.entries.back(), "at destruction");
+}
+
+TEST_F(VulkanTest, ObjectsHandedToAListOutliveItsExecution) {
+    auto queue = Device().CreateCommandQueue("lifetime");
+    const std::vector<uint8_t> bytes = Pattern(8u << 20, 7);
+    auto readback = MakeReadback(Device(), bytes.size());
+    auto list = queue->CreateCommandList("handed over");
+    CommandQueueCompletionEvent* eventSeen = nullptr;
+    bool releasedAfterCompletion = false;
+    bool released = false;
+    {
+        UniquePtr<Buffer> upload = MakeUpload(Device(), bytes);
+        {
+            auto encoder = list->CreateCopyCommandEncoder();
+            encoder->BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
+                                             PipelineStage::Transfer);
+            BeginReadback(*encoder, *readback);
+            encoder->CopyBuffer(*readback, *upload);
+            EndReadback(*encoder, *readback);
+        }
+        // The list takes the upload buffer; its deleter notes when it runs.
+        Buffer* raw = upload.release();
+        UniquePtr<Buffer> handed(raw, [&](Buffer* buffer) {
+            released = true;
+            releasedAfterCompletion = eventSeen != nullptr && eventSeen->IsComplete();
+            delete buffer;
+        });
+        list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback,
+                                                   CommandListFinishedReleaseObjectCallback<Buffer>>(std::move(handed)));
+    }
+    auto event = queue->Execute(*list);
+    eventSeen = event.get();
+    EXPECT_FALSE(released);
+    event->Wait();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(releasedAfterCompletion);
+    EXPECT_EQ(Read(*readback), bytes);
+}
+
+}  // namespace
