@@ -3,6 +3,9 @@
 #include "VulkanFixture.h"
 
 #include <PluginBase/Render/Buffer.h>
+#include <PluginBase/Render/Vulkan/BufferVulkan.h>
+#include <PluginBase/Render/Vulkan/SamplerVulkan.h>
+#include <PluginBase/Render/Vulkan/TextureVulkan.h>
 
 #include <algorithm>
 #include <string>
@@ -96,6 +99,61 @@ TEST_F(VulkanTest, MemoryUsageFollowsAllocations) {
     }
     EXPECT_EQ(Device().GetMemoryInfo().available, before.available);
     EXPECT_EQ(nq::vma::LiveAllocationCount(Device().GetAllocator()), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nq::render;
+
+TEST_F(VulkanTest, TexturesSamplersAndMapsOnTheDevice) {
+    TextureDescription description;
+    description.format = Format::R16G16B16A16Float;
+    description.width = 8;
+    description.height = 8;
+    description.depthOrArraySize = 6;
+    description.isArray = true;
+    description.usage = TextureUsage::RenderTargetUnorderedAccess;
+    auto array = Device().CreateTexture("array", description, HeapType::Default, TextureState::CopyDest);
+    auto& arrayVulkan = dynamic_cast<TextureVulkan&>(*array);
+    EXPECT_EQ(arrayVulkan.GetLayerCount(), 6u);
+    const VkImageView view = arrayVulkan.GetImageView();
+    EXPECT_NE(view, VK_NULL_HANDLE);
+    EXPECT_EQ(arrayVulkan.GetImageView(), view) << "made once";
+    EXPECT_EQ(array->GetState(), TextureState::Common);
+
+    description.isArray = false;
+    auto single = Device().CreateTexture("single", description, HeapType::Default, TextureState::Common);
+    EXPECT_EQ(dynamic_cast<TextureVulkan&>(*single).GetLayerCount(), 1u);
+
+    TextureDescription depth;
+    depth.format = Format::D32Float;
+    depth.width = 16;
+    depth.height = 16;
+    depth.usage = TextureUsage::DepthStencil;
+    auto depthTexture = Device().CreateTexture("depth", depth, HeapType::Default, TextureState::Common);
+    EXPECT_NE(dynamic_cast<TextureVulkan&>(*depthTexture).GetImageView(), VK_NULL_HANDLE);
+
+    SamplerDescription samplerDescription;
+    samplerDescription.minFilter = FilterType::Linear;
+    samplerDescription.magFilter = FilterType::Linear;
+    samplerDescription.maxAnisotropy = 16;
+    auto sampler = Device().CreateSampler("sampler", samplerDescription);
+    EXPECT_NE(dynamic_cast<SamplerVulkan&>(*sampler).GetNativeSampler(), VK_NULL_HANDLE);
+
+    auto readback = Device().CreateBuffer("readback", 1000, HeapType::Readback, {}, BufferState::Common,
+                                          BufferFlags::None);
+    auto& buffer = dynamic_cast<BufferVulkan&>(*readback);
+    void* first = readback->Map(0, 0);
+    void* second = readback->Map(990, 1000);  // a range at the very end
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(buffer.GetMapCount(), 2);
+    EXPECT_THROW(buffer.CheckUnmapped(), nq::Exception);
+    readback->Unmap();
+    readback->Unmap();
+    EXPECT_NO_THROW(buffer.CheckUnmapped());
+    EXPECT_THROW(readback->Unmap(), nq::Exception);
 }
 
 }  // namespace
