@@ -14,4 +14,12 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/Parameters/ParameterTypes.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ParameterValueSetter.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ParametersManagerBase.cpp
-  ${NQ_BASE_DIR}/Source/Parameters/SpatialValues.cpp)
+  ${NQ_BASE_DIR}/Source/Parameters/SpatialValues.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/CurrentTimeAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/HostValuesAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterConversionAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterCurrentValueGetterAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterCurrentValueGetterFromTemporalAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterPropertiesAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterTemporalValueGetterAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterValueSetterAE.cpp)

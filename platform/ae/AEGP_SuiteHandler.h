@@ -33,6 +33,7 @@ public:
 
     NQ_AEGP_SUITE_ACCESSOR(HandleSuite1, PF_HandleSuite1, kPFHandleSuite, kPFHandleSuiteVersion1)
     NQ_AEGP_SUITE_ACCESSOR(WorldSuite2, PF_WorldSuite2, kPFWorldSuite, kPFWorldSuiteVersion2)
+    NQ_AEGP_SUITE_ACCESSOR(ParamUtilsSuite3, PF_ParamUtilsSuite3, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3)
 
 private:
     struct Acquired {

@@ -18,3 +18,12 @@ typedef struct PF_HandleSuite1 {
     A_HandleSize (*host_get_handle_size)(PF_Handle pf_handle);
     PF_Err (*host_resize_handle)(A_HandleSize new_sizeL, PF_Handle* handlePH);
 } PF_HandleSuite1;
+
+// Parameter utilities: a parameter's UI state (flags, name) changed during a
+// call, taken by the host right away.
+#define kPFParamUtilsSuite "PF Param Utils Suite"
+#define kPFParamUtilsSuiteVersion3 3
+
+typedef struct PF_ParamUtilsSuite3 {
+    PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* defP);
+} PF_ParamUtilsSuite3;

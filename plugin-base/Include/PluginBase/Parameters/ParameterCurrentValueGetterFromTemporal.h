@@ -22,6 +22,11 @@ public:
                                             ParameterTemporalValueGetterPtr owned, const Time& time);
     ParameterCurrentValueGetterFromTemporal(const ParametersManagerBase& manager, const SpatialValues& spatialValues,
                                             ParameterTemporalValueGetter* borrowed, const Time& time);
+    // At the time of the running host call.
+    ParameterCurrentValueGetterFromTemporal(const ParametersManagerBase& manager, const SpatialValues& spatialValues,
+                                            ParameterTemporalValueGetterPtr owned);
+    ParameterCurrentValueGetterFromTemporal(const ParametersManagerBase& manager, const SpatialValues& spatialValues,
+                                            ParameterTemporalValueGetter* borrowed);
     ~ParameterCurrentValueGetterFromTemporal() override;
 
     const Time& GetTime() const { return mTime; }

@@ -6,6 +6,8 @@
 
 #include <PluginBase/Parameters/ParameterDescription.h>
 
+#include <AE_Effect.h>
+
 #include <functional>
 #include <string>
 
@@ -16,7 +18,7 @@ class ArbHandlerBaseAE;
 class ParameterCustomSettings : public ParameterSettings {
 public:
     std::string mTypeName;
-    std::function<void*()> mMakeDefaultValue;  // returns a new host handle (PF_Handle)
+    std::function<PF_Handle()> mMakeDefaultValue;  // a new host handle holding the default value
     ArbHandlerBaseAE* mArbHandler = nullptr;
 };
 

@@ -1,0 +1,84 @@
+#include "HostValuesAE.h"
+
+#include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Exception.h>
+
+namespace nq::detail {
+
+void RequireHostIndexAE(const ParameterDescription& description) {
+    if (description.mHostIndex < 0) {
+        NQ_THROW("Parameter \"{}\" has no host parameter on this host", description.mFullName);
+    }
+}
+
+PF_ParamDef& HostParamAE(PF_ParamDef** params, const ParameterDescription& description, int offset) {
+    RequireHostIndexAE(description);
+    const int32_t index = description.mHostIndex + offset;
+    const A_long count = InData()->num_params;
+    if (!params || index >= count || !params[index]) {
+        NQ_THROW("Host parameter {} of \"{}\" is not among the {} parameters of this call", index,
+                 description.mFullName, count);
+    }
+    return *params[index];
+}
+
+std::optional<int> IntFromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    if (description.mControl != ParameterControlType::IntSlider) {
+        return std::nullopt;
+    }
+    return def.u.sd.value;
+}
+
+std::optional<double> DoubleFromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    switch (description.mControl) {
+    case ParameterControlType::FloatSlider:
+        return FloatSliderFromHostAE(def.u.fs_d, description.HasFlag(ParameterFlag::DisplayPercent));
+    case ParameterControlType::Angle: return AngleFromHostAE(def.u.ad);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<glm::vec2> Vec2FromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    if (description.mControl != ParameterControlType::Point2) {
+        return std::nullopt;
+    }
+    return PointFromHostAE(def.u.td, AEGetDVecParamInvScale());
+}
+
+std::optional<glm::vec3> Vec3FromHostAE(const ParameterDescription& description, const ParamFetchAE& fetch) {
+    switch (description.mControl) {
+    case ParameterControlType::Angle3D:
+        return glm::vec3(static_cast<float>(AngleFromHostAE(fetch(0).u.ad)),
+                         static_cast<float>(AngleFromHostAE(fetch(1).u.ad)),
+                         static_cast<float>(AngleFromHostAE(fetch(2).u.ad)));
+    case ParameterControlType::Color: return ColorFromHostAE(fetch(0).u.cd);
+    case ParameterControlType::Point3: return Point3FromHostAE(fetch(0).u.point3d_d, AEGetDVecParamInvScale());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> BoolFromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    if (description.mControl != ParameterControlType::Checkbox) {
+        return std::nullopt;
+    }
+    return CheckboxFromHostAE(def.u.bd);
+}
+
+std::optional<int> PopupFromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    if (description.mControl != ParameterControlType::Popup) {
+        return std::nullopt;
+    }
+    return nq::PopupFromHostAE(def.u.pd);
+}
+
+void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description) {
+    NQ_THROW("The layer of parameter \"{}\" cannot be reached: the project-object wrappers are not built in",
+             description.mFullName);
+}
+
+void ThrowCustomValuesUnavailableAE(const ParameterDescription& description) {
+    NQ_THROW("The value of parameter \"{}\" cannot be reached: arbitrary-data values are not built in",
+             description.mFullName);
+}
+
+}  // namespace nq::detail

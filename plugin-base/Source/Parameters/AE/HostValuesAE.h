@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading and writing one description's value in host parameter records,
+// shared by the current and temporal getters and the setter. Each returns
+// false (or nothing) where the control has no such value; the caller throws
+// with its own name.
+
+#include <PluginBase/Parameters/AE/ParameterConversionAE.h>
+#include <PluginBase/Parameters/ParameterDescription.h>
+
+#include <functional>
+#include <optional>
+
+namespace nq::detail {
+
+// The host record of a description's host parameter plus offset; throws for
+// a description without a host parameter or an index past the call's
+// parameters.
+PF_ParamDef& HostParamAE(PF_ParamDef** params, const ParameterDescription& description, int offset = 0);
+
+// Throws when the description has no host parameter on this host.
+void RequireHostIndexAE(const ParameterDescription& description);
+
+using ParamFetchAE = std::function<const PF_ParamDef&(int offset)>;
+
+std::optional<int> IntFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+std::optional<double> DoubleFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+std::optional<glm::vec2> Vec2FromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+// Angle3D reads three records through fetch.
+std::optional<glm::vec3> Vec3FromHostAE(const ParameterDescription& description, const ParamFetchAE& fetch);
+std::optional<bool> BoolFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+std::optional<int> PopupFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+
+[[noreturn]] void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description);
+[[noreturn]] void ThrowCustomValuesUnavailableAE(const ParameterDescription& description);
+
+}  // namespace nq::detail

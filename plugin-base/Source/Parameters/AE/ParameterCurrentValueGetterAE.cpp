@@ -1,0 +1,90 @@
+#include <PluginBase/Parameters/AE/ParameterCurrentValueGetterAE.h>
+
+#include "HostValuesAE.h"
+
+#include <PluginBase/Exception.h>
+
+namespace nq {
+
+using namespace detail;
+
+ParameterCurrentValueGetterAE::ParameterCurrentValueGetterAE(const ParametersManagerBase& manager,
+                                                             const SpatialValues& spatialValues, PF_ParamDef** params)
+    : ParameterCurrentValueGetter(manager, spatialValues), mParams(params) {}
+
+ParameterCurrentValueGetterAE::~ParameterCurrentValueGetterAE() = default;
+
+VectorPath2DQueryPtr ParameterCurrentValueGetterAE::DoGetVectorPath2DQuery() {
+    NQ_THROW("The mask paths of the effect's layer cannot be reached: the project-object wrappers are not built in");
+}
+
+int ParameterCurrentValueGetterAE::DoGetInt(const ParameterDescription& description) {
+    if (const auto value = IntFromHostAE(description, HostParamAE(mParams, description))) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+double ParameterCurrentValueGetterAE::DoGetDouble(const ParameterDescription& description) {
+    if (const auto value = DoubleFromHostAE(description, HostParamAE(mParams, description))) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+glm::vec2 ParameterCurrentValueGetterAE::DoGetVec2(const ParameterDescription& description) {
+    if (const auto value = Vec2FromHostAE(description, HostParamAE(mParams, description))) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+glm::vec3 ParameterCurrentValueGetterAE::DoGetVec3(const ParameterDescription& description) {
+    RequireHostIndexAE(description);
+    const auto fetch = [&](int offset) -> const PF_ParamDef& { return HostParamAE(mParams, description, offset); };
+    if (const auto value = Vec3FromHostAE(description, fetch)) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+bool ParameterCurrentValueGetterAE::DoGetBool(const ParameterDescription& description) {
+    if (const auto value = BoolFromHostAE(description, HostParamAE(mParams, description))) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+std::u16string ParameterCurrentValueGetterAE::DoGetFilePath(const ParameterDescription& description, bool) {
+    ThrowLayerQueriesUnavailableAE(description);
+}
+
+std::vector<std::u16string> ParameterCurrentValueGetterAE::DoGetFilePaths(const ParameterDescription& description,
+                                                                          bool) {
+    ThrowLayerQueriesUnavailableAE(description);
+}
+
+std::u16string ParameterCurrentValueGetterAE::DoGetClipPath(const ParameterDescription& description) {
+    ThrowLayerQueriesUnavailableAE(description);
+}
+
+bool ParameterCurrentValueGetterAE::DoHasClip(const ParameterDescription& description) {
+    RequireHostIndexAE(description);
+    if (description.mHostIndex == 0) {
+        return true;  // the effect's own layer always exists
+    }
+    ThrowLayerQueriesUnavailableAE(description);
+}
+
+int ParameterCurrentValueGetterAE::DoGetPopup(const ParameterDescription& description) {
+    if (const auto value = PopupFromHostAE(description, HostParamAE(mParams, description))) {
+        return *value;
+    }
+    NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+}
+
+std::string ParameterCurrentValueGetterAE::DoGetCustom(const ParameterDescription& description) {
+    ThrowCustomValuesUnavailableAE(description);
+}
+
+}  // namespace nq
