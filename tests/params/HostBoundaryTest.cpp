@@ -5,6 +5,7 @@
 #include "ParamsTestUtil.h"
 
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Parameters/CustomBase.h>
 #include <PluginBase/Parameters/AE/ParameterConversionAE.h>
 #include <PluginBase/Parameters/AE/ParameterCurrentValueGetterAE.h>
 #include <PluginBase/Parameters/AE/ParameterPropertiesAE.h>
@@ -39,10 +40,24 @@ json Parameters() {
         Angle3D(11, "Rot", 110),
         Entry("Point2", 12, "Anchor", {{"flags", {"SerializeAbsoluteCoordinate"}}}),
         Slider(13, "Skipped", {{"skipAPI", {"AE"}}}),
+        Entry("Custom", 14, "Ramp", {{"valueType", "Text"}, {"default", "x"}}),
     });
 }
 
-constexpr int kHostParams = 14;
+constexpr int kHostParams = 15;
+
+// A custom value that keeps its JSON text as it is.
+class TextValue : public nq::CustomBase {
+public:
+    std::string TypeName() const override { return "Text"; }
+    Ptr Clone() const override { return MakePtr<TextValue>(*this); }
+    Ptr Interpolate(const CustomBase&, double) const override { return Clone(); }
+    bool Equals(const CustomBase& other) const override { return ToJSON() == other.ToJSON(); }
+    std::string ToJSON() const override { return mText; }
+    void FromJSON(std::string_view text) override { mText = std::string(text); }
+
+    std::string mText = "\"stored\"";
+};
 
 // A host call: in_data, out_data, the parameter records and a basic suite
 // that offers only the parameter-utility suite.
@@ -50,7 +65,15 @@ class HostCall : public ::testing::Test {
 protected:
     void SetUp() override {
         sCurrent = this;
-        manager = Load(Parameters());
+        manager = std::make_unique<nq::ParametersManagerBase>();
+        manager->RegisterCustomParameterType(
+            "Text", nullptr,
+            [](nq::ParameterDescription&, const json&) {
+                return nq::ParameterCustomSettingsPtr(new nq::ParameterCustomSettings,
+                                                      [](nq::ParameterCustomSettings* s) { delete s; });
+            },
+            nullptr);
+        manager->LoadDescriptions(nq::HostEditor::AE, Parameters());
         std::memset(&inData, 0, sizeof(inData));
         std::memset(&outData, 0, sizeof(outData));
         inData.num_params = kHostParams;
@@ -64,6 +87,11 @@ protected:
         basic.ReleaseSuite = &ReleaseSuite;
         inData.pica_basicP = &basic;
         paramUtils.PF_UpdateParamUI = &UpdateParamUI;
+        handles.host_lock_handle = [](PF_Handle handle) -> void* {
+            ++sCurrent->locks;
+            return *handle;
+        };
+        handles.host_unlock_handle = [](PF_Handle) { --sCurrent->locks; };
         for (int i = 0; i < kHostParams; ++i) {
             std::memset(&records[i], 0, sizeof(PF_ParamDef));
             pointers[i] = &records[i];
@@ -73,6 +101,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(checkouts, checkins) << "checkouts and checkins out of balance";
         EXPECT_EQ(acquired, 0) << "suites left acquired";
+        EXPECT_EQ(locks, 0) << "handles left locked";
         sCurrent = nullptr;
     }
 
@@ -106,11 +135,14 @@ protected:
     }
 
     static SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
-        if (std::strcmp(name, kPFParamUtilsSuite) != 0 || version != kPFParamUtilsSuiteVersion3) {
+        if (std::strcmp(name, kPFParamUtilsSuite) == 0 && version == kPFParamUtilsSuiteVersion3) {
+            *suite = &sCurrent->paramUtils;
+        } else if (std::strcmp(name, kPFHandleSuite) == 0 && version == kPFHandleSuiteVersion1) {
+            *suite = &sCurrent->handles;
+        } else {
             return kSPSuiteNotFoundError;
         }
         ++sCurrent->acquired;
-        *suite = &sCurrent->paramUtils;
         return kSPNoError;
     }
 
@@ -139,6 +171,8 @@ protected:
     PF_OutData outData;
     SPBasicSuite basic{};
     PF_ParamUtilsSuite3 paramUtils{};
+    PF_HandleSuite1 handles{};
+    int locks = 0;
     PF_ParamDef records[kHostParams];
     PF_ParamDef* pointers[kHostParams];
     int checkouts = 0;
@@ -263,6 +297,24 @@ TEST_F(HostCall, WritesConvertToHostValuesAndFlagChanges) {
     // Values the host cannot hold fail instead of wrapping.
     EXPECT_TRUE(Contains(ThrownText([&] { setter.SetDouble(3, 1e9); }), "outside the host's fixed-point range"));
     EXPECT_EQ(records[3].u.ad.value, -1877468);
+}
+
+TEST_F(HostCall, CustomValuesLiveInTheirHandles) {
+    TextValue value;
+    void* master = &value;
+    records[14].u.arb_d.value = reinterpret_cast<PF_Handle>(&master);
+    const auto call = Call();
+    nq::ParameterCurrentValueGetterAE getter(*manager, composition, pointers);
+    EXPECT_EQ(getter.GetCustom(13), "\"stored\"");
+    nq::ParameterValueSetterAE setter(*manager, composition, pointers);
+    setter.SetCustom(13, "Text", "[1,2]");
+    EXPECT_EQ(value.mText, "[1,2]");
+    EXPECT_EQ(records[14].uu.change_flags, PF_ChangeFlag_CHANGED_VALUE);
+    nq::ParameterTemporalValueGetterAE temporal(*manager, composition);
+    EXPECT_EQ(temporal.DoGetCustom(manager->GetDescription(13), nq::Time{0, 1, 24}), "[1,2]");
+    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetCustom(8); }), "Unsupported control type 12"));
+    records[14].u.arb_d.value = nullptr;
+    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetCustom(13); }), "Parameter \"Ramp\" has no value handle"));
 }
 
 TEST_F(HostCall, ConversionFunctionsTable) {

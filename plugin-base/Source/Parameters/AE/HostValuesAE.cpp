@@ -1,6 +1,8 @@
 #include "HostValuesAE.h"
 
+#include <PluginBase/AE/HandleAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Parameters/CustomBase.h>
 #include <PluginBase/Exception.h>
 
 namespace nq::detail {
@@ -76,9 +78,40 @@ void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description) {
              description.mFullName);
 }
 
-void ThrowCustomValuesUnavailableAE(const ParameterDescription& description) {
-    NQ_THROW("The value of parameter \"{}\" cannot be reached: arbitrary-data values are not built in",
-             description.mFullName);
+namespace {
+
+// The handle holds the value object itself; it is locked while the object is
+// used and unlocked on every way out.
+class LockedCustomValue {
+public:
+    LockedCustomValue(const ParameterDescription& description, PF_Handle handle) : mHandle(handle) {
+        void* memory = handle::Lock(handle);
+        if (!memory) {
+            NQ_THROW("Parameter \"{}\" has no value handle", description.mFullName);
+        }
+        mValue = static_cast<CustomBase*>(memory);
+    }
+    ~LockedCustomValue() { handle::Unlock(mHandle); }
+    LockedCustomValue(const LockedCustomValue&) = delete;
+    LockedCustomValue& operator=(const LockedCustomValue&) = delete;
+
+    CustomBase& Get() { return *mValue; }
+
+private:
+    PF_Handle mHandle;
+    CustomBase* mValue = nullptr;
+};
+
+}  // namespace
+
+std::string CustomFromHostAE(const ParameterDescription& description, const PF_ParamDef& def) {
+    LockedCustomValue value(description, def.u.arb_d.value);
+    return value.Get().ToJSON();
+}
+
+void CustomToHostAE(const ParameterDescription& description, PF_ParamDef& def, const std::string& json) {
+    LockedCustomValue value(description, def.u.arb_d.value);
+    value.Get().FromJSON(json);
 }
 
 }  // namespace nq::detail

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace nq::detail {
 
@@ -32,6 +33,9 @@ std::optional<bool> BoolFromHostAE(const ParameterDescription& description, cons
 std::optional<int> PopupFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
 
 [[noreturn]] void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description);
-[[noreturn]] void ThrowCustomValuesUnavailableAE(const ParameterDescription& description);
+// The JSON text of the value in a Custom parameter's handle, and replacing
+// that value from JSON text; the handle is locked for the access only.
+std::string CustomFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
+void CustomToHostAE(const ParameterDescription& description, PF_ParamDef& def, const std::string& json);
 
 }  // namespace nq::detail

@@ -84,7 +84,10 @@ int ParameterCurrentValueGetterAE::DoGetPopup(const ParameterDescription& descri
 }
 
 std::string ParameterCurrentValueGetterAE::DoGetCustom(const ParameterDescription& description) {
-    ThrowCustomValuesUnavailableAE(description);
+    if (description.mControl != ParameterControlType::Custom) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return CustomFromHostAE(description, HostParamAE(mParams, description));
 }
 
 }  // namespace nq

@@ -123,8 +123,13 @@ int ParameterTemporalValueGetterAE::DoGetPopup(const ParameterDescription& descr
     NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
 }
 
-std::string ParameterTemporalValueGetterAE::DoGetCustom(const ParameterDescription& description, const Time&) {
-    ThrowCustomValuesUnavailableAE(description);
+std::string ParameterTemporalValueGetterAE::DoGetCustom(const ParameterDescription& description, const Time& time) {
+    if (description.mControl != ParameterControlType::Custom) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    RequireHostIndexAE(description);
+    const DefLock lock(description.mHostIndex, time);
+    return CustomFromHostAE(description, lock.Get());
 }
 
 }  // namespace nq

@@ -123,8 +123,13 @@ void ParameterValueSetterAE::DoSetPopup(const ParameterDescription& description,
 }
 
 void ParameterValueSetterAE::DoSetCustom(const ParameterDescription& description, const std::string&,
-                                         const std::string&) {
-    ThrowCustomValuesUnavailableAE(description);
+                                         const std::string& json) {
+    if (description.mControl != ParameterControlType::Custom) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    PF_ParamDef& def = Param(description);
+    CustomToHostAE(description, def, json);
+    MarkChanged(def);
 }
 
 }  // namespace nq
