@@ -1,0 +1,18 @@
+# The plug-in library: the effect's plug-in object and names, linked with the
+# framework. It exports exactly the two entry points and the three version
+# functions; the framework is a static library, so the objects holding them
+# are pulled in by name.
+add_library(Mirvo SHARED
+  ${NQ_EFFECT_DIR}/Plugin.cpp
+  ${NQ_EFFECT_DIR}/PiPL.cpp)
+target_link_libraries(Mirvo PRIVATE nqbase)
+nq_target_warnings(Mirvo)
+set(nq_mirvo_exports EffectMain PluginDataEntryFunction nqGetMajorVersion nqGetMinorVersion nqGetBugVersion)
+list(TRANSFORM nq_mirvo_exports PREPEND "-Wl,--undefined=" OUTPUT_VARIABLE nq_mirvo_undefined)
+target_link_options(Mirvo PRIVATE ${nq_mirvo_undefined}
+  "-Wl,--version-script=${NQ_EFFECT_DIR}/Exports.map" -Wl,--no-undefined)
+set_target_properties(Mirvo PROPERTIES
+  PREFIX ""
+  LINK_DEPENDS ${NQ_EFFECT_DIR}/Exports.map
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)

@@ -1,0 +1,68 @@
+#pragma once
+
+// One effect instance driven through its plug-in's EffectMain, as the host
+// application drives it: for every command it builds fresh in_data and
+// out_data from the instance's settings, passes the global and sequence data
+// it keeps between calls, and reads back the result, the message buffer and
+// the flags. Calls may come from several threads at once; each call has its
+// own records.
+
+#include <NqHost/Host.h>
+
+#include <AE_Effect.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nq::host {
+
+struct CallResult {
+    PF_Err err = PF_Err_NONE;
+    std::string message;  // out_data->return_msg
+    PF_OutData out{};     // out_data as the plug-in left it
+    // GET_FLATTENED_SEQUENCE_DATA: the bytes of the handle the plug-in
+    // returned; the host disposes of that handle.
+    std::vector<uint8_t> flattened;
+
+    bool DisplaysError() const { return (out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0; }
+};
+
+class EffectInstance {
+public:
+    EffectInstance(Host& host, PF_EffectMainFunc entry);
+    ~EffectInstance();
+    EffectInstance(const EffectInstance&) = delete;
+    EffectInstance& operator=(const EffectInstance&) = delete;
+
+    CallResult Call(PF_Cmd cmd, PF_ParamDef* params[] = nullptr, PF_LayerDef* output = nullptr,
+                    void* extra = nullptr);
+
+    // The settings every call's in_data starts from (times, sizes,
+    // downsampling, application id). The records' own fields (global and
+    // sequence data, callbacks, basic suite, effect reference) are filled by
+    // Call. Change it between calls, not during one.
+    PF_InData& InDataSettings() { return mSettings; }
+
+    PF_Handle GetGlobalData() const;
+    PF_Handle GetSequenceData() const;
+
+    // The instance whose in_data carried `effectRef`.
+    static EffectInstance& FromEffectRef(PF_ProgPtr effectRef);
+    PF_ProgPtr GetEffectRef() { return reinterpret_cast<PF_ProgPtr>(this); }
+
+    Host& GetHost() { return mHost; }
+
+private:
+    void Update(PF_Cmd cmd, const PF_OutData& out, PF_Err err);
+
+    Host& mHost;
+    PF_EffectMainFunc mEntry;
+    PF_InData mSettings{};
+    mutable std::mutex mMutex;
+    PF_Handle mGlobalData = nullptr;
+    PF_Handle mSequenceData = nullptr;
+};
+
+}  // namespace nq::host

@@ -1,0 +1,106 @@
+#include <NqHost/EffectInstance.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace nq::host {
+
+EffectInstance::EffectInstance(Host& host, PF_EffectMainFunc entry) : mHost(host), mEntry(entry) {
+    if (entry == nullptr) {
+        throw std::invalid_argument("EffectInstance needs an entry point");
+    }
+    mSettings.appl_id = PF_APPL_ID_AFTER_EFFECTS;
+    mSettings.version = {PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
+    mSettings.quality = 1;
+    mSettings.time_step = 1;
+    mSettings.local_time_step = 1;
+    mSettings.total_time = 250;
+    mSettings.time_scale = 25;
+    mSettings.width = 1920;
+    mSettings.height = 1080;
+    mSettings.extent_hint = {0, 0, 1920, 1080};
+    mSettings.downsample_x = {1, 1};
+    mSettings.downsample_y = {1, 1};
+    mSettings.pixel_aspect_ratio = {1, 1};
+    mSettings.shutter_angle = 180 << 16;
+}
+
+EffectInstance::~EffectInstance() = default;
+
+EffectInstance& EffectInstance::FromEffectRef(PF_ProgPtr effectRef) {
+    if (effectRef == nullptr) {
+        throw std::invalid_argument("null effect reference");
+    }
+    return *reinterpret_cast<EffectInstance*>(effectRef);
+}
+
+PF_Handle EffectInstance::GetGlobalData() const {
+    std::lock_guard lock(mMutex);
+    return mGlobalData;
+}
+
+PF_Handle EffectInstance::GetSequenceData() const {
+    std::lock_guard lock(mMutex);
+    return mSequenceData;
+}
+
+CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+    PF_InData in = mSettings;
+    PF_OutData out{};
+    {
+        std::lock_guard lock(mMutex);
+        in.global_data = cmd == PF_Cmd_GLOBAL_SETUP ? nullptr : mGlobalData;
+        in.sequence_data = mSequenceData;
+    }
+    in.pica_basicP = mHost.GetBasicSuite();
+    in.utils = mHost.GetUtilCallbacks();
+    in.effect_ref = GetEffectRef();
+    out.global_data = in.global_data;
+    out.sequence_data = in.sequence_data;
+    // A stale message from an earlier call must not survive unless the
+    // plug-in clears the buffer itself.
+    std::memset(out.return_msg, '#', sizeof(out.return_msg) - 1);
+
+    CallResult result;
+    result.err = mEntry(cmd, &in, &out, params, output, extra);
+    out.return_msg[PF_MAX_EFFECT_MSG_LEN] = 0;
+    result.message = out.return_msg;
+    result.out = out;
+
+    if (cmd == PF_Cmd_GET_FLATTENED_SEQUENCE_DATA && result.err == PF_Err_NONE && out.sequence_data != nullptr &&
+        out.sequence_data != in.sequence_data) {
+        HandleStore& handles = mHost.Handles();
+        const size_t size = handles.GetSize(out.sequence_data);
+        const auto* bytes = static_cast<const uint8_t*>(handles.Lock(out.sequence_data));
+        if (bytes != nullptr) {
+            result.flattened.assign(bytes, bytes + size);
+            handles.Unlock(out.sequence_data);
+        }
+        handles.Dispose(out.sequence_data);
+    }
+    Update(cmd, out, result.err);
+    return result;
+}
+
+void EffectInstance::Update(PF_Cmd cmd, const PF_OutData& out, PF_Err err) {
+    std::lock_guard lock(mMutex);
+    switch (cmd) {
+    case PF_Cmd_GLOBAL_SETUP:
+        if (err == PF_Err_NONE) {
+            mGlobalData = out.global_data;
+        }
+        break;
+    case PF_Cmd_GLOBAL_SETDOWN: mGlobalData = nullptr; break;
+    case PF_Cmd_SEQUENCE_SETUP:
+    case PF_Cmd_SEQUENCE_RESETUP:
+    case PF_Cmd_SEQUENCE_FLATTEN:
+        if (err == PF_Err_NONE) {
+            mSequenceData = out.sequence_data;
+        }
+        break;
+    case PF_Cmd_SEQUENCE_SETDOWN: mSequenceData = nullptr; break;
+    default: break;
+    }
+}
+
+}  // namespace nq::host
