@@ -215,3 +215,25 @@ TEST_F(VulkanTest, ObjectsHandedToAListOutliveItsExecution) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nq::render;
+
+TEST_F(VulkanTest, ThreadContextsCarryAQueueAndFourHeaps) {
+    {
+        CurrentThreadContextGuard guard(Device());
+        ThreadContext& context = Device().GetCurrentThreadContext();
+        EXPECT_EQ(context.mCommandQueue->GetName(), "Context 0");
+        EXPECT_EQ(context.GetDescriptorHeap(DescriptorHeapType::Sampler).GetName(), "PluginBaseSamplerHeap");
+        auto range = context.GetDescriptorHeap(DescriptorHeapType::RenderTarget).GetDescriptorRange(2);
+        auto list = context.mCommandQueue->CreateCommandList("in context");
+        list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback,
+                                                   CommandListFinishedReleaseObjectCallback<DescriptorRange>>(
+            std::move(range)));
+        context.mCommandQueue->Execute(*list)->Wait();
+    }
+    EXPECT_EQ(Device().GetThreadContextCount(), 1u);
+}
+
+}  // namespace

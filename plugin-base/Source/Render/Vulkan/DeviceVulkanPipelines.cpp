@@ -1,5 +1,5 @@
-// The device operations of descriptors, root signatures, shaders, pipelines
-// and render passes. Their Vulkan objects are not part of this build yet:
+// The device operations of root signatures, shaders, pipelines and render
+// passes. Their Vulkan objects are not part of this build yet:
 // each fails with a message naming the operation, so a caller learns what is
 // missing instead of getting an object that does nothing.
 
@@ -32,51 +32,6 @@ UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromSource(std::string
 UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromEmbeddedData(std::string_view /*name*/,
                                                                            const DefineSet& /*defines*/) {
     NQ_VULKAN_UNAVAILABLE("CreateShaderLibraryFromEmbeddedData");
-}
-
-UniquePtr<DescriptorHeap> DeviceVulkan::CreateDescriptorHeap(std::string_view /*name*/, DescriptorHeapType /*type*/,
-                                                             int32_t /*count*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateDescriptorHeap");
-}
-
-void DeviceVulkan::CreateConstantBufferView(DescriptorRange& /*dstRange*/, int32_t /*index*/, Buffer& /*buffer*/,
-                                            int32_t /*offset*/, int32_t /*size*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateConstantBufferView");
-}
-
-void DeviceVulkan::CreateShaderResourceBufferView(DescriptorRange& /*dstRange*/, int32_t /*index*/,
-                                                  Buffer& /*buffer*/, int32_t /*firstElement*/,
-                                                  int32_t /*elementCount*/, int32_t /*stride*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateShaderResourceBufferView");
-}
-
-void DeviceVulkan::CreateUnorderedAccessBufferView(DescriptorRange& /*dstRange*/, int32_t /*index*/,
-                                                   Buffer& /*buffer*/, int32_t /*firstElement*/,
-                                                   int32_t /*elementCount*/, int32_t /*stride*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateUnorderedAccessBufferView");
-}
-
-void DeviceVulkan::CreateTextureView(DescriptorRange& /*descriptorRange*/, int32_t /*index*/, Texture& /*texture*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateTextureView");
-}
-
-void DeviceVulkan::CreateUnorderedAccessTextureView(DescriptorRange& /*descriptorRange*/, int32_t /*index*/,
-                                                    Texture& /*texture*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateUnorderedAccessTextureView");
-}
-
-void DeviceVulkan::CreateSamplerView(DescriptorRange& /*descriptorRange*/, int32_t /*index*/, Sampler& /*sampler*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateSamplerView");
-}
-
-void DeviceVulkan::CreateRenderTargetView(DescriptorRange& /*descriptorRange*/, int32_t /*index*/,
-                                          Texture& /*texture*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateRenderTargetView");
-}
-
-void DeviceVulkan::CreateDepthStencilView(DescriptorRange& /*descriptorRange*/, int32_t /*index*/,
-                                          Texture& /*texture*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateDepthStencilView");
 }
 
 UniquePtr<RenderPass> DeviceVulkan::CreateRenderPass(std::string_view /*name*/,
