@@ -7,6 +7,8 @@ target_sources(nqhost PRIVATE
   ${NQ_HOST_DIR}/Source/EffectInstance.cpp
   ${NQ_HOST_DIR}/Source/HandleStore.cpp
   ${NQ_HOST_DIR}/Source/HandleSuiteImpl.cpp
+  ${NQ_HOST_DIR}/Source/PluginLibrary.cpp
   ${NQ_HOST_DIR}/Source/Host.cpp
   ${NQ_HOST_DIR}/Source/SuiteRegistry.cpp
   ${NQ_HOST_DIR}/Source/UtilCallbacksImpl.cpp)
+target_link_libraries(nqhost PUBLIC ${CMAKE_DL_LIBS})

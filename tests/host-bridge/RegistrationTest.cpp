@@ -9,11 +9,10 @@
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
 #include <NqHost/HostTesting.h>
+#include <NqHost/PluginLibrary.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cstdio>
@@ -39,24 +38,6 @@ std::string RunCommand(const std::string& command) {
     }
     return output;
 }
-
-class Library {
-public:
-    Library() : mHandle(dlopen(NQ_MIRVO_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library() {
-        if (mHandle != nullptr) {
-            dlclose(mHandle);
-        }
-    }
-    bool Loaded() const { return mHandle != nullptr; }
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(dlsym(mHandle, name));
-    }
-
-private:
-    void* mHandle;
-};
 
 TEST(MirvoLibrary, ExportsExactlyTheEntryPointsAndVersionFunctions) {
     const std::string output = RunCommand(std::string(NQ_NM) + " -D --defined-only '" + NQ_MIRVO_LIBRARY + "'");
@@ -98,9 +79,8 @@ PF_Err Record(PF_PluginDataPtr ptr, const A_u_char* name, const A_u_char* matchN
 }
 
 TEST(MirvoLibrary, RegistersTheEffectWithNineValues) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
-    auto entry = library.Get<PF_PluginDataEntryFunc>("PluginDataEntryFunction");
+    nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
+    auto entry = reinterpret_cast<PF_PluginDataEntryFunc>(library.FindSymbol("PluginDataEntryFunction"));
     ASSERT_NE(entry, nullptr);
     Registration r;
     EXPECT_EQ(entry(&r, &Record, nullptr, "host", "1.0"), 42);
@@ -114,23 +94,39 @@ TEST(MirvoLibrary, RegistersTheEffectWithNineValues) {
     EXPECT_EQ(r.major, 13);
     EXPECT_EQ(r.minor, 29);
     EXPECT_EQ(r.reserved, 8);
+
+    // The host's own registration saw the same.
+    const auto& registered = library.GetRegistration();
+    EXPECT_EQ(registered.name, "Mirvo");
+    EXPECT_EQ(registered.matchName, "quorvane Mirvo");
+    EXPECT_EQ(registered.category, "quorvane");
+    EXPECT_EQ(registered.entryPointName, "EffectMain");
+    EXPECT_EQ(registered.kind, PF_Kind_EFFECT);
+    EXPECT_EQ(library.GetEntryPoint(), library.FindSymbol("EffectMain"));
+}
+
+TEST(MirvoLibrary, LoadFailureNamesTheLibrary) {
+    try {
+        nq::host::PluginLibrary library("/nonexistent/Mirvo.so");
+        FAIL() << "no throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("Failed to open the plug-in library \"/nonexistent/Mirvo.so\""));
+    }
 }
 
 TEST(MirvoLibrary, VersionFunctions) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
+    nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
     using VersionFunc = int32_t (*)();
-    EXPECT_EQ(library.Get<VersionFunc>("nqGetMajorVersion")(), 1);
-    EXPECT_EQ(library.Get<VersionFunc>("nqGetMinorVersion")(), 0);
-    EXPECT_EQ(library.Get<VersionFunc>("nqGetBugVersion")(), 0);
+    EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetMajorVersion"))(), 1);
+    EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetMinorVersion"))(), 0);
+    EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetBugVersion"))(), 0);
 }
 
 TEST(MirvoLibrary, GlobalSetupAndSetdownThroughTheLoadedLibrary) {
-    Library library;
-    ASSERT_TRUE(library.Loaded()) << dlerror();
     nq::host::Host host;
+    nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
     {
-        nq::host::EffectInstance effect(host, library.Get<PF_EffectMainFunc>("EffectMain"));
+        nq::host::EffectInstance effect(host, library.GetEntryPoint());
         const auto setup = effect.Call(PF_Cmd_GLOBAL_SETUP);
         EXPECT_EQ(setup.err, PF_Err_NONE) << setup.message;
         EXPECT_NE(effect.GetGlobalData(), nullptr);
@@ -206,7 +202,6 @@ const std::vector<uint8_t> kExpectedPiPL = [] {
 
 TEST(PiPL, BytesOfTheEffect) {
     EXPECT_EQ(std::vector<uint8_t>(kMirvoPiPL.begin(), kMirvoPiPL.end()), kExpectedPiPL);
-    EXPECT_EQ(kMirvoPiPL.size() % 2, 0u);
 }
 
 TEST(PiPL, TheLibraryHoldsTheSameBytes) {
