@@ -8,6 +8,7 @@
 #include <PluginBase/Render/Vulkan/TextureVulkan.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -154,6 +155,57 @@ TEST_F(VulkanTest, TexturesSamplersAndMapsOnTheDevice) {
     readback->Unmap();
     EXPECT_NO_THROW(buffer.CheckUnmapped());
     EXPECT_THROW(readback->Unmap(), nq::Exception);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nq::render;
+
+TEST_F(VulkanTest, PresentationModeEnablesTheSurfaceAndSwapChainExtensions) {
+    const auto& plain = mVulkan->GetEnabledInstanceExtensions();
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), "VK_KHR_surface"), plain.end());
+    EXPECT_EQ(std::find(Device().GetEnabledExtensions().begin(), Device().GetEnabledExtensions().end(),
+                        "VK_KHR_swapchain"),
+              Device().GetEnabledExtensions().end());
+
+    auto presenting = Render::Create(kRenderTypeVulkan, 0, 1);
+    auto& vulkan = dynamic_cast<RenderVulkan&>(*presenting);
+    const auto& extensions = vulkan.GetEnabledInstanceExtensions();
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), "VK_KHR_surface"), extensions.end());
+    auto& device = dynamic_cast<DeviceVulkan&>(presenting->GetAnyDevice());
+    if (device.IsExtensionSupported("VK_KHR_swapchain")) {
+        const auto& enabled = device.GetEnabledExtensions();
+        EXPECT_NE(std::find(enabled.begin(), enabled.end(), "VK_KHR_swapchain"), enabled.end());
+    }
+    presenting.reset();
+}
+
+TEST(RenderVulkanWithoutDevice, ReportsThatNoDeviceWasFound) {
+    // A loader that finds no driver lists no physical device.
+    const char* previous = std::getenv("VK_ICD_FILENAMES");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("VK_ICD_FILENAMES", "/nonexistent/no_icd.json", 1);
+    std::string message;
+    try {
+        Render::Create(kRenderTypeVulkan, 0, 0);
+        message = "no exception";
+    } catch (const nq::Exception& e) {
+        message = e.what();
+    }
+    if (previous != nullptr) {
+        setenv("VK_ICD_FILENAMES", saved.c_str(), 1);
+    } else {
+        unsetenv("VK_ICD_FILENAMES");
+    }
+    if (message.find("volkInitialize()") != std::string::npos) {
+        GTEST_SKIP() << "No Vulkan loader: " << message;
+    }
+    const bool noDevice = message.find("\"No suitable render device was found.\"") != std::string::npos;
+    const bool noDriver = message.find("VK_ERROR_INCOMPATIBLE_DRIVER") != std::string::npos &&
+                          message.find("vkCreateInstance(&createInfo, nullptr, &mInstance)") != std::string::npos;
+    EXPECT_TRUE(noDevice || noDriver) << message;
 }
 
 }  // namespace
