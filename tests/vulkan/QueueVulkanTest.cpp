@@ -237,3 +237,39 @@ TEST_F(VulkanTest, ThreadContextsCarryAQueueAndFourHeaps) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nq::render;
+
+TEST_F(VulkanTest, OnlyTheFirstSubmissionAfterAWaitSemaphoreWaitsOnIt) {
+    const VkDevice device = Device().GetNativeDevice();
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    VkSemaphore available = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateSemaphore(device, &info, nullptr, &available), VK_SUCCESS);
+    {
+        // Signalled once, as a swap chain's acquire would.
+        VkSubmitInfo signal{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+        signal.signalSemaphoreCount = 1;
+        signal.pSignalSemaphores = &available;
+        std::lock_guard lock(Device().GetSubmitMutex());
+        ASSERT_EQ(vkQueueSubmit(Device().GetQueue(), 1, &signal, VK_NULL_HANDLE), VK_SUCCESS);
+    }
+    auto queue = Device().CreateCommandQueue("acquire");
+    auto& vulkanQueue = dynamic_cast<CommandQueueVulkan&>(*queue);
+    vulkanQueue.SetNextSubmitWaitSemaphore(available);
+    auto first = queue->CreateCommandList("first");
+    auto second = queue->CreateCommandList("second");
+    auto firstEvent = queue->Execute(*first);
+    // Waiting again on the consumed semaphore would be a validation error.
+    auto secondEvent = queue->Execute(*second);
+    secondEvent->Wait();
+    firstEvent->Wait();
+    EXPECT_TRUE(firstEvent->IsComplete());
+    first.reset();
+    second.reset();
+    queue.reset();
+    vkDestroySemaphore(device, available, nullptr);
+}
+
+}  // namespace
