@@ -12,6 +12,7 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
+#include "AE_PathSuites.h"
 #include "SPBasic.h"
 
 #include <cstdint>
@@ -34,6 +35,27 @@ public:
     NQ_AEGP_SUITE_ACCESSOR(HandleSuite1, PF_HandleSuite1, kPFHandleSuite, kPFHandleSuiteVersion1)
     NQ_AEGP_SUITE_ACCESSOR(WorldSuite2, PF_WorldSuite2, kPFWorldSuite, kPFWorldSuiteVersion2)
     NQ_AEGP_SUITE_ACCESSOR(ParamUtilsSuite3, PF_ParamUtilsSuite3, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3)
+    NQ_AEGP_SUITE_ACCESSOR(PFInterfaceSuite1, AEGP_PFInterfaceSuite1, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1)
+    NQ_AEGP_SUITE_ACCESSOR(UtilitySuite3, AEGP_UtilitySuite3, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3)
+    NQ_AEGP_SUITE_ACCESSOR(UtilitySuite5, AEGP_UtilitySuite5, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion5)
+    NQ_AEGP_SUITE_ACCESSOR(UtilitySuite6, AEGP_UtilitySuite6, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6)
+    NQ_AEGP_SUITE_ACCESSOR(ProjSuite6, AEGP_ProjSuite6, kAEGPProjSuite, kAEGPProjSuiteVersion6)
+    NQ_AEGP_SUITE_ACCESSOR(ItemSuite6, AEGP_ItemSuite6, kAEGPItemSuite, kAEGPItemSuiteVersion6)
+    NQ_AEGP_SUITE_ACCESSOR(ItemSuite9, AEGP_ItemSuite9, kAEGPItemSuite, kAEGPItemSuiteVersion9)
+    NQ_AEGP_SUITE_ACCESSOR(CompSuite4, AEGP_CompSuite4, kAEGPCompSuite, kAEGPCompSuiteVersion4)
+    NQ_AEGP_SUITE_ACCESSOR(CompSuite11, AEGP_CompSuite11, kAEGPCompSuite, kAEGPCompSuiteVersion11)
+    NQ_AEGP_SUITE_ACCESSOR(LayerSuite8, AEGP_LayerSuite8, kAEGPLayerSuite, kAEGPLayerSuiteVersion8)
+    NQ_AEGP_SUITE_ACCESSOR(CameraSuite2, AEGP_CameraSuite2, kAEGPCameraSuite, kAEGPCameraSuiteVersion2)
+    NQ_AEGP_SUITE_ACCESSOR(LightSuite2, AEGP_LightSuite2, kAEGPLightSuite, kAEGPLightSuiteVersion2)
+    NQ_AEGP_SUITE_ACCESSOR(FootageSuite5, AEGP_FootageSuite5, kAEGPFootageSuite, kAEGPFootageSuiteVersion5)
+    NQ_AEGP_SUITE_ACCESSOR(StreamSuite2, AEGP_StreamSuite2, kAEGPStreamSuite, kAEGPStreamSuiteVersion2)
+    NQ_AEGP_SUITE_ACCESSOR(StreamSuite4, AEGP_StreamSuite4, kAEGPStreamSuite, kAEGPStreamSuiteVersion4)
+    NQ_AEGP_SUITE_ACCESSOR(StreamSuite5, AEGP_StreamSuite5, kAEGPStreamSuite, kAEGPStreamSuiteVersion5)
+    NQ_AEGP_SUITE_ACCESSOR(DynamicStreamSuite4, AEGP_DynamicStreamSuite4, kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4)
+    NQ_AEGP_SUITE_ACCESSOR(MemorySuite1, AEGP_MemorySuite1, kAEGPMemorySuite, kAEGPMemorySuiteVersion1)
+    NQ_AEGP_SUITE_ACCESSOR(EffectSuite2, AEGP_EffectSuite2, kAEGPEffectSuite, kAEGPEffectSuiteVersion2)
+    NQ_AEGP_SUITE_ACCESSOR(PathQuerySuite1, PF_PathQuerySuite1, kPFPathQuerySuite, kPFPathQuerySuiteVersion1)
+    NQ_AEGP_SUITE_ACCESSOR(PathDataSuite1, PF_PathDataSuite1, kPFPathDataSuite, kPFPathDataSuiteVersion1)
 
 private:
     struct Acquired {

@@ -8,6 +8,12 @@
 
 #include <AE_Effect.h>
 #include <AE_EffectUI.h>
+#include <AE_GeneralPlug.h>
+
+#include <cstdint>
+#include <string>
+
+#include <glm/vec4.hpp>
 
 namespace nq {
 
@@ -33,6 +39,40 @@ public:
     // Host output flags reported at global setup and stored in the PiPL.
     virtual A_long GetOutFlags() const { return 0; }
     virtual A_long GetOutFlags2() const { return 0; }
+
+    // --- Host services (PluginBaseAEServices.cpp) ----------------------------
+    // Each needs a running host call.
+
+    struct CompSize {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    struct Downsample {
+        float x = 1.0f;
+        float y = 1.0f;
+    };
+
+    // Size of the composition that holds the effect's layer.
+    virtual CompSize GetCompSize();
+    virtual Downsample GetDownsample();
+    // Writes at most 255 characters into the call's host message while it is
+    // still empty; unlike an error report it does not ask the host to show
+    // it as an error.
+    virtual void SetReturnMessage(const std::string& text);
+    // Shows the text read-only in a modal script dialog; nothing when the
+    // host cannot run scripts now.
+    virtual void ShowTextDialog(const std::string& text, const std::string& title);
+    virtual void StartUndoGroup(const std::string& name);
+    virtual void EndUndoGroup();
+    // The host's answer unchanged (517 when the user interrupts).
+    virtual int32_t ReportProgress(int32_t count, int32_t total);
+    // The host's colour picker on red, green, blue, alpha; the given colour
+    // when the user cancels.
+    virtual glm::vec4 ColorPickerDialog(const glm::vec4& color, const std::string& title);
+
+    // The AEGP id the host gave at registration; the project-object wrappers
+    // pass it to the host.
+    AEGP_PluginID mPluginAEID = 0;
 };
 
 }  // namespace nq

@@ -1,0 +1,21 @@
+#pragma once
+
+// Opening a document or an address with the system's default handler.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nq {
+
+// Opens the UTF-8 path or address with the system's opener, started directly
+// (no shell) with the target as its one argument. The opener's result is not
+// checked.
+void ShellOpen(std::string_view target);
+
+// What ShellOpen runs. Tests install a recorder; an empty handler restores
+// the system's opener. Returns the handler that was installed before.
+using ShellOpenHandler = std::function<void(const std::string& target)>;
+ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);
+
+}  // namespace nq
