@@ -8,6 +8,7 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/AE/AEGPMaskPaths.cpp
   ${NQ_BASE_DIR}/Source/AE/AEGPTextHelpers.cpp
   ${NQ_BASE_DIR}/Source/AE/PluginBaseAEServices.cpp
+  ${NQ_BASE_DIR}/Source/AE/SceneAE.cpp
   ${NQ_BASE_DIR}/Source/Misc/Linux/ShellOpen.cpp
   ${NQ_BASE_DIR}/Source/Misc/OpenFileDialog.cpp
   ${NQ_BASE_DIR}/Source/Misc/AE/OpenFileDialogAE.cpp)

@@ -29,6 +29,18 @@ enum {
     AEGP_LTimeMode_CompTime = 1,
 };
 
+typedef struct _AEGP_GlobalRefcon* AEGP_GlobalRefcon;
+
+// Utility suite: registration of an effect with the AEGP layer, which hands
+// back the plug-in id that the AEGP calls carry.
+#define kAEGPUtilitySuite "AEGP Utility Suite"
+#define kAEGPUtilitySuiteVersion3 7
+
+typedef struct {
+    A_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_name,
+                                   AEGP_PluginID* plugin_id);
+} AEGP_UtilitySuite3;
+
 // ---------------------------------------------------------------------------
 // Project-object values
 
@@ -219,20 +231,8 @@ typedef struct AEGP_PFInterfaceSuite1 {
 } AEGP_PFInterfaceSuite1;
 
 // Undo groups and scripting.
-#define kAEGPUtilitySuite "AEGP Utility Suite"
-#define kAEGPUtilitySuiteVersion3 7
 #define kAEGPUtilitySuiteVersion5 11
 #define kAEGPUtilitySuiteVersion6 13
-
-typedef void* AEGP_GlobalRefcon;
-
-typedef struct AEGP_UtilitySuite3 {
-    A_Err (*AEGP_StartUndoGroup)(const A_char* undo_nameZ);
-    A_Err (*AEGP_EndUndoGroup)(void);
-    // The id under which the plug-in calls the AEGP suites.
-    A_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_nameZ,
-                                   AEGP_PluginID* plugin_id);
-} AEGP_UtilitySuite3;
 
 typedef struct AEGP_UtilitySuite5 {
     A_Err (*AEGP_StartUndoGroup)(const A_char* undo_nameZ);

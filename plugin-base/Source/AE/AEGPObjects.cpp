@@ -43,7 +43,7 @@ std::u16string ReadUtf16(const void* data, std::size_t size) {
 // --- Suites ------------------------------------------------------------------
 
 Suites::Suites() : mPluginId(0), mEffectRef(InData()->effect_ref), mSuites(InData()->pica_basicP) {
-    mPluginId = GetPlugin()->mPluginAEID;
+    mPluginId = GetPlugin()->GetPluginAEID();
 }
 
 Effect Suites::GetEffect() {

@@ -4,6 +4,7 @@
 // host's commands to. Each is called inside a host call (the call's thread
 // context is in place); failures are thrown and become the command's result.
 
+#include <PluginBase/LightInfo.h>
 #include <PluginBase/PluginBaseCommon.h>
 
 #include <AE_Effect.h>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
@@ -52,6 +54,8 @@ public:
         float y = 1.0f;
     };
 
+    // Lights of the effect's composition at the call's time (SceneAE.h).
+    virtual std::vector<LightInfo> GetLights();
     // Size of the composition that holds the effect's layer.
     virtual CompSize GetCompSize();
     virtual Downsample GetDownsample();
@@ -70,8 +74,9 @@ public:
     // when the user cancels.
     virtual glm::vec4 ColorPickerDialog(const glm::vec4& color, const std::string& title);
 
-    // The AEGP id the host gave at registration; the project-object wrappers
-    // pass it to the host.
+    AEGP_PluginID GetPluginAEID() const { return mPluginAEID; }
+
+protected:
     AEGP_PluginID mPluginAEID = 0;
 };
 
