@@ -136,6 +136,22 @@ TEST_F(VulkanTest, TexturesSamplersAndMapsOnTheDevice) {
     auto depthTexture = Device().CreateTexture("depth", depth, HeapType::Default, TextureState::Common);
     EXPECT_NE(dynamic_cast<TextureVulkan&>(*depthTexture).GetImageView(), VK_NULL_HANDLE);
 
+    TextureDescription storageDepth = depth;
+    storageDepth.usage = TextureUsage::UnorderedAccess;
+    try {
+        Device().CreateTexture("storage depth", storageDepth, HeapType::Default, TextureState::Common);
+        ADD_FAILURE() << "no exception";
+    } catch (const nq::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("\"The Vulkan device does not support the texture \"storage depth\" "
+                                             "(16x16x1, format 23, usage 5, 1 mip levels, 1 layers, 1 samples)\""),
+                  std::string::npos)
+            << e.what();
+    }
+    TextureDescription tooLarge = description;
+    tooLarge.width = static_cast<int32_t>(Device().GetMaxTextureSize()) + 1;
+    EXPECT_THROW(Device().CreateTexture("too large", tooLarge, HeapType::Default, TextureState::Common),
+                 nq::Exception);
+
     SamplerDescription samplerDescription;
     samplerDescription.minFilter = FilterType::Linear;
     samplerDescription.magFilter = FilterType::Linear;

@@ -59,6 +59,24 @@ TextureVulkan::TextureVulkan(DeviceVulkan& device, std::string_view name, const 
     imageInfo.usage = GetImageUsageVulkan(description.usage);
     imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    // An image the device cannot make is invalid usage, not a reported
+    // failure: ask first, and fail with the texture's name and settings.
+    VkImageFormatProperties formatProperties{};
+    const VkResult supported = vkGetPhysicalDeviceImageFormatProperties(
+        mDevice.GetPhysicalDevice(), imageInfo.format, imageInfo.imageType, imageInfo.tiling, imageInfo.usage, 0,
+        &formatProperties);
+    if (supported != VK_SUCCESS || imageInfo.extent.width > formatProperties.maxExtent.width ||
+        imageInfo.extent.height > formatProperties.maxExtent.height ||
+        imageInfo.extent.depth > formatProperties.maxExtent.depth ||
+        imageInfo.mipLevels > formatProperties.maxMipLevels ||
+        imageInfo.arrayLayers > formatProperties.maxArrayLayers ||
+        (formatProperties.sampleCounts & imageInfo.samples) == 0) {
+        NQ_THROW("The Vulkan device does not support the texture \"{}\" ({}x{}x{}, format {}, usage {}, {} mip "
+                 "levels, {} layers, {} samples)",
+                 name, description.width, description.height, description.depthOrArraySize,
+                 static_cast<int32_t>(description.format), static_cast<int32_t>(description.usage),
+                 description.mipLevels, imageInfo.arrayLayers, description.sampleCount);
+    }
     VmaAllocationCreateInfo allocInfo;
     allocInfo.usage = GetTextureMemoryUsageVulkan(heapType);
     NQ_VK_CHECK(vmaCreateImage(mDevice.GetAllocator(), &imageInfo, &allocInfo, &mImage, &mAllocation, nullptr),
