@@ -2,6 +2,7 @@
 # binary forms and colour mixes.
 target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/Ramp.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/ArbHandlerAE.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ColorMix.cpp
   ${NQ_BASE_DIR}/Source/Parameters/CustomBase.cpp
   ${NQ_BASE_DIR}/Source/Parameters/CustomValueJSON.cpp

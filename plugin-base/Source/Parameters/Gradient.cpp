@@ -9,6 +9,9 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ColorMix.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterProperties.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include "CustomValueJSON.h"
 #include "GradientKeyJSON.h"
@@ -151,6 +154,35 @@ glm::vec3 Gradient::GetColor(float x, int* keyType) const {
         return c0;
     }
     return MixLinear(c0, c1, f);
+}
+
+Gradient Gradient::Read(ParameterCurrentValueGetter& getter, int32_t gradientIndex) {
+    Gradient value(kKeyOklab, glm::vec3(1.0f), glm::vec3(1.0f));
+    value.FromJSON(getter.GetCustom(gradientIndex));
+    return value;
+}
+
+void Gradient::OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
+                              int32_t gradientIndex, int32_t colorIndex) {
+    Gradient value = Read(getter, gradientIndex);
+    if (value.mInteractInfo.empty()) {
+        return;
+    }
+    const int selected = value.GetInteractInfo();
+    if (selected < 0 || static_cast<size_t>(selected) >= value.mKeys.size()) {
+        return;
+    }
+    std::next(value.mKeys.begin(), selected)->second.mColor = getter.GetVec3(colorIndex);
+    setter.SetCustom(gradientIndex, value.TypeName(), value.ToJSON());
+}
+
+void Gradient::UpdateColorControlUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties,
+                                    int32_t gradientIndex, int32_t colorIndex, int32_t showControlIndex) {
+    const bool shown = getter.GetBool(showControlIndex);
+    properties.Show(colorIndex, shown);
+    if (shown) {
+        properties.Enable(colorIndex, Read(getter, gradientIndex).GetInteractInfo() != -1);
+    }
 }
 
 int Gradient::GetInteractInfo() const {

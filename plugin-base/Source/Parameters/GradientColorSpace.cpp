@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <PluginBase/Parameters/ColorMix.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterProperties.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include "CustomValueJSON.h"
 #include "GradientKeyJSON.h"
@@ -221,6 +224,54 @@ void GradientColorSpace::BakeInterpolation(int colorSpace, int hueMode) {
     mInterpolationMode = false;
     mInterpolationKeys.clear();
     mInterpolationT = 0.0;
+}
+
+GradientColorSpace GradientColorSpace::Read(ParameterCurrentValueGetter& getter, int32_t index) {
+    GradientColorSpace value(kKeyMix, glm::vec3(1.0f), glm::vec3(1.0f));
+    value.FromJSON(getter.GetCustom(index));
+    return value;
+}
+
+void GradientColorSpace::UpdateControlsUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties,
+                                          int32_t index, int32_t colorIndex, int32_t showControlIndex,
+                                          int32_t colorSpaceIndex, int32_t hueInterpolationIndex) {
+    const auto hasHostIndex = [&properties](int32_t i) { return properties.GetDescription(i).mHostIndex >= 0; };
+    const auto show = [&](int32_t i, bool visible) {
+        if (hasHostIndex(i)) {
+            properties.Show(i, visible);
+        }
+    };
+    const bool visible = properties.IsVisible(index);
+    show(colorSpaceIndex, visible);
+    show(showControlIndex, visible);
+    show(hueInterpolationIndex, visible && getter.GetPopup(colorSpaceIndex) == kColorSpaceLChuv);
+    const bool colorShown = visible && hasHostIndex(showControlIndex) && getter.GetBool(showControlIndex);
+    show(colorIndex, colorShown);
+    if (colorShown && hasHostIndex(colorIndex)) {
+        properties.Enable(colorIndex, Read(getter, index).GetInteractInfo() != -1);
+    }
+}
+
+void GradientColorSpace::OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
+                                        int32_t index, int32_t colorIndex, int32_t colorSpaceIndex,
+                                        int32_t hueInterpolationIndex) {
+    GradientColorSpace value = Read(getter, index);
+    if (value.mInteractInfo.empty()) {
+        return;
+    }
+    const int selected = value.GetInteractInfo();
+    if (selected == -1) {
+        return;
+    }
+    const int space = getter.GetPopup(colorSpaceIndex);
+    const int colorSpace = space == kColorSpaceLinearRGB || space == kColorSpaceLChuv ? space : kColorSpaceOklab;
+    const int hue = getter.GetPopup(hueInterpolationIndex);
+    value.BakeInterpolation(colorSpace, hue >= 1 && hue <= 3 ? hue : 0);
+    if (selected < 0 || static_cast<size_t>(selected) >= value.mKeys.size()) {
+        return;
+    }
+    std::next(value.mKeys.begin(), selected)->second.mColor = getter.GetVec3(colorIndex);
+    setter.SetCustom(index, value.TypeName(), value.ToJSON());
 }
 
 int GradientColorSpace::GetInteractInfo() const {

@@ -9,6 +9,7 @@
 // The selected key lives in the value (interactInfo), so it is saved with
 // the project and follows undo; equality ignores it.
 
+#include <cstdint>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -17,6 +18,10 @@
 #include <PluginBase/Parameters/GradientKey.h>
 
 namespace nq {
+
+class ParameterCurrentValueGetter;
+class ParameterProperties;
+class ParameterValueSetter;
 
 class Gradient : public CustomBase {
 public:
@@ -49,6 +54,20 @@ public:
     // Index (position order) of the selected key, -1 for none.
     int GetInteractInfo() const;
     void SetInteractInfo(int index);
+
+    // The gradient parameter's value: the default gradient replaced by the
+    // parameter's JSON text.
+    static Gradient Read(ParameterCurrentValueGetter& getter, int32_t gradientIndex);
+
+    // Change handler of the Color parameter linked to a gradient (hosts other
+    // than After Effects): the selected key takes the colour and the gradient
+    // is written back; nothing happens without a selected key.
+    static void OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
+                               int32_t gradientIndex, int32_t colorIndex);
+    // UI-update handler: the Color parameter shows with the show-control
+    // Checkbox and is enabled only while a key is selected.
+    static void UpdateColorControlUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties,
+                                     int32_t gradientIndex, int32_t colorIndex, int32_t showControlIndex);
 
     const GradientKeys& GetKeys() const { return mKeys; }
     GradientKeys& GetKeys() { return mKeys; }

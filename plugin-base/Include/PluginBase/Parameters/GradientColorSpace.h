@@ -13,6 +13,7 @@
 //   {"interactInfo": int, "interpolationKeys": [...], "interpolationMode": true,
 //    "interpolationT": number, "keys": [[position, {"color": [r, g, b], "type": int}], ...]}
 
+#include <cstdint>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -21,6 +22,10 @@
 #include <PluginBase/Parameters/GradientKey.h>
 
 namespace nq {
+
+class ParameterCurrentValueGetter;
+class ParameterProperties;
+class ParameterValueSetter;
 
 class GradientColorSpace : public CustomBase {
 public:
@@ -67,6 +72,22 @@ public:
 
     int GetInteractInfo() const;
     void SetInteractInfo(int index);
+
+    // The parameter's value: the default replaced by its JSON text.
+    static GradientColorSpace Read(ParameterCurrentValueGetter& getter, int32_t index);
+
+    // UI-update handler: the colour-space Popup and the show-control
+    // Checkbox follow the gradient's visibility, the hue Popup shows only for
+    // the LCh(uv) space, the Color parameter with the Checkbox, enabled only
+    // while a key is selected. Parameters without a host index are left alone.
+    static void UpdateControlsUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties, int32_t index,
+                                 int32_t colorIndex, int32_t showControlIndex, int32_t colorSpaceIndex,
+                                 int32_t hueInterpolationIndex);
+    // Change handler of the linked Color parameter (hosts other than After
+    // Effects): bakes the value in the chosen space, then the selected key
+    // takes the colour and the value is written back.
+    static void OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter, int32_t index,
+                               int32_t colorIndex, int32_t colorSpaceIndex, int32_t hueInterpolationIndex);
 
     const GradientKeys& GetKeys() const { return mKeys; }
     GradientKeys& GetKeys() { return mKeys; }
