@@ -1,0 +1,30 @@
+#include "ArbTestPlugin.h"
+
+#include <PluginBase/PluginBase.h>
+
+namespace {
+
+class ArbTestPlugin final : public nq::PluginBase {
+public:
+    void ArbitraryCallback(PF_ArbParamsExtra* extra) override {
+        nq::ArbHandlerBaseAE::HandleArbitraryCallback(*extra);
+    }
+};
+
+}  // namespace
+
+nq::PluginOwner CreatePlugin() {
+    return nq::PluginOwner(new ArbTestPlugin, [](nq::PluginBase* plugin) { delete plugin; });
+}
+
+const char* GetPluginName() {
+    return "Arbitrary Data Test";
+}
+
+const char* GetPluginMatchName() {
+    return "NQ Arbitrary Data Test";
+}
+
+const char* GetPluginCategory() {
+    return "Test";
+}
