@@ -3,6 +3,7 @@
 target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/Ramp.cpp
   ${NQ_BASE_DIR}/Source/Parameters/AE/ArbHandlerAE.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/AE/VectorPath2DQueryAE.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ColorMix.cpp
   ${NQ_BASE_DIR}/Source/Parameters/CustomBase.cpp
   ${NQ_BASE_DIR}/Source/Parameters/CustomValueJSON.cpp
