@@ -1,0 +1,100 @@
+#pragma once
+
+// The parameters of one effect instance, kept as the host application keeps
+// them: the definitions the plug-in made through PF_ADD_PARAM at parameter
+// setup (parameter 0, the input layer, is the host's own), a static value
+// per parameter and keyframes by time.
+//
+// - Values between keyframes: numbers (sliders, angles, colours, points) are
+//   interpolated linearly; everything else (popups, checkboxes, layers,
+//   buttons, arbitrary data) holds the earlier key's value.
+// - Call builds the call's parameter array at in_data's current time and,
+//   after the call, writes back every record the plug-in flagged with
+//   PF_ChangeFlag_CHANGED_VALUE (as a keyframe at that time when the
+//   parameter is keyframed, else as its static value).
+// - The instance's PF_CHECKOUT_PARAM / PF_CHECKIN_PARAM reach the store at
+//   any time during a call; checkouts and checkins must balance.
+// - "PF Param Utils Suite" version 3: PF_UpdateParamUI is recorded and its
+//   flags are applied to the definition.
+//
+// The host's named calls go through its call monitor ("PF_ADD_PARAM",
+// "PF_CHECKOUT_PARAM", "PF_CHECKIN_PARAM", "PF_UpdateParamUI"), so each can
+// be made to fail. Thread-safe.
+
+#include <NqHost/EffectInstance.h>
+
+#include <AE_Effect.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nq::host {
+
+class ParamStore {
+public:
+    struct UIUpdate {
+        PF_ParamIndex index;
+        PF_ParamUIFlags uiFlags;
+        PF_ParamFlags flags;
+        std::string name;
+    };
+
+    // Installs the interaction callbacks in the instance's in_data settings
+    // and offers the parameter-utility suite through the instance's host.
+    explicit ParamStore(EffectInstance& instance);
+    ~ParamStore();
+    ParamStore(const ParamStore&) = delete;
+    ParamStore& operator=(const ParamStore&) = delete;
+
+    // Runs PF_Cmd_PARAMS_SETUP on a fresh set holding only the input layer.
+    CallResult Setup();
+    // Runs a command with the parameter array at the current time, then
+    // writes back changed values.
+    CallResult Call(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
+
+    int32_t Count() const;
+    // The definition as the plug-in made it, with UI updates applied.
+    PF_ParamDef Definition(PF_ParamIndex index) const;
+
+    void SetValue(PF_ParamIndex index, const PF_ParamDefUnion& value);
+    void SetKeyframe(PF_ParamIndex index, A_long time, A_u_long scale, const PF_ParamDefUnion& value);
+    void ClearKeyframes(PF_ParamIndex index);
+    size_t KeyframeCount(PF_ParamIndex index) const;
+    // The record at a time, as a checkout gives it.
+    PF_ParamDef ValueAt(PF_ParamIndex index, A_long time, A_u_long scale) const;
+
+    int64_t OutstandingCheckouts() const;
+    std::vector<UIUpdate> UIUpdates() const;
+    // Unbalanced checkouts and checkins of records never checked out.
+    std::vector<std::string> Problems() const;
+
+    // Entry points of the host callbacks and the suite.
+    PF_Err AddParam(PF_ParamIndex index, const PF_ParamDef* def);
+    PF_Err Checkout(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* param);
+    PF_Err Checkin(PF_ParamDef* param);
+    PF_Err UpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def);
+
+    static ParamStore& FromEffectRef(PF_ProgPtr effectRef);
+
+private:
+    struct Param {
+        PF_ParamDef def;                           // definition and static value
+        std::map<double, PF_ParamDefUnion> keys;  // by time in seconds
+    };
+
+    PF_ParamDef ValueAtLocked(PF_ParamIndex index, double seconds) const;
+    void CheckIndexLocked(PF_ParamIndex index) const;
+
+    EffectInstance& mInstance;
+    mutable std::mutex mMutex;
+    std::vector<Param> mParams;
+    std::multiset<const PF_ParamDef*> mCheckedOut;
+    std::vector<UIUpdate> mUIUpdates;
+    std::vector<std::string> mProblems;
+};
+
+}  // namespace nq::host

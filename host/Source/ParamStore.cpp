@@ -1,0 +1,315 @@
+#include <NqHost/ParamStore.h>
+
+#include "ParamInterpolation.h"
+
+#include <AE_EffectCBSuites.h>
+
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace nq::host {
+
+namespace {
+
+std::mutex& StoresMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<PF_ProgPtr, ParamStore*>& Stores() {
+    static std::map<PF_ProgPtr, ParamStore*> stores;
+    return stores;
+}
+
+// The callbacks and the suite carry only the effect reference; a store that
+// cannot be found is the plug-in passing a bad reference.
+template <typename F>
+PF_Err WithStore(PF_ProgPtr effectRef, F&& f) {
+    try {
+        return f(ParamStore::FromEffectRef(effectRef));
+    } catch (const std::invalid_argument&) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    } catch (...) {
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+PF_Err AddParamCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
+    return WithStore(effectRef, [&](ParamStore& store) { return store.AddParam(index, def); });
+}
+
+PF_Err CheckoutCallback(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
+                        PF_ParamDef* param) {
+    return WithStore(effectRef, [&](ParamStore& store) { return store.Checkout(index, time, step, scale, param); });
+}
+
+PF_Err CheckinCallback(PF_ProgPtr effectRef, PF_ParamDef* param) {
+    return WithStore(effectRef, [&](ParamStore& store) { return store.Checkin(param); });
+}
+
+PF_Err UpdateParamUISuite(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDef* def) {
+    return WithStore(effectRef, [&](ParamStore& store) { return store.UpdateParamUI(index, def); });
+}
+
+const PF_ParamUtilsSuite3 kParamUtilsSuite = {&UpdateParamUISuite};
+
+PF_ParamDef InputLayer() {
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof(def));
+    def.param_type = PF_Param_LAYER;
+    std::strncpy(def.name, "Input", sizeof(def.name) - 1);
+    return def;
+}
+
+double Seconds(A_long time, A_u_long scale) { return static_cast<double>(time) / static_cast<double>(scale); }
+
+}  // namespace
+
+ParamStore::ParamStore(EffectInstance& instance) : mInstance(instance) {
+    mParams.push_back({InputLayer(), {}});
+    {
+        std::lock_guard lock(StoresMutex());
+        if (!Stores().emplace(instance.GetEffectRef(), this).second) {
+            throw std::logic_error("the effect instance already has a parameter store");
+        }
+    }
+    PF_InteractCallbacks& inter = instance.InDataSettings().inter;
+    inter.add_param = &AddParamCallback;
+    inter.checkout_param = &CheckoutCallback;
+    inter.checkin_param = &CheckinCallback;
+    SuiteRegistry& suites = instance.GetHost().Suites();
+    if (!suites.IsRegistered(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3)) {
+        suites.Register(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, &kParamUtilsSuite);
+    }
+}
+
+ParamStore::~ParamStore() {
+    PF_InteractCallbacks& inter = mInstance.InDataSettings().inter;
+    inter.add_param = nullptr;
+    inter.checkout_param = nullptr;
+    inter.checkin_param = nullptr;
+    std::lock_guard lock(StoresMutex());
+    Stores().erase(mInstance.GetEffectRef());
+}
+
+ParamStore& ParamStore::FromEffectRef(PF_ProgPtr effectRef) {
+    std::lock_guard lock(StoresMutex());
+    const auto found = Stores().find(effectRef);
+    if (found == Stores().end()) {
+        throw std::invalid_argument("no parameter store for this effect reference");
+    }
+    return *found->second;
+}
+
+CallResult ParamStore::Setup() {
+    {
+        std::lock_guard lock(mMutex);
+        mParams.resize(1);
+        mParams[0] = {InputLayer(), {}};
+    }
+    mInstance.InDataSettings().num_params = 1;
+    CallResult result = mInstance.Call(PF_Cmd_PARAMS_SETUP);
+    std::lock_guard lock(mMutex);
+    mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
+    if (result.err == PF_Err_NONE && result.out.num_params != static_cast<A_long>(mParams.size())) {
+        mProblems.push_back("parameter setup reported " + std::to_string(result.out.num_params) +
+                            " parameters but defined " + std::to_string(mParams.size()));
+    }
+    return result;
+}
+
+CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
+    std::vector<PF_ParamDef> records;
+    std::vector<PF_ParamDef*> pointers;
+    const PF_InData& settings = mInstance.InDataSettings();
+    const double seconds = Seconds(settings.current_time, settings.time_scale);
+    {
+        std::lock_guard lock(mMutex);
+        records.reserve(mParams.size());
+        for (size_t i = 0; i < mParams.size(); ++i) {
+            records.push_back(ValueAtLocked(static_cast<PF_ParamIndex>(i), seconds));
+            records.back().uu.change_flags = 0;
+        }
+        mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
+    }
+    for (PF_ParamDef& record : records) {
+        pointers.push_back(&record);
+    }
+    CallResult result = mInstance.Call(cmd, pointers.data(), output, extra);
+    if (result.err != PF_Err_NONE) {
+        return result;
+    }
+    std::lock_guard lock(mMutex);
+    for (size_t i = 0; i < records.size() && i < mParams.size(); ++i) {
+        if ((records[i].uu.change_flags & PF_ChangeFlag_CHANGED_VALUE) == 0) {
+            continue;
+        }
+        Param& param = mParams[i];
+        if (param.keys.empty()) {
+            param.def.u = records[i].u;
+        } else {
+            param.keys[seconds] = records[i].u;
+        }
+    }
+    return result;
+}
+
+int32_t ParamStore::Count() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<int32_t>(mParams.size());
+}
+
+void ParamStore::CheckIndexLocked(PF_ParamIndex index) const {
+    if (index < 0 || static_cast<size_t>(index) >= mParams.size()) {
+        throw std::out_of_range("no parameter " + std::to_string(index) + " among " + std::to_string(mParams.size()));
+    }
+}
+
+PF_ParamDef ParamStore::Definition(PF_ParamIndex index) const {
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    return mParams[static_cast<size_t>(index)].def;
+}
+
+void ParamStore::SetValue(PF_ParamIndex index, const PF_ParamDefUnion& value) {
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    mParams[static_cast<size_t>(index)].def.u = value;
+}
+
+void ParamStore::SetKeyframe(PF_ParamIndex index, A_long time, A_u_long scale, const PF_ParamDefUnion& value) {
+    if (scale == 0) {
+        throw std::invalid_argument("a keyframe needs a time scale");
+    }
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    mParams[static_cast<size_t>(index)].keys[Seconds(time, scale)] = value;
+}
+
+void ParamStore::ClearKeyframes(PF_ParamIndex index) {
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    mParams[static_cast<size_t>(index)].keys.clear();
+}
+
+size_t ParamStore::KeyframeCount(PF_ParamIndex index) const {
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    return mParams[static_cast<size_t>(index)].keys.size();
+}
+
+PF_ParamDef ParamStore::ValueAt(PF_ParamIndex index, A_long time, A_u_long scale) const {
+    if (scale == 0) {
+        throw std::invalid_argument("a time needs a time scale");
+    }
+    std::lock_guard lock(mMutex);
+    CheckIndexLocked(index);
+    return ValueAtLocked(index, Seconds(time, scale));
+}
+
+PF_ParamDef ParamStore::ValueAtLocked(PF_ParamIndex index, double seconds) const {
+    const Param& param = mParams[static_cast<size_t>(index)];
+    PF_ParamDef value = param.def;
+    if (param.keys.empty()) {
+        return value;
+    }
+    const auto after = param.keys.upper_bound(seconds);
+    if (after == param.keys.begin()) {
+        value.u = after->second;  // before the first key
+    } else if (after == param.keys.end()) {
+        value.u = std::prev(after)->second;  // at or after the last key
+    } else {
+        const auto before = std::prev(after);
+        const double t = (seconds - before->first) / (after->first - before->first);
+        value.u = InterpolateParamValue(param.def.param_type, before->second, after->second, t);
+    }
+    return value;
+}
+
+int64_t ParamStore::OutstandingCheckouts() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<int64_t>(mCheckedOut.size());
+}
+
+std::vector<ParamStore::UIUpdate> ParamStore::UIUpdates() const {
+    std::lock_guard lock(mMutex);
+    return mUIUpdates;
+}
+
+std::vector<std::string> ParamStore::Problems() const {
+    std::lock_guard lock(mMutex);
+    std::vector<std::string> problems = mProblems;
+    if (!mCheckedOut.empty()) {
+        problems.push_back(std::to_string(mCheckedOut.size()) + " parameter checkouts without checkin");
+    }
+    return problems;
+}
+
+PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
+    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_ADD_PARAM")) {
+        return *fault;
+    }
+    if (def == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::lock_guard lock(mMutex);
+    if (index != -1 && static_cast<size_t>(index) != mParams.size()) {
+        return PF_Err_INVALID_INDEX;
+    }
+    mParams.push_back({*def, {}});
+    return PF_Err_NONE;
+}
+
+PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A_u_long scale, PF_ParamDef* param) {
+    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_CHECKOUT_PARAM")) {
+        return *fault;
+    }
+    if (param == nullptr || scale == 0) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::lock_guard lock(mMutex);
+    if (index < 0 || static_cast<size_t>(index) >= mParams.size()) {
+        return PF_Err_INVALID_INDEX;
+    }
+    *param = ValueAtLocked(index, Seconds(time, scale));
+    mCheckedOut.insert(param);
+    return PF_Err_NONE;
+}
+
+PF_Err ParamStore::Checkin(PF_ParamDef* param) {
+    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_CHECKIN_PARAM")) {
+        return *fault;
+    }
+    std::lock_guard lock(mMutex);
+    const auto found = mCheckedOut.find(param);
+    if (found == mCheckedOut.end()) {
+        mProblems.push_back("PF_CHECKIN_PARAM of a record that was not checked out");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    mCheckedOut.erase(found);
+    return PF_Err_NONE;
+}
+
+PF_Err ParamStore::UpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def) {
+    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_UpdateParamUI")) {
+        return *fault;
+    }
+    if (def == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::lock_guard lock(mMutex);
+    if (index < 0 || static_cast<size_t>(index) >= mParams.size()) {
+        return PF_Err_INVALID_INDEX;
+    }
+    mUIUpdates.push_back({index, def->ui_flags, def->flags, std::string(def->name, strnlen(def->name, sizeof(def->name)))});
+    PF_ParamDef& stored = mParams[static_cast<size_t>(index)].def;
+    stored.ui_flags = def->ui_flags;
+    stored.flags = def->flags;
+    std::memcpy(stored.name, def->name, sizeof(stored.name));
+    stored.name[sizeof(stored.name) - 1] = 0;
+    return PF_Err_NONE;
+}
+
+}  // namespace nq::host
