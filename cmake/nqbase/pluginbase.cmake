@@ -1,6 +1,8 @@
 # Plug-in base: the class chain, the embedded-file registries and the
 # persistent settings.
 target_sources(nqbase PRIVATE
+  ${NQ_BASE_DIR}/Source/PluginBaseCommon.cpp
+  ${NQ_BASE_DIR}/Source/AE/PluginBaseAE.cpp
   ${NQ_BASE_DIR}/Source/Misc/TextFileLoader.cpp
   ${NQ_BASE_DIR}/Source/Misc/BinFileLoader.cpp
   ${NQ_BASE_DIR}/Source/Misc/BinFileLoaderFrameworkFiles.cpp
@@ -30,3 +32,16 @@ endfunction()
 set(nq_assets_source ${CMAKE_BINARY_DIR}/generated/nqbase/FrameworkAssets.cpp)
 nq_embed_assets(${nq_assets_source} LogoDark.png LogoLight.png)
 target_sources(nqbase PRIVATE ${nq_assets_source})
+
+# For programs that link the framework without an effect (tools, tests): the
+# effect's registrars of embedded files, registering nothing, one per object
+# so that a program defining one of them still gets the other. They follow
+# nqbase on every link line; a program's own definitions come first and win.
+# The plug-in base makes the render, so such programs also need the render
+# core's empty effect shader table.
+add_library(nq_no_plugin_files STATIC
+  ${NQ_BASE_DIR}/Source/Misc/TextFileLoaderNoPluginFiles.cpp
+  ${NQ_BASE_DIR}/Source/Misc/BinFileLoaderNoPluginFiles.cpp)
+target_include_directories(nq_no_plugin_files PRIVATE ${NQ_BASE_DIR}/Include)
+nq_target_warnings(nq_no_plugin_files)
+target_link_libraries(nqbase INTERFACE nq_no_plugin_files nq_no_plugin_shaders)

@@ -3,6 +3,7 @@
 #include "BasicSuiteImpl.h"
 #include "HandleSuiteImpl.h"
 #include "UtilCallbacksImpl.h"
+#include "UtilitySuiteImpl.h"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,8 @@ Host::Host() {
     mUtilCallbacks = MakeUtilCallbacks();
     mSuites.Register(kSPBasicSuite, kSPBasicSuiteVersion, &mBasicSuite);
     mSuites.Register(kPFHandleSuite, kPFHandleSuiteVersion1, &mHandleSuite);
+    mUtilitySuite = MakeUtilitySuite();
+    mSuites.Register(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3, &mUtilitySuite);
 }
 
 Host::~Host() {

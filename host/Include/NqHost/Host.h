@@ -18,6 +18,7 @@
 
 #include <AE_EffectCB.h>
 #include <AE_EffectCBSuites.h>
+#include <AE_GeneralPlug.h>
 #include <SPBasic.h>
 
 #include <atomic>
@@ -60,6 +61,7 @@ private:
     CallMonitor mCalls;
     SPBasicSuite mBasicSuite{};
     PF_HandleSuite1 mHandleSuite{};
+    AEGP_UtilitySuite3 mUtilitySuite{};
     PF_UtilCallbacks mUtilCallbacks{};
     std::atomic<int64_t> mLiveBlocks{0};
 };

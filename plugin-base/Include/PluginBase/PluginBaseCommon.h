@@ -2,18 +2,149 @@
 
 // Root of the plug-in base chain: PluginBaseCommon <- PluginBaseAE <-
 // PluginBase <- the effect's Plugin. It holds what does not depend on the
-// host. Only the effect's class is instantiated; its one object is made by
-// CreatePlugin and lives in the effect's global data.
+// host: the renders, the parameter manager, the embedded-file registries,
+// the persistent settings and the compute cache. Only the effect's class is
+// instantiated; its one object is made by CreatePlugin and lives in the
+// effect's global data.
+//
+// Render commands run on several host threads at once and read the members
+// without locks; only the creation of the second render is guarded (mMutex).
+// Init, Shutdown and the setup commands run while the host runs nothing else
+// for the plug-in.
+
+#include <PluginBase/ComputeCache/ComputeCacheBase.h>
+#include <PluginBase/Misc/PersistentJsonData.h>
+#include <PluginBase/Render/RenderTypes.h>
+#include <PluginBase/Render/UniquePtr.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
 
 namespace nq {
 
+namespace render {
+class Render;
+}
+
+class BinFileLoader;
+class ParametersManagerBase;
+class TextFileLoader;
+enum class HostEditor : int32_t;
+
+// An owner whose deleter is the function object of the factory that made
+// the object.
+template <typename T>
+using Owner = std::unique_ptr<T, std::function<void(T*)>>;
+
+// What the effect asks of the renders it draws with. Only the descriptor-heap
+// sizes are used: the other entries serve compiling shaders from source,
+// which this build never does.
+struct RenderSettings {
+    std::string mShaderDescriptionFile;
+    std::string mEffectShaderFolder;
+    std::vector<std::string> mShaderFolders;
+    // In nq::render::DescriptorHeapType order.
+    std::array<uint32_t, render::kDescriptorHeapTypeCount> mDescriptorHeapSizes = {1024, 32, 32, 128};
+};
+
 class PluginBaseCommon {
 public:
-    PluginBaseCommon() = default;
-    virtual ~PluginBaseCommon() = default;
+    // Makes a render of (type, Vulkan argument, mode); nq::render::Render::Create
+    // unless replaced.
+    using RenderFactory =
+        std::function<render::UniquePtr<render::Render>(int32_t type, int32_t vulkanArgument, int32_t mode)>;
+
+    // Replaces the factory every plug-in object makes its renders with; an
+    // empty factory restores nq::render::Render::Create. For programs that
+    // drive the plug-in base without a GPU backend.
+    static void SetRenderFactory(RenderFactory factory);
+
+    PluginBaseCommon();
+    // Releases like Shutdown, after the compute cache; the binary-file
+    // registry goes last, since the parameter manager may use it.
+    virtual ~PluginBaseCommon();
 
     PluginBaseCommon(const PluginBaseCommon&) = delete;
     PluginBaseCommon& operator=(const PluginBaseCommon&) = delete;
+
+    // Global setup (PluginBaseAE::Init, extended by the effect).
+    virtual void Init() = 0;
+    // Global setdown: releases, in order, the second render, the main render,
+    // the persistent settings (which write their sections back), the
+    // text-file registry and the parameter manager.
+    virtual void Shutdown();
+
+    // Hooks: the effect's answers (defaults in the base).
+    virtual HostEditor GetHostEditor() const;
+    virtual bool GetParametersManagerInitFlag() const { return false; }
+    // The main render's description of its devices.
+    virtual std::string GetRenderDevicesDescription() const;
+    // Multiplied into the effect's model matrix: the identity.
+    virtual glm::mat4 GetExtraModelTransform() const { return glm::mat4(1.0f); }
+    // One-shot requests, taken back by the next smart render.
+    virtual void RequestGAPICallsCapture() { mCaptureGAPICalls.store(true); }
+    virtual void RequestRenderStateCapture() { mCaptureRenderState.store(true); }
+    // The effect's parameter manager; none by default.
+    virtual Owner<ParametersManagerBase> CreateParametersManager();
+    virtual RenderSettings GetRenderSettings() const { return {}; }
+    // The overlay-components panel is added to the manager only when the
+    // first answers false and the second true.
+    virtual bool SkipOverlayComponents() const { return true; }
+    virtual bool UseOverlayComponents() const { return false; }
+    // Project folder for footage imported through file-path parameters.
+    virtual std::string GetImportFolderName() const { return {}; }
+
+    ParametersManagerBase* GetParametersManager() const { return mParametersManager.get(); }
+    TextFileLoader* GetTextFileLoader() const { return mTextFileLoader.get(); }
+    BinFileLoader* GetBinFileLoader() const { return mBinFileLoader.get(); }
+    PersistentJsonData* GetPersistentJsonData() const { return mPersistentJsonData.get(); }
+    ComputeCacheBase* GetComputeCache() const { return mComputeCache.get(); }
+
+    // The render to draw with: the main render, or, when the second-render
+    // type is 2, the second render, made on first use. Fails before global
+    // setup has made the main render.
+    render::Render& GetRender();
+
+    // Takes a capture request back (true once per request).
+    bool TakeGAPICallsCaptureRequest() { return mCaptureGAPICalls.exchange(false); }
+    bool TakeRenderStateCaptureRequest() { return mCaptureRenderState.exchange(false); }
+
+protected:
+    // The host-independent part of global setup, in order: text-file
+    // registry, binary-file registry, persistent settings (loaded; save
+    // failures at setdown go to `reportError`), parameter manager with its
+    // initialisation and overlay factory, main render with the effect's
+    // descriptor-heap sizes. A failure leaves what was made in place.
+    void InitCommon(const PersistentJsonData::ErrorReporter& reportError);
+
+    // Makes a render through the render factory and gives it the effect's
+    // descriptor-heap sizes.
+    render::UniquePtr<render::Render> MakeRender(int32_t type, int32_t vulkanArgument, int32_t mode);
+
+    void ReleaseMembers() noexcept;
+
+    render::UniquePtr<render::Render> mRender;
+    int32_t mRenderType = 0;
+    int32_t mRenderMode = 0;
+    int32_t mVulkanArgument = 0;
+    std::mutex mMutex;
+    render::UniquePtr<render::Render> mSecondRender;
+    int32_t mSecondRenderType = 0;
+    Owner<ParametersManagerBase> mParametersManager;
+    std::atomic<bool> mCaptureGAPICalls{false};
+    std::atomic<bool> mCaptureRenderState{false};
+    Owner<TextFileLoader> mTextFileLoader;
+    Owner<BinFileLoader> mBinFileLoader;
+    Owner<PersistentJsonData> mPersistentJsonData;
+    ComputeCachePtr mComputeCache;
 };
 
 }  // namespace nq

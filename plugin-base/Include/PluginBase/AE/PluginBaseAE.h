@@ -21,26 +21,34 @@ namespace nq {
 
 class PluginBaseAE : public PluginBaseCommon {
 public:
-    // GLOBAL_SETUP, after the global data holding this object was made.
-    virtual void GlobalSetup() {}
-    // GLOBAL_SETDOWN; the object is destroyed right after.
-    virtual void GlobalSetdown() {}
-    virtual void ParamsSetup() {}
-    virtual void SequenceSetup() {}
-    virtual void SequenceResetup() {}
-    virtual void SequenceFlatten() {}
-    virtual void SequenceSetdown() {}
-    virtual void GetFlattenedSequenceData() {}
-    virtual void UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {}
-    virtual void UpdateParamsUI(PF_ParamDef* params[]) {}
-    virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra) {}
-    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra) {}
-    virtual void PreRender(PF_PreRenderExtra* extra) {}
-    virtual void SmartRender(PF_SmartRenderExtra* extra) {}
+    // Global setup: the common part (registries, settings, parameter
+    // manager, render), then, unless the host is Premiere Pro, registration
+    // with the host's AEGP layer (mPluginAEID), then the version and the
+    // output flags in out_data. Settings files that could not be read are
+    // reported in the host's message.
+    void Init() override;
 
     // Host output flags reported at global setup and stored in the PiPL.
     virtual A_long GetOutFlags() const { return 0; }
     virtual A_long GetOutFlags2() const { return 0; }
+
+    // GLOBAL_SETUP, after the global data holding this object was made: Init.
+    virtual void GlobalSetup() { Init(); }
+    // PARAMS_SETUP.
+    virtual void ParamsSetup() {}
+    virtual void UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {}
+    virtual void UpdateParamsUI(PF_ParamDef* params[]) {}
+    virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra) {}
+    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra) {}
+    // GLOBAL_SETDOWN: Shutdown; the object is destroyed right after.
+    virtual void GlobalSetdown() { Shutdown(); }
+    virtual void SequenceSetup() {}
+    virtual void SequenceSetdown() {}
+    virtual void GetFlattenedSequenceData() {}
+    virtual void SequenceFlatten() {}
+    virtual void SequenceResetup() {}
+    virtual void PreRender(PF_PreRenderExtra* extra) {}
+    virtual void SmartRender(PF_SmartRenderExtra* extra) {}
 
     // --- Host services (PluginBaseAEServices.cpp) ----------------------------
     // Each needs a running host call.

@@ -1,0 +1,100 @@
+#include <PluginBase/PluginBaseCommon.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Misc/BinFileLoader.h>
+#include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Render/Render.h>
+
+namespace nq {
+
+namespace {
+
+PluginBaseCommon::RenderFactory& RenderFactoryOverride() {
+    static PluginBaseCommon::RenderFactory factory;
+    return factory;
+}
+
+template <typename T, typename... Args>
+Owner<T> MakeOwner(Args&&... args) {
+    return Owner<T>(new T(std::forward<Args>(args)...), [](T* object) { delete object; });
+}
+
+}  // namespace
+
+void PluginBaseCommon::SetRenderFactory(RenderFactory factory) {
+    RenderFactoryOverride() = std::move(factory);
+}
+
+PluginBaseCommon::PluginBaseCommon() : mRenderType(render::kBuildRenderType) {}
+
+PluginBaseCommon::~PluginBaseCommon() {
+    ReleaseMembers();
+}
+
+void PluginBaseCommon::ReleaseMembers() noexcept {
+    mComputeCache.reset();
+    mSecondRender.reset();
+    mRender.reset();
+    mPersistentJsonData.reset();
+    mTextFileLoader.reset();
+    mParametersManager.reset();
+    mBinFileLoader.reset();
+}
+
+void PluginBaseCommon::Shutdown() {
+    mSecondRender.reset();
+    mRender.reset();
+    mPersistentJsonData.reset();
+    mTextFileLoader.reset();
+    mParametersManager.reset();
+}
+
+HostEditor PluginBaseCommon::GetHostEditor() const {
+    return static_cast<HostEditor>(0);
+}
+
+std::string PluginBaseCommon::GetRenderDevicesDescription() const {
+    if (!mRender) {
+        NQ_THROW("The render does not exist: global setup has not made it");
+    }
+    return mRender->GetDevicesDescription();
+}
+
+Owner<ParametersManagerBase> PluginBaseCommon::CreateParametersManager() {
+    return {};
+}
+
+render::UniquePtr<render::Render> PluginBaseCommon::MakeRender(int32_t type, int32_t vulkanArgument, int32_t mode) {
+    const RenderFactory& factory = RenderFactoryOverride();
+    render::UniquePtr<render::Render> made =
+        factory ? factory(type, vulkanArgument, mode) : render::Render::Create(type, vulkanArgument, mode);
+    if (!made) {
+        NQ_THROW("The render factory made no render of type {}", type);
+    }
+    made->mDescriptorHeapSizes = GetRenderSettings().mDescriptorHeapSizes;
+    return made;
+}
+
+void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& reportError) {
+    mTextFileLoader = MakeOwner<TextFileLoader>();
+    mBinFileLoader = MakeOwner<BinFileLoader>();
+    mPersistentJsonData = MakeOwner<PersistentJsonData>(reportError);
+    mParametersManager = CreateParametersManager();
+    mRender = MakeRender(mRenderType, mVulkanArgument, mRenderMode);
+}
+
+render::Render& PluginBaseCommon::GetRender() {
+    if (mSecondRenderType != render::kRenderTypeVulkan) {
+        if (!mRender) {
+            NQ_THROW("The render does not exist: global setup has not made it");
+        }
+        return *mRender;
+    }
+    std::lock_guard lock(mMutex);
+    if (!mSecondRender) {
+        mSecondRender = MakeRender(render::kRenderTypeVulkan, mVulkanArgument, 0);
+    }
+    return *mSecondRender;
+}
+
+}  // namespace nq

@@ -1,0 +1,248 @@
+#include "RecordingPlugin.h"
+
+#include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/Exception.h>
+
+#include <NqHost/EffectInstance.h>
+#include <NqHost/Host.h>
+#include <NqHost/HostTesting.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Log = std::vector<std::string>;
+
+// The host's AEGP utility suite as these tests want it: registration logs
+// its arguments and answers with a chosen id or error.
+struct UtilitySuiteBehaviour {
+    A_Err result = A_Err_NONE;
+    AEGP_PluginID id = 42;
+};
+UtilitySuiteBehaviour gUtility;
+
+A_Err RegisterWithAEGP(AEGP_GlobalRefcon refcon, const A_char* name, AEGP_PluginID* id) {
+    recording::Log(fmt::format("AEGP_RegisterWithAEGP {} {}", refcon ? "refcon" : "null", name));
+    if (gUtility.result == A_Err_NONE) {
+        *id = gUtility.id;
+    }
+    return gUtility.result;
+}
+
+const AEGP_UtilitySuite3 kUtilitySuite = {&RegisterWithAEGP};
+
+// The in-process host with the recording plug-in behind EffectMain, its
+// settings in a fresh temporary folder and its renders made without a GPU.
+class PluginBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recording::Reset();
+        gUtility = {};
+        nq::PluginBaseCommon::SetRenderFactory(&recording::MakeTestRender);
+
+        std::string pattern = (fs::temp_directory_path() / "nq-pluginbase-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+        setenv("XDG_CONFIG_HOME", mRoot.c_str(), 1);
+        mSettingsFolder = mRoot / "quorvane" / "Plugins" / "MirvoAE";
+
+        mHost.Suites().Register(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3, &kUtilitySuite);
+        mEffect.InDataSettings().appl_id = PF_APPL_ID_AFTER_EFFECTS;
+    }
+
+    void TearDown() override {
+        NQ_EXPECT_HOST_CLEAN(mHost);
+        nq::PluginBaseCommon::SetRenderFactory({});
+        recording::Reset();
+        std::error_code ignored;
+        fs::remove_all(mRoot, ignored);
+    }
+
+    void WriteSettings(const std::string& name, std::string_view text) {
+        fs::create_directories(mSettingsFolder);
+        std::ofstream(mSettingsFolder / name, std::ios::binary) << text;
+    }
+
+    std::string ReadSettings(const std::string& name) {
+        std::ifstream file(mSettingsFolder / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    static Log TakeLog() { return std::exchange(recording::Get().log, {}); }
+
+    static std::string RenderFactoryEntry(int32_t type) { return fmt::format("render factory {} 0 0", type); }
+
+    nq::host::Host mHost;
+    nq::host::EffectInstance mEffect{mHost, &EffectMain};
+    fs::path mRoot;
+    fs::path mSettingsFolder;
+};
+
+TEST_F(PluginBaseTest, GlobalSetupRunsItsStepsInOrderAndReportsVersionAndFlags) {
+    WriteSettings("prefs.json", R"({"a": 1})");
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_EQ(result.message, "");
+
+    EXPECT_EQ(TakeLog(), (Log{
+                             "RegisterPluginEmbeddedTextFiles",
+                             "RegisterPluginEmbeddedBinFiles",
+                             "CreateParametersManager, settings: prefs",
+                             RenderFactoryEntry(nq::render::kBuildRenderType),
+                             "GetRenderSettings",
+                             "AEGP_RegisterWithAEGP null Mirvo",
+                             "GetOutFlags",
+                             "GetOutFlags2",
+                         }));
+    EXPECT_EQ(result.out.my_version, 0x00080600u);
+    EXPECT_EQ(result.out.out_flags, 0x02008050);
+    EXPECT_EQ(result.out.out_flags2, 0x08801402);
+
+    const recording::RecordingPlugin* plugin = recording::Get().plugin;
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->GetPluginAEID(), 42);
+    EXPECT_EQ(plugin->Members(), "main text bin settings");
+    ASSERT_NE(plugin->MainRender(), nullptr);
+    EXPECT_EQ(plugin->MainRender()->mDescriptorHeapSizes, (std::array<uint32_t, 4>{7, 8, 9, 10}));
+    EXPECT_EQ(plugin->GetRenderDevicesDescription(), "No suitable render device was found.");
+
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+}
+
+TEST_F(PluginBaseTest, PremiereProGetsNoHostRegistration) {
+    mEffect.InDataSettings().appl_id = PF_APPL_ID_PREMIERE;
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+
+    const Log log = TakeLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("AEGP_"); }), 0)
+        << fmt::format("{}", fmt::join(log, "\n"));
+    EXPECT_EQ(mHost.Suites().GetCounts(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3).acquired, 0);
+    EXPECT_EQ(recording::Get().plugin->GetPluginAEID(), 0);
+    EXPECT_EQ(result.out.my_version, 0x00080600u);
+    EXPECT_EQ(result.out.out_flags, 0x02008050);
+    EXPECT_EQ(result.out.out_flags2, 0x08801402);
+
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+}
+
+TEST_F(PluginBaseTest, FailedHostRegistrationFailsSetupWithTheCallAndItsCode) {
+    gUtility.result = 9;
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    EXPECT_EQ(result.err, 9);
+    EXPECT_NE(result.message.find("Throw in function nq::PluginBaseAE::Init() with message \"Failed to call "
+                                  "nq::AEGPSuites().UtilitySuite3()->AEGP_RegisterWithAEGP( nullptr, "
+                                  "GetPluginName(), &mPluginAEID)\" and code 9"),
+              std::string::npos)
+        << result.message;
+    EXPECT_TRUE(result.message.starts_with("PluginBaseAE.cpp(")) << result.message;
+    EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
+
+    // What was made before the failure goes with the plug-in object.
+    const Log log = TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "~render main: no plug-in"), log.end())
+        << fmt::format("{}", fmt::join(log, "\n"));
+    EXPECT_EQ(recording::Get().plugin, nullptr);
+}
+
+TEST_F(PluginBaseTest, GlobalSetdownReleasesInOrderAndWritesTheSettingsBack) {
+    recording::Get().secondRenderType = nq::render::kRenderTypeVulkan;
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
+    recording::RecordingPlugin& plugin = *recording::Get().plugin;
+    plugin.GetRender();  // makes the second render
+    plugin.GetPersistentJsonData()->WithSection("prefs", [](nlohmann::json& value) { value["x"] = 1; });
+    TakeLog();
+
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_EQ(TakeLog(), (Log{
+                             "~render second: main text bin settings",
+                             "~render main: text bin settings",
+                             "settings save: text bin",
+                             "after setdown: bin",
+                             "~plug-in: bin",
+                         }));
+    EXPECT_EQ(ReadSettings("prefs.json"), "{\n    \"x\": 1\n}");
+    EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
+}
+
+TEST_F(PluginBaseTest, FailedRenderCreationFailsSetupAndReleasesWhatWasMade) {
+    recording::Get().beforeRender = [] { NQ_THROW("No suitable render device was found."); };
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    EXPECT_EQ(result.err, nq::kErrInternalStructDamaged);
+    EXPECT_NE(result.message.find("with message \"No suitable render device was found.\""), std::string::npos)
+        << result.message;
+    EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
+    EXPECT_EQ(recording::Get().plugin, nullptr);
+    // The settings were loaded, so they are written back as they go.
+    EXPECT_TRUE(fs::is_directory(mSettingsFolder));
+}
+
+// A damaged settings file must not stop the plug-in: setup succeeds, the
+// user is told which file was skipped, and the file keeps its contents.
+TEST_F(PluginBaseTest, DamagedSettingsFileIsReportedAndKeptWhileSetupSucceeds) {
+    WriteSettings("broken.json", "{\"half\": ");
+    WriteSettings("good.json", "[1]");
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_TRUE(result.DisplaysError());
+    EXPECT_TRUE(result.message.starts_with("The settings file " + (mSettingsFolder / "broken.json").string() +
+                                           " could not be read and was left unchanged: "))
+        << result.message;
+    EXPECT_EQ(recording::Get().plugin->GetPersistentJsonData()->GetSectionNames(), std::vector<std::string>{"good"});
+
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+    EXPECT_EQ(ReadSettings("broken.json"), "{\"half\": ");
+    EXPECT_EQ(ReadSettings("good.json"), "[\n    1\n]");
+}
+
+TEST_F(PluginBaseTest, SecondRenderIsMadeOnceOnFirstUseWithTheEffectsHeapSizes) {
+    recording::Get().secondRenderType = nq::render::kRenderTypeVulkan;
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
+    recording::RecordingPlugin& plugin = *recording::Get().plugin;
+    EXPECT_EQ(plugin.SecondRender(), nullptr);
+    TakeLog();
+
+    std::vector<nq::render::Render*> seen(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& slot : seen) {
+            threads.emplace_back([&plugin, &slot] { slot = &plugin.GetRender(); });
+        }
+    }
+    EXPECT_EQ(std::set<nq::render::Render*>(seen.begin(), seen.end()).size(), 1u);
+    EXPECT_EQ(seen[0], plugin.SecondRender());
+    EXPECT_NE(seen[0], plugin.MainRender());
+    EXPECT_EQ(TakeLog(), (Log{RenderFactoryEntry(nq::render::kRenderTypeVulkan), "GetRenderSettings"}));
+    EXPECT_EQ(plugin.SecondRender()->mDescriptorHeapSizes, (std::array<uint32_t, 4>{7, 8, 9, 10}));
+
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+}
+
+TEST_F(PluginBaseTest, WithoutASecondRenderTypeGetRenderIsTheMainRender) {
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
+    recording::RecordingPlugin& plugin = *recording::Get().plugin;
+    TakeLog();
+    EXPECT_EQ(&plugin.GetRender(), plugin.MainRender());
+    EXPECT_EQ(plugin.SecondRender(), nullptr);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+}
+
+TEST_F(PluginBaseTest, BeforeGlobalSetupThereIsNoRender) {
+    recording::RecordingPlugin plugin;
+    EXPECT_EQ(plugin.Members(), "");
+    EXPECT_EQ(plugin.GetRenderType(), nq::render::kBuildRenderType);
+    EXPECT_THROW(plugin.GetRender(), nq::Exception);
+    EXPECT_THROW(plugin.GetRenderDevicesDescription(), nq::Exception);
+}
+
+}  // namespace
