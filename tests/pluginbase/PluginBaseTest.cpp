@@ -2,6 +2,7 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/AE/ArbHandlerAE.h>
 
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
@@ -243,6 +244,54 @@ TEST_F(PluginBaseTest, BeforeGlobalSetupThereIsNoRender) {
     EXPECT_EQ(plugin.GetRenderType(), nq::render::kBuildRenderType);
     EXPECT_THROW(plugin.GetRender(), nq::Exception);
     EXPECT_THROW(plugin.GetRenderDevicesDescription(), nq::Exception);
+}
+
+}  // namespace
+
+namespace {
+
+// A custom value type's handler that answers a new value with a marker
+// handle; every other selector is unused here.
+class MarkerHandler final : public nq::ArbHandlerBaseAE {
+public:
+    static PF_ArbitraryH Marker() { return reinterpret_cast<PF_ArbitraryH>(&sMarker); }
+
+    PF_ArbitraryH New() const override { return Marker(); }
+    void Dispose(PF_ArbitraryH) const override {}
+    PF_ArbitraryH Copy(PF_ArbitraryH) const override { return nullptr; }
+    A_u_long FlatSize(PF_ArbitraryH) const override { return 0; }
+    void Flatten(PF_ArbitraryH, A_u_long, void*) const override {}
+    PF_ArbitraryH Unflatten(A_u_long, const void*) const override { return nullptr; }
+    PF_ArbitraryH Interpolate(double, PF_ArbitraryH, PF_ArbitraryH) const override { return nullptr; }
+    PF_ArbCompareResult Compare(PF_ArbitraryH, PF_ArbitraryH) const override { return PF_ArbCompare_EQUAL; }
+    A_u_long PrintSize(PF_ArbitraryH) const override { return 0; }
+    void Print(PF_ArbitraryH, A_u_long, A_char*) const override {}
+    PF_ArbitraryH Scan(A_u_long, const A_char*) const override { return nullptr; }
+
+private:
+    static inline int sMarker = 0;
+};
+
+TEST_F(PluginBaseTest, ArbitraryCallbackGoesToTheParametersHandler) {
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
+
+    const MarkerHandler handler;
+    PF_ArbitraryH made = nullptr;
+    PF_ArbParamsExtra extra{};
+    extra.which_function = PF_Arbitrary_NEW_FUNC;
+    extra.refconPV = const_cast<MarkerHandler*>(&handler);
+    extra.u.new_func_params.arbPH = &made;
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_ARBITRARY_CALLBACK, nullptr, nullptr, &extra);
+    EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_EQ(made, MarkerHandler::Marker());
+
+    const nq::host::CallResult missing = mEffect.Call(PF_Cmd_ARBITRARY_CALLBACK);
+    EXPECT_EQ(missing.err, nq::kErrInternalStructDamaged);
+    EXPECT_NE(missing.message.find("with message \"The arbitrary-data callback arrived without its record\""),
+              std::string::npos)
+        << missing.message;
+
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/AE/VersionAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/AE/ArbHandlerAE.h>
 #include <PluginBase/PluginBase.h>
 
 namespace nq {
@@ -40,6 +41,13 @@ void PluginBaseAE::Init() {
     // Last, so that the output flags set above keep the report's
     // display-message flag.
     ReportUnreadableSettings(*mPersistentJsonData);
+}
+
+void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra* extra) {
+    if (extra == nullptr) {
+        NQ_THROW("The arbitrary-data callback arrived without its record");
+    }
+    ArbHandlerBaseAE::HandleArbitraryCallback(*extra);
 }
 
 }  // namespace nq

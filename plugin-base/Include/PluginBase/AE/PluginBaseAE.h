@@ -39,7 +39,9 @@ public:
     virtual void UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {}
     virtual void UpdateParamsUI(PF_ParamDef* params[]) {}
     virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra) {}
-    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra) {}
+    // ARBITRARY_CALLBACK: the handler of the custom value type the
+    // parameter was defined with (nq::ArbHandlerBaseAE).
+    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra);
     // GLOBAL_SETDOWN: Shutdown; the object is destroyed right after.
     virtual void GlobalSetdown() { Shutdown(); }
     virtual void SequenceSetup() {}
