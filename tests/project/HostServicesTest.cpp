@@ -165,4 +165,12 @@ TEST(ShellOpen, HandsTheTargetToTheInstalledOpener) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a b?c=\"d\"&e;f", "/tmp/manual \xC3\xA9.pdf"}));
 }
 
+TEST(ShellOpen, SystemOpenerGetsTheTargetAsOneArgument) {
+    using Command = std::vector<std::string>;
+    EXPECT_EQ(nq::ShellOpenCommand("https://example.com/?a=1&b=$(rm -rf ~);c"),
+              (Command{"xdg-open", "https://example.com/?a=1&b=$(rm -rf ~);c"}));
+    EXPECT_EQ(nq::ShellOpenCommand("/tmp/a b \"c\".pdf"), (Command{"xdg-open", "/tmp/a b \"c\".pdf"}));
+    EXPECT_EQ(nq::ShellOpenCommand("--help"), (Command{"xdg-open", "./--help"}));
+}
+
 }  // namespace

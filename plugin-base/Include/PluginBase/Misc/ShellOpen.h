@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nq {
 
@@ -12,6 +13,11 @@ namespace nq {
 // (no shell) with the target as its one argument. The opener's result is not
 // checked.
 void ShellOpen(std::string_view target);
+
+// The program and arguments the system's opener is started with: the opener
+// and the target as one argument, never parsed by a shell. A target that
+// would read as an option is made an explicit relative path.
+std::vector<std::string> ShellOpenCommand(std::string_view target);
 
 // What ShellOpen runs. Tests install a recorder; an empty handler restores
 // the system's opener. Returns the handler that was installed before.

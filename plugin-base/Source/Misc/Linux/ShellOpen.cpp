@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -14,15 +15,18 @@ namespace nq {
 
 namespace {
 
-// Starts xdg-open with the target as its only argument, without a shell, so
-// no character of the target is interpreted. The child is reaped in the
-// background; its result is not checked.
+// Starts the opener without a shell, so no character of the target is
+// interpreted. The child is reaped in the background; its result is not
+// checked.
 void OpenWithSystem(const std::string& target) {
-    // A target that looks like an option is made an explicit relative path.
-    std::string argument = !target.empty() && target.front() == '-' ? "./" + target : target;
-    std::vector<char*> argv{const_cast<char*>("xdg-open"), argument.data(), nullptr};
+    std::vector<std::string> command = ShellOpenCommand(target);
+    std::vector<char*> argv;
+    for (std::string& argument : command) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         return;
     }
     std::thread([pid] {
@@ -42,6 +46,14 @@ ShellOpenHandler& Handler() {
 }
 
 }  // namespace
+
+std::vector<std::string> ShellOpenCommand(std::string_view target) {
+    std::string argument(target);
+    if (!argument.empty() && argument.front() == '-') {
+        argument = "./" + argument;
+    }
+    return {"xdg-open", std::move(argument)};
+}
 
 ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler) {
     std::lock_guard lock(HandlerMutex());
