@@ -141,6 +141,18 @@ TEST_F(ProjectObjectsTest, ProjectItemsFoldersAndLayersFromItems) {
     EXPECT_EQ(footage.GetFootagePath(0, 0), std::filesystem::path("/footage/source.png"));
 }
 
+TEST_F(ProjectObjectsTest, FootageWithoutAFileHasAnEmptyPath) {
+    nq::host::ProjectItem& solid = mModel.AddFootageItem("Solid", u"", 100, 100);
+    mModel.AddLayer(*mComp, &solid);
+    Call call(*this);
+    nq::AEGP::Suites suites;
+    const nq::AEGP::Effect effect = suites.GetEffect();
+    const nq::AEGP::Footage footage =
+        effect.GetEffectLayer().GetLayerParentComp().GetCompLayerByIndex(1).GetLayerSourceItem(1).GetMainFootageFromItem();
+    EXPECT_EQ(footage.GetFootageNumFiles(), 0);
+    EXPECT_TRUE(footage.GetFootagePath(0, 0).empty());
+}
+
 class FootageTest : public ProjectTest {
 public:
     void SetUp() override {
