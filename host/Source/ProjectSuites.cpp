@@ -132,8 +132,9 @@ A_Err GetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH) {
     });
 }
 
-A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH) {
+A_Err GetNewEffectForEffect(AEGP_PluginID aegp_plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH) {
     return ProjectCall("AEGP_GetNewEffectForEffect", [&](ProjectModel& model) -> A_Err {
+        model.NoteEffectRequest(aegp_plugin_id);
         if (effectPH == nullptr || model.FindEffect(effect_ref) == nullptr) {
             return kBadParam;
         }

@@ -40,6 +40,15 @@ TEST_F(ProjectObjectsTest, EffectLayerCompositionAndItem) {
     EXPECT_EQ(compTime.scale, 25u);
 }
 
+TEST_F(ProjectObjectsTest, CallsCarryThePluginIdFromRegistration) {
+    ASSERT_EQ(mModel.RegisteredPlugins(), (std::vector<std::string>{"ProjectTestPlugin"}));
+    Call call(*this);
+    nq::AEGP::Suites suites;
+    EXPECT_EQ(suites.GetPluginId(), 1);
+    const nq::AEGP::Effect effect = suites.GetEffect();
+    EXPECT_EQ(mModel.EffectRequestIds(), (std::vector<AEGP_PluginID>{1}));
+}
+
 TEST_F(ProjectObjectsTest, EffectReferenceIsDisposedOnce) {
     {
         Call call(*this);

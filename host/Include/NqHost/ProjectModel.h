@@ -149,6 +149,9 @@ public:
         return static_cast<AEGP_PluginID>(mRegisteredPlugins.size());
     }
     const std::vector<std::string>& RegisteredPlugins() const { return mRegisteredPlugins; }
+    // The plug-in ids that calls asking for an effect reference carried.
+    const std::vector<AEGP_PluginID>& EffectRequestIds() const { return mEffectRequestIds; }
+    void NoteEffectRequest(AEGP_PluginID id) { mEffectRequestIds.push_back(id); }
 
     // --- Host state -------------------------------------------------------------
     const std::vector<UndoGroup>& UndoGroups() const { return mUndoGroups; }
@@ -257,6 +260,7 @@ private:
     std::vector<std::string> mMisuse;
 
     std::vector<std::string> mRegisteredPlugins;
+    std::vector<AEGP_PluginID> mEffectRequestIds;
     std::vector<UndoGroup> mUndoGroups;
     int mOpenUndoGroups = 0;
     std::deque<PF_PixelFloat> mColorPicks;
