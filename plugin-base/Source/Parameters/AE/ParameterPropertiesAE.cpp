@@ -2,6 +2,8 @@
 
 #include "HostValuesAE.h"
 
+#include <PluginBase/AE/AEGPObjects.h>
+#include <PluginBase/AE/AEGPStreams.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
 
@@ -11,10 +13,18 @@ using namespace detail;
 
 namespace {
 
-[[noreturn]] void ThrowStreamsUnavailable(const ParameterDescription& description) {
-    NQ_THROW("The stream of parameter \"{}\" cannot be reached: the project-object wrappers are not built in",
-             description.mFullName);
+// The effect stream of a description's host parameter, through a fresh
+// AEGP context of the running call.
+template <typename F>
+auto WithStream(const ParameterDescription& description, F&& f) {
+    RequireHostIndexAE(description);
+    AEGP::Suites suites;
+    AEGP::Effect effect = suites.GetEffect();
+    AEGP::Stream stream = effect.GetNewEffectStreamByIndex(description.mHostIndex);
+    return f(stream);
 }
+
+bool IsHidden(const AEGP::Stream& stream) { return (stream.GetDynamicStreamFlags() & AEGP_DynStreamFlag_HIDDEN) != 0; }
 
 }  // namespace
 
@@ -24,11 +34,17 @@ ParameterPropertiesAE::ParameterPropertiesAE(const ParametersManagerBase& manage
 ParameterPropertiesAE::~ParameterPropertiesAE() = default;
 
 bool ParameterPropertiesAE::DoIsVisible(const ParameterDescription& description) {
-    ThrowStreamsUnavailable(description);
+    return WithStream(description, [](AEGP::Stream& stream) { return !IsHidden(stream); });
 }
 
-void ParameterPropertiesAE::DoShow(const ParameterDescription& description, bool) {
-    ThrowStreamsUnavailable(description);
+void ParameterPropertiesAE::DoShow(const ParameterDescription& description, bool visible) {
+    WithStream(description, [&](AEGP::Stream& stream) {
+        if (IsHidden(stream) == !visible) {
+            return;
+        }
+        stream.SetDynamicStreamFlag(AEGP_DynStreamFlag_HIDDEN, false, !visible);
+        mChanged = true;
+    });
 }
 
 bool ParameterPropertiesAE::DoIsEnabled(const ParameterDescription& description) {
@@ -58,11 +74,17 @@ void ParameterPropertiesAE::DoEnable(const ParameterDescription& description, bo
 }
 
 std::string ParameterPropertiesAE::DoGetLabel(const ParameterDescription& description) {
-    ThrowStreamsUnavailable(description);
+    return WithStream(description, [](AEGP::Stream& stream) { return stream.GetStreamName(); });
 }
 
-void ParameterPropertiesAE::DoSetLabel(const ParameterDescription& description, const std::string&) {
-    ThrowStreamsUnavailable(description);
+void ParameterPropertiesAE::DoSetLabel(const ParameterDescription& description, const std::string& label) {
+    WithStream(description, [&](AEGP::Stream& stream) {
+        if (stream.GetStreamName() == label) {
+            return;
+        }
+        stream.SetStreamName(label);
+        mChanged = true;
+    });
 }
 
 }  // namespace nq

@@ -1,8 +1,9 @@
 #pragma once
 
 // The properties of a host call. Enabled state goes through the host's
-// parameter-utility suite; every change sets the changed mark, which the
-// host bridge turns into a UI refresh.
+// parameter-utility suite, visibility and labels through the effect's
+// parameter streams (changed at once, not undoable); every change sets the
+// changed mark, which the host bridge turns into a UI refresh.
 
 #include <PluginBase/Parameters/ParameterProperties.h>
 
