@@ -17,5 +17,8 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/ComputeCache/Hasher.cpp
   ${NQ_BASE_DIR}/Source/ComputeCache/CreateHasher.cpp
   ${NQ_BASE_DIR}/Source/ComputeCache/ComputeCacheResult.cpp
-  ${NQ_BASE_DIR}/Source/ComputeCache/ComputeCache.cpp)
+  ${NQ_BASE_DIR}/Source/ComputeCache/ComputeCache.cpp
+  ${NQ_BASE_DIR}/Source/ComputeCache/ComputeCacheAE.cpp
+  ${NQ_BASE_DIR}/Source/ComputeCache/HasherAE.cpp
+  ${NQ_BASE_DIR}/Source/AE/ImageInfoUtilAE.cpp)
 target_link_libraries(nqbase PRIVATE PNG::PNG JPEG::JPEG)

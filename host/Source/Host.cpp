@@ -1,9 +1,11 @@
 #include <NqHost/Host.h>
 
 #include "BasicSuiteImpl.h"
+#include "ComputeCacheSuiteImpl.h"
 #include "HandleSuiteImpl.h"
 #include "UtilCallbacksImpl.h"
 #include "UtilitySuiteImpl.h"
+#include "WorldSuiteImpl.h"
 
 #include <fmt/format.h>
 
@@ -28,6 +30,12 @@ Host::Host() {
     mSuites.Register(kPFHandleSuite, kPFHandleSuiteVersion1, &mHandleSuite);
     mUtilitySuite = MakeUtilitySuite();
     mSuites.Register(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3, &mUtilitySuite);
+    mComputeCacheSuite = MakeComputeCacheSuite();
+    mHashSuite = MakeHashSuite();
+    mWorldSuite = MakeWorldSuite();
+    mSuites.Register(kAEGPComputeCacheSuite, kAEGPComputeCacheSuiteVersion1, &mComputeCacheSuite);
+    mSuites.Register(kAEGPHashSuite, kAEGPHashSuiteVersion1, &mHashSuite);
+    mSuites.Register(kPFWorldSuite, kPFWorldSuiteVersion2, &mWorldSuite);
 }
 
 Host::~Host() {
@@ -45,6 +53,12 @@ Host& Host::Current() {
 std::vector<std::string> Host::TeardownProblems() const {
     std::vector<std::string> problems = mHandles.Problems();
     for (std::string& problem : mSuites.Problems()) {
+        problems.push_back(std::move(problem));
+    }
+    for (std::string& problem : mComputeCache.Problems()) {
+        problems.push_back(std::move(problem));
+    }
+    for (std::string& problem : mWorlds.Problems()) {
         problems.push_back(std::move(problem));
     }
     if (mLiveBlocks.load() != 0) {

@@ -13,12 +13,17 @@
 // table in the Host (or the class) and register it in the constructor.
 
 #include <NqHost/CallMonitor.h>
+#include <NqHost/ComputeCacheStore.h>
 #include <NqHost/HandleStore.h>
 #include <NqHost/SuiteRegistry.h>
+#include <NqHost/WorldStore.h>
 
+#include <AE_ComputeCacheSuite.h>
 #include <AE_EffectCB.h>
 #include <AE_EffectCBSuites.h>
 #include <AE_GeneralPlug.h>
+#include <AE_EffectSuites.h>
+#include <AE_HashSuite.h>
 #include <SPBasic.h>
 
 #include <atomic>
@@ -45,6 +50,8 @@ public:
     SuiteRegistry& Suites() { return mSuites; }
     HandleStore& Handles() { return mHandles; }
     CallMonitor& Calls() { return mCalls; }
+    ComputeCacheStore& ComputeCache() { return mComputeCache; }
+    WorldStore& Worlds() { return mWorlds; }
 
     // Blocks from the basic suite's AllocateBlock that are still live.
     int64_t LiveBlockCount() const { return mLiveBlocks.load(); }
@@ -63,6 +70,11 @@ private:
     PF_HandleSuite1 mHandleSuite{};
     AEGP_UtilitySuite3 mUtilitySuite{};
     PF_UtilCallbacks mUtilCallbacks{};
+    ComputeCacheStore mComputeCache;
+    WorldStore mWorlds;
+    AEGP_ComputeCacheSuite1 mComputeCacheSuite{};
+    AEGP_HashSuite1 mHashSuite{};
+    PF_WorldSuite2 mWorldSuite{};
     std::atomic<int64_t> mLiveBlocks{0};
 };
 

@@ -27,4 +27,13 @@ WorldSuiteAE::~WorldSuiteAE() {
     });
 }
 
+PF_PixelFormat WorldSuiteAE::GetPixelFormat(const PF_EffectWorld* worldP) const {
+    PF_PixelFormat format = PF_PixelFormat_INVALID;
+    const PF_Err err = mWorldSuite->PF_GetPixelFormat(worldP, &format);
+    if (err != PF_Err_NONE) {
+        NQ_THROW_CODE(err, "Failed to call mWorldSuite->PF_GetPixelFormat(worldP, &format)");
+    }
+    return format;
+}
+
 }  // namespace nq::AEFX

@@ -18,6 +18,9 @@ public:
 
     PF_WorldSuite2* GetSuite() const { return mWorldSuite; }
 
+    // The host's pixel-format code of the world.
+    PF_PixelFormat GetPixelFormat(const PF_EffectWorld* worldP) const;
+
 private:
     PF_WorldSuite2* mWorldSuite = nullptr;
 };
