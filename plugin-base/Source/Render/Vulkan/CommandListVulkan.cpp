@@ -4,8 +4,10 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
+#include <PluginBase/Render/Vulkan/ComputeCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/CopyCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
+#include <PluginBase/Render/Vulkan/GraphicsCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
 namespace nq::render {
@@ -35,12 +37,12 @@ CommandListVulkan::~CommandListVulkan() {
 }
 
 UniquePtr<GraphicsCommandEncoder> CommandListVulkan::CreateGraphicsCommandEncoder(
-    const GraphicsCommandEncoderDescription& /*description*/) {
-    NQ_THROW("Graphics command encoders are not available in the Vulkan backend of this build");
+    const GraphicsCommandEncoderDescription& description) {
+    return MakeUnique<GraphicsCommandEncoder, GraphicsCommandEncoderVulkan>(mDevice, *this, description);
 }
 
 UniquePtr<ComputeCommandEncoder> CommandListVulkan::CreateComputeCommandEncoder() {
-    NQ_THROW("Compute command encoders are not available in the Vulkan backend of this build");
+    return MakeUnique<ComputeCommandEncoder, ComputeCommandEncoderVulkan>(mDevice, *this);
 }
 
 UniquePtr<CopyCommandEncoder> CommandListVulkan::CreateCopyCommandEncoder() {

@@ -1,52 +1,43 @@
-// The device operations of root signatures, shaders, pipelines and render
-// passes. Their Vulkan objects are not part of this build yet:
-// each fails with a message naming the operation, so a caller learns what is
-// missing instead of getting an object that does nothing.
+// The device operations of root signatures, shader libraries, pipelines and
+// render passes.
 
-#include <PluginBase/Exception.h>
+#include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
+#include <PluginBase/Render/Vulkan/PipelineStateVulkan.h>
+#include <PluginBase/Render/Vulkan/RenderPassVulkan.h>
+#include <PluginBase/Render/Vulkan/RootSignatureVulkan.h>
+#include <PluginBase/Render/Vulkan/ShaderVulkan.h>
 
 namespace nq::render {
 
-namespace {
-
-[[noreturn]] void ThrowUnavailable(const char* function, std::string_view operation) {
-    NQ_THROW_IN(function, kErrInternalStructDamaged, "{} is not available in the Vulkan backend of this build",
-                operation);
+UniquePtr<RootSignature> DeviceVulkan::CreateRootSignature(std::string_view name) {
+    return MakeUnique<RootSignature, RootSignatureVulkan>(*this, name);
 }
 
-#define NQ_VULKAN_UNAVAILABLE(operation) ThrowUnavailable(__PRETTY_FUNCTION__, operation)
-
-}  // namespace
-
-UniquePtr<RootSignature> DeviceVulkan::CreateRootSignature(std::string_view /*name*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateRootSignature");
+UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromSource(std::string_view name,
+                                                                     const std::string& sourceName,
+                                                                     const ShaderCompileOptionsMap& options) {
+    return MakeUnique<ShaderLibrary, ShaderLibraryFromSourceVulkan>(*this, name, sourceName, options);
 }
 
-UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromSource(std::string_view /*name*/,
-                                                                     const std::string& /*sourceName*/,
-                                                                     const ShaderCompileOptionsMap& /*options*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateShaderLibraryFromSource");
+UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromEmbeddedData(std::string_view name,
+                                                                           const DefineSet& defines) {
+    const EmbeddedShaderData& data = GetRender().GetEmbeddedShaderData(std::string(name), defines);
+    return MakeUnique<ShaderLibrary, ShaderLibraryFromEmbeddedDataVulkan>(*this, name, data);
 }
 
-UniquePtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromEmbeddedData(std::string_view /*name*/,
-                                                                           const DefineSet& /*defines*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateShaderLibraryFromEmbeddedData");
-}
-
-UniquePtr<RenderPass> DeviceVulkan::CreateRenderPass(std::string_view /*name*/,
-                                                     const RenderPassDescription& /*description*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateRenderPass");
+UniquePtr<RenderPass> DeviceVulkan::CreateRenderPass(std::string_view name, const RenderPassDescription& description) {
+    return MakeUnique<RenderPass, RenderPassVulkan>(*this, name, description);
 }
 
 UniquePtr<GraphicsPipelineState> DeviceVulkan::CreateGraphicsPipelineState(
-    std::string_view /*name*/, const GraphicsPipelineStateDescription& /*description*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateGraphicsPipelineState");
+    std::string_view name, const GraphicsPipelineStateDescription& description) {
+    return MakeUnique<GraphicsPipelineState, GraphicsPipelineStateVulkan>(*this, name, description);
 }
 
 UniquePtr<ComputePipelineState> DeviceVulkan::CreateComputePipelineState(
-    std::string_view /*name*/, const ComputePipelineStateDescription& /*description*/) {
-    NQ_VULKAN_UNAVAILABLE("CreateComputePipelineState");
+    std::string_view name, const ComputePipelineStateDescription& description) {
+    return MakeUnique<ComputePipelineState, ComputePipelineStateVulkan>(*this, name, description);
 }
 
 }  // namespace nq::render
