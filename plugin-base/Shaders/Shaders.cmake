@@ -17,5 +17,6 @@ nq_embedded_shader(nq_framework_shaders FfxParallelSortScanAdd FILE ParallelSort
 nq_embedded_shader(nq_framework_shaders FfxParallelSortScan FILE ParallelSortScan.hlsl COMPUTE FfxParallelSortScan VARIANTS "" "SHADER_AVAILABLE_WAVEBASIC=1")
 nq_embedded_shader(nq_framework_shaders FfxParallelSortScatter FILE ParallelSortScatter.hlsl COMPUTE FfxParallelSortScatter VARIANTS "" "SHADER_AVAILABLE_WAVEBASIC=1")
 nq_embedded_shader(nq_framework_shaders FfxParallelSortCount FILE ParallelSortCount.hlsl COMPUTE FfxParallelSortCount VARIANTS "" "SHADER_AVAILABLE_WAVEBASIC=1")
+nq_embedded_shader(nq_framework_shaders TransformPosition FILE TransformPosition.hlsl COMPUTE CSTransformPosition VARIANTS "" "NQ_MODIFY_POSITION=1")
 
 nq_finish_shader_table(nq_framework_shaders)

@@ -17,6 +17,7 @@
 namespace nq::render {
 
 class Buffer;
+class CommandList;
 class ComputePipelineState;
 class DescriptorHeap;
 class DescriptorRange;
@@ -94,6 +95,9 @@ public:
 
 class GraphicsAndComputeCommandEncoderBase : public CommandEncoder {
 public:
+    // The list the encoder records into; binders hand it the objects that
+    // must live until the GPU has finished (constant slots, descriptor tables).
+    virtual CommandList& GetCommandList() = 0;
     // Binds the descriptor table that starts at element `index` of the range.
     virtual void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) = 0;
     virtual void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;

@@ -12,15 +12,59 @@
 // reverse order, so descriptor ranges go back to their heaps before the
 // context's heaps are destroyed.
 
+#include <string>
+#include <unordered_map>
+
+#include <PluginBase/Render/DescriptorHeap.h>
+#include <PluginBase/Render/RenderPass.h>
+#include <PluginBase/Render/RenderTypes.h>
+#include <PluginBase/Render/Sampler.h>
+#include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/UniquePtr.h>
+
 namespace nq::render {
+
+class Device;
+
+// Key text of a sampler description: the fields that differ from their
+// defaults, as "{magFilter=1,}"; the empty text for the defaults.
+std::string GetSamplerDescriptionText(const SamplerDescription& description);
 
 class ThreadResourcesCache {
 public:
     ThreadResourcesCache() = default;
-    virtual ~ThreadResourcesCache() = default;
+    virtual ~ThreadResourcesCache();
 
     ThreadResourcesCache(const ThreadResourcesCache&) = delete;
     ThreadResourcesCache& operator=(const ThreadResourcesCache&) = delete;
+
+    // The one-descriptor range of the context's sampler heap that holds the
+    // sampler of this description; made once per description.
+    DescriptorRange& GetSamplerDescriptorRange(Device& device, const SamplerDescription& description);
+
+    // "ClearRenderPass" for a colour format: cleared to zero from Common,
+    // left in UnorderedAccess; made once per format.
+    RenderPass& GetClearRenderPass(Device& device, Format format);
+
+    size_t GetSamplerCount() const noexcept { return mSamplers.size(); }
+
+private:
+    std::unordered_map<std::string, UniquePtr<Sampler>> mSamplers;
+    std::unordered_map<std::string, UniquePtr<DescriptorRange>> mSamplerRanges;
+
+public:
+    // Filled by the tiled output draw.
+    std::unordered_map<Format, UniquePtr<Texture>> mOutputRenderTargets;
+    std::unordered_map<Format, UniquePtr<Texture>> mPluginRenderTargets;
+
+private:
+    std::unordered_map<Format, UniquePtr<RenderPass>> mClearRenderPasses;
+
+public:
+    // One descriptor each of the context's render-target heap, filled by the
+    // tiled output draw.
+    UniquePtr<DescriptorRange> mPluginRenderTargetRange;
+    UniquePtr<DescriptorRange> mConversionRenderTargetRange;
 };
 
 }  // namespace nq::render
