@@ -32,10 +32,6 @@ Exception::Exception(const char* file, int line, const char* function, int32_t c
                                      PFErrToString(code))),
       mCode(code) {}
 
-ScriptException::ScriptException(const char* file, int line, const char* function, int32_t code,
-                                 std::string_view text, std::string stack)
-    : Exception(file, line, function, code, fmt::format("{}: {}", text, stack)), mStack(std::move(stack)) {}
-
 namespace detail {
 
 std::string QualifiedFunctionName(std::string_view pretty) {

@@ -113,7 +113,6 @@ TEST_F(ScriptContextTest, ScriptErrorsBecomeScriptExceptionsAndTheHeapStaysUsabl
         Eval(mContext, "throw new Error('boom')");
         FAIL() << "no exception";
     } catch (const nq::ScriptException& e) {
-        EXPECT_NE(e.GetStack().find("boom"), std::string::npos) << e.GetStack();
         EXPECT_NE(std::string(e.what()).find("Failed to evaluate: Error: boom"), std::string::npos) << e.what();
     }
     EXPECT_EQ(duk_get_top(mContext), 0);

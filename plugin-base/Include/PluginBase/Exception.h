@@ -47,18 +47,10 @@ public:
     using Exception::Exception;
 };
 
-// A failed script of the parameter packer. Its message is "{text}: {stack}";
-// the script's error stack text is also kept on its own.
+// A failed script of the parameter packer.
 class ScriptException : public Exception {
 public:
     using Exception::Exception;
-    ScriptException(const char* file, int line, const char* function, int32_t code, std::string_view text,
-                    std::string stack);
-
-    const std::string& GetStack() const noexcept { return mStack; }
-
-private:
-    std::string mStack;
 };
 
 namespace detail {

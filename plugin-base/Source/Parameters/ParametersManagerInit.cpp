@@ -11,6 +11,7 @@
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
 namespace nq {
@@ -123,7 +124,8 @@ void ParametersManagerBase::DefineParameters(ParameterDefiner& definer) {
         }
         case ParameterControlType::Angle: {
             const auto& s = description.GetSettings<ParameterAngleSettings>();
-            definer.DefineAngle(description, s.mValidMin, s.mValidMax, defaults.GetDouble(index));
+            // The getters answer in radians; the definer takes degrees.
+            definer.DefineAngle(description, s.mValidMin, s.mValidMax, glm::degrees(defaults.GetDouble(index)));
             break;
         }
         case ParameterControlType::Angle3D: {
@@ -135,7 +137,7 @@ void ParametersManagerBase::DefineParameters(ParameterDefiner& definer) {
                 const ParameterDescription* parts[] = {&s.mX, &s.mY, &s.mZ};
                 for (int i = 0; i < 3; ++i) {
                     const auto& a = parts[i]->GetSettings<ParameterAngleSettings>();
-                    definer.DefineAngle(*parts[i], a.mValidMin, a.mValidMax, d[i]);
+                    definer.DefineAngle(*parts[i], a.mValidMin, a.mValidMax, glm::degrees(static_cast<double>(d[i])));
                 }
             }
             break;

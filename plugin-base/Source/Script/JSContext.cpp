@@ -19,6 +19,10 @@ namespace {
 
 JSContext::HeapState* StateOf(duk_context* context);
 
+// The message of a failed script: the failure's text and the script's
+// error stack.
+std::string ScriptMessage(std::string_view text, std::string_view stack) { return fmt::format("{}: {}", text, stack); }
+
 }  // namespace
 
 JSContext::JSContext(const TextFileLoader* files) : mOwned(true), mState(new HeapState) {
@@ -107,41 +111,45 @@ void JSContext::RunProtected(const char* function, const char* text, duk_idx_t n
         } catch (const Exception&) {
             throw;
         } catch (const std::exception& e) {
-            throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged, text, e.what());
+            throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged, ScriptMessage(text, e.what()));
         } catch (...) {
-            throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged, text,
-                                  "Unexpected exception");
+            throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged,
+                                  ScriptMessage(text, "Unexpected exception"));
         }
     }
-    // The error is the first of the nrets values.
-    duk_dup(mContext, -nrets);
-    std::string stack = GetErrorStack();
-    duk_pop_n(mContext, nrets + 1);
-    throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged, text, std::move(stack));
+    // The error is the first of the nrets values; the rest are undefined.
+    duk_pop_n(mContext, nrets - 1);
+    std::string stack = TakeErrorStack();
+    throw ScriptException(__FILE__, __LINE__, function, kErrInternalStructDamaged, ScriptMessage(text, stack));
 }
 
 std::string JSContext::GetErrorStack() {
-    const char* text = nullptr;
-    duk_size_t length = 0;
-    // Reading "stack" may run a getter: read it in a protected call of its
-    // own, whose error (if any) is then the value converted.
     duk_dup_top(mContext);
+    return TakeErrorStack();
+}
+
+std::string JSContext::TakeErrorStack() {
+    // Reading "stack" may run a getter: read it in a protected call of its
+    // own, which takes the value; its error, if any, is then converted.
     duk_safe_call(
         mContext,
         [](duk_context* context, void*) -> duk_ret_t {
-            if (duk_is_object(context, -1)) {
-                duk_get_prop_string(context, -1, "stack");
+            // A safe call works on the caller's stack: the value is the top.
+            const duk_idx_t value = duk_get_top_index(context);
+            if (duk_is_object(context, value)) {
+                duk_get_prop_string(context, value, "stack");
                 if (duk_is_undefined(context, -1)) {
                     duk_pop(context);
-                    duk_dup(context, -1);
+                    duk_dup(context, value);
                 }
             } else {
-                duk_dup(context, -1);
+                duk_dup(context, value);
             }
             return 1;
         },
         nullptr, 1, 1);
-    text = duk_safe_to_lstring(mContext, -1, &length);
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(mContext, -1, &length);
     std::string result(text != nullptr ? text : "", text != nullptr ? length : 0);
     duk_pop(mContext);
     return result;

@@ -97,6 +97,8 @@ private:
 
     static duk_ret_t Trampoline(duk_context* context, void* udata);
     void RunProtected(const char* function, const char* text, duk_idx_t nargs, duk_idx_t nrets, Call& call);
+    // The stack text of the value on top, which is removed.
+    std::string TakeErrorStack();
     void ReadFloats(duk_idx_t index, float* values, duk_size_t count, const char* className);
     void WriteFloats(duk_idx_t index, const float* values, duk_size_t count, const char* className);
 
