@@ -35,9 +35,11 @@ json DefinitionParameters() {
     };
     return json::array({
         GetterEntry("SourceClip", 1, "Source"),
+        // A percent slider keeps its default as shown (50 percent): the
+        // default getter answers 0.5.
         GetterEntry("FloatSlider", 2, "Opacity",
                     Range(0, 100, {{"validMin", {{"value", 0}}}, {"validMax", {{"value", 100}}},
-                                   {"default", {{"value", 0.5}}}, {"flags", {"DisplayPercent"}}})),
+                                   {"default", {{"value", 50}}}, {"flags", {"DisplayPercent"}}})),
         angle(3, "Rotation", 45.0),
         GetterEntry("Point2", 4, "Center", {{"defaultX", {{"value", 0.5}}}, {"defaultY", {{"value", 0.5}}}}),
         GetterEntry("Popup", 5, "Blend", {{"enum", {{"value", {"Normal", "Add"}}}}, {"default", {{"value", 0}}}}),
