@@ -22,7 +22,14 @@
 
 namespace nq {
 
+class ParameterCurrentValueGetter;
 class ParameterDefaultValueGetter;
+class ParameterDefiner;
+class ParameterInitialProperties;
+class ParameterPacker;
+class ParameterProperties;
+class ParameterValueSetter;
+class TextFileLoader;
 
 class ParametersManagerBase {
 public:
@@ -40,10 +47,56 @@ public:
         std::unique_ptr<ParameterDefaultValueGetter, std::function<void(ParameterDefaultValueGetter*)>>;
     using LogoSourcePtr = std::unique_ptr<ParameterLogoSource, std::function<void(ParameterLogoSource*)>>;
 
+    using UIHandler = std::function<void(ParameterCurrentValueGetter&, ParameterProperties&)>;
+    using ChangeHandler = std::function<void(ParameterCurrentValueGetter&, ParameterValueSetter&, int32_t index)>;
+    using PackerPtr = std::unique_ptr<ParameterPacker, std::function<void(ParameterPacker*)>>;
+    using InitialPropertiesPtr =
+        std::unique_ptr<ParameterInitialProperties, std::function<void(ParameterInitialProperties*)>>;
+
     ParametersManagerBase();
     ParametersManagerBase(const ParametersManagerBase&) = delete;
     ParametersManagerBase& operator=(const ParametersManagerBase&) = delete;
     virtual ~ParametersManagerBase();
+
+    // Parses GetParametersJSON() (comments are not allowed), loads the
+    // descriptions, registers the FilePath button handlers and builds the
+    // packer, whose scripts are read from textFiles.
+    virtual void Init(HostEditor host, const TextFileLoader* textFiles);
+    // Defines every description with a host index, in description order.
+    virtual void DefineParameters(ParameterDefiner& definer);
+    // Runs the UI handlers in registration order.
+    virtual void UpdateParamsUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties);
+    // Runs the change handler of the description index, if any.
+    virtual void OnParameterChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter, int32_t index);
+    // The parameter description document; a manager without one fails.
+    virtual std::string GetParametersJSON();
+
+    // Fails with "UpdateUI handler for parameter {} already registered" when
+    // the index has one; the first stays.
+    void RegisterParameterChangedHandler(int32_t index, ChangeHandler handler);
+    void RegisterUIHandler(UIHandler handler) { mUIHandlers.push_back(std::move(handler)); }
+
+    // Properties over the defaults, after the UI rules ran over them.
+    InitialPropertiesPtr MakeInitialProperties();
+
+    // Values of the group walk from start (-1: every parameter) as an array
+    // of {"id": uniqueID, "value": value}.
+    nlohmann::json GetValuesJSON(ParameterCurrentValueGetter& getter, int32_t start) const;
+    // Applies such an array; unknown ids are passed over.
+    void SetValuesFromJSON(ParameterValueSetter& setter, const nlohmann::json& values) const;
+    // Writes the defaults of the group walk from start.
+    void ResetToDefaults(ParameterValueSetter& setter, int32_t start) const;
+
+    // The packer made by Init.
+    ParameterPacker& GetPacker() const;
+
+    // The file-open dialog behind the open buttons of FilePath parameters
+    // (caption, filters as {caption, extensions}, then the callback given
+    // the chosen path, empty on cancel). The plug-in base sets the host's;
+    // without one an open button fails with a message.
+    using FileDialog = std::function<void(const std::string& caption, const std::vector<FileDialogFilter>& filters,
+                                          const std::function<void(const std::u16string& path)>& onChosen)>;
+    void SetFileDialog(FileDialog dialog) { mFileDialog = std::move(dialog); }
 
     // Reads the "parameters" array (null gives no descriptions): one
     // description per element, its default value, the skips that follow from
@@ -99,6 +152,14 @@ private:
     LogoSourcePtr mContentProvider;
     std::unordered_map<std::string, CustomParameterType> mCustomTypes;
     std::string mVersionText;
+    PackerPtr mPacker;
+    FileDialog mFileDialog;
+    std::vector<UIHandler> mUIHandlers;
+    std::unordered_map<int32_t, ChangeHandler> mChangeHandlers;
+
+    void RegisterFilePathButtons();
+    // The positions the group walk from start visits.
+    std::vector<int32_t> WalkGroup(int32_t start) const;
 };
 
 // Stores the default value of a freshly read description in the getter,
