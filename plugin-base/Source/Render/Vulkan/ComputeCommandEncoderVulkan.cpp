@@ -56,6 +56,10 @@ void ComputeCommandEncoderVulkan::SetRootUnorderedAccessBufferView(uint32_t root
 
 void ComputeCommandEncoderVulkan::SetDescriptorHeaps(DescriptorHeap& /*heap*/, DescriptorHeap* /*samplerHeap*/) {}
 
+CommandList& ComputeCommandEncoderVulkan::GetCommandList() {
+    return mCommon.GetCommandList();
+}
+
 void ComputeCommandEncoderVulkan::SetPipelineState(ComputePipelineState& pipelineState) {
     auto& pipeline = NQ_CHECKED_CAST(ComputePipelineStateVulkan, pipelineState);
     mCommon.SetPipeline(pipeline.GetNativePipeline(), pipeline.GetLayout());

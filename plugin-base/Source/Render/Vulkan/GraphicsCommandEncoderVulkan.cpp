@@ -182,6 +182,10 @@ void GraphicsCommandEncoderVulkan::SetRootUnorderedAccessBufferView(uint32_t roo
 
 void GraphicsCommandEncoderVulkan::SetDescriptorHeaps(DescriptorHeap& /*heap*/, DescriptorHeap* /*samplerHeap*/) {}
 
+CommandList& GraphicsCommandEncoderVulkan::GetCommandList() {
+    return mCommon.GetCommandList();
+}
+
 void GraphicsCommandEncoderVulkan::SetVertexBuffer(const VertexBufferView& view, uint32_t /*slot*/) {
     NQ_CHECKED_CAST_NAMED(BufferVulkan, view.mBuffer, "view.mBuffer");
     mVertexBuffer = view;

@@ -36,6 +36,8 @@ VkDeviceSize GetUniformBufferRangeVulkan(uint64_t bufferSize, uint64_t offset, u
 class CommandEncoderCommonVulkan {
 public:
     CommandEncoderCommonVulkan(DeviceVulkan& device, CommandListVulkan& commandList, VkPipelineBindPoint bindPoint);
+
+    CommandListVulkan& GetCommandList() const { return mCommandList; }
     ~CommandEncoderCommonVulkan();
 
     CommandEncoderCommonVulkan(const CommandEncoderCommonVulkan&) = delete;

@@ -37,6 +37,7 @@ public:
     void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     // Vulkan binds descriptors per set: nothing to do.
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
+    CommandList& GetCommandList() override;
 
     void SetPipelineState(ComputePipelineState& pipelineState) override;
     void SetRootSignature(RootSignature& rootSignature) override;

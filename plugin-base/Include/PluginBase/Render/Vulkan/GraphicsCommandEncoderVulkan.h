@@ -49,6 +49,7 @@ public:
     void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
+    CommandList& GetCommandList() override;
 
     // Bound at binding 0 before the next draw, with the view's stride where
     // the pipeline takes strides per draw; otherwise the view's stride must
