@@ -85,6 +85,19 @@ protected:
                                      BufferState::Common, BufferFlags::AllowUnorderedAccess);
     }
 
+    // Makes `values` writable by the shader and binds the pipeline.
+    static void BeginPass(ComputeCommandEncoder& encoder, const Pipeline& pipeline, Buffer& values) {
+        encoder.BufferTransitionBarrier(values, BufferState::UnorderedAccess, PipelineStage::TopOfPipe,
+                                        PipelineStage::ComputeShader);
+        encoder.SetRootSignature(*pipeline.root);
+        encoder.SetPipelineState(*pipeline.state);
+    }
+
+    // The first `count` values the GPU wrote into `values`.
+    std::vector<uint32_t> ReadWritten(Buffer& values, uint32_t count) {
+        return Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, values)), count);
+    }
+
     UniquePtr<CommandQueue> mQueue;
 };
 
@@ -95,17 +108,14 @@ TEST_F(ComputeVulkanTest, DirectDispatchWritesKnownValues) {
 
     Submit(*mQueue, [&](CommandList& list) {
         auto encoder = list.CreateComputeCommandEncoder();
-        encoder->BufferTransitionBarrier(*values, BufferState::UnorderedAccess, PipelineStage::TopOfPipe,
-                                         PipelineStage::ComputeShader);
-        encoder->SetRootSignature(*pipeline.root);
-        encoder->SetPipelineState(*pipeline.state);
+        BeginPass(*encoder, pipeline, *values);
         encoder->SetRootConstantBufferView(0, *constants, 0);
         encoder->SetRootUnorderedAccessBufferView(1, *values, 0);
         encoder->Dispatch(2, 1, 1, 64, 1, 1);
         encoder->EndEncoding();
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *values)), 100), Expected(100, 7));
+    EXPECT_EQ(ReadWritten(*values, 100), Expected(100, 7));
 }
 
 TEST_F(ComputeVulkanTest, IndirectDispatchTakesGroupCountsWrittenByTheGpu) {
@@ -145,7 +155,7 @@ TEST_F(ComputeVulkanTest, IndirectDispatchTakesGroupCountsWrittenByTheGpu) {
         encoder->EndEncoding();
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *output)), 160), Expected(160, 1));
+    EXPECT_EQ(ReadWritten(*output, 160), Expected(160, 1));
 }
 
 // Direct3D 12 root arguments persist across dispatches; a set the command
@@ -177,7 +187,7 @@ TEST_F(ComputeVulkanTest, RootParametersAfterADispatchGoIntoAFreshSet) {
     });
 
     for (Buffer* buffer : {first.get(), second.get(), third.get()}) {
-        EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *buffer)), 64), Expected(64, 10))
+        EXPECT_EQ(ReadWritten(*buffer, 64), Expected(64, 10))
             << buffer->GetName();
     }
 }
@@ -190,10 +200,7 @@ TEST_F(ComputeVulkanTest, TwoDispatchesAfterOneSetReuseTheBinding) {
 
     Submit(*mQueue, [&](CommandList& list) {
         auto encoder = list.CreateComputeCommandEncoder();
-        encoder->BufferTransitionBarrier(*values, BufferState::UnorderedAccess, PipelineStage::TopOfPipe,
-                                         PipelineStage::ComputeShader);
-        encoder->SetRootSignature(*pipeline.root);
-        encoder->SetPipelineState(*pipeline.state);
+        BeginPass(*encoder, pipeline, *values);
         encoder->SetRootConstantBufferView(0, *constants, 0);
         encoder->SetRootUnorderedAccessBufferView(1, *values, 0);
         encoder->Dispatch(1, 1, 1, 64, 1, 1);
@@ -204,7 +211,7 @@ TEST_F(ComputeVulkanTest, TwoDispatchesAfterOneSetReuseTheBinding) {
         EXPECT_EQ(vulkanPipeline.GetLayout().GetDescriptorPool()->GetLiveSets(), 1);
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *values)), 64), Expected(64, 5));
+    EXPECT_EQ(ReadWritten(*values, 64), Expected(64, 5));
     EXPECT_EQ(vulkanPipeline.GetLayout().GetDescriptorPool()->GetLiveSets(), 0) << "the list freed its set";
 }
 
@@ -252,7 +259,7 @@ TEST_F(ComputeVulkanTest, FullPoolIsRetiredToTheListAndReplacedByOneTwiceAsLarge
         EXPECT_EQ(grown->GetName(), "WriteValuesPool");
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *values)), 64), Expected(64, 2));
+    EXPECT_EQ(ReadWritten(*values, 64), Expected(64, 2));
     EXPECT_EQ(layout.GetDescriptorPool()->GetLiveSets(), 0);
 }
 
@@ -271,17 +278,14 @@ TEST_F(ComputeVulkanTest, UniformRangeIsClampedToTheDeviceLimit) {
 
     Submit(*mQueue, [&](CommandList& list) {
         auto encoder = list.CreateComputeCommandEncoder();
-        encoder->BufferTransitionBarrier(*values, BufferState::UnorderedAccess, PipelineStage::TopOfPipe,
-                                         PipelineStage::ComputeShader);
-        encoder->SetRootSignature(*pipeline.root);
-        encoder->SetPipelineState(*pipeline.state);
+        BeginPass(*encoder, pipeline, *values);
         encoder->SetRootConstantBufferView(0, *constantBuffer, 0);
         encoder->SetRootUnorderedAccessBufferView(1, *values, 0);
         encoder->Dispatch(1, 1, 1, 64, 1, 1);
         encoder->EndEncoding();
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *values)), 64), Expected(64, 40));
+    EXPECT_EQ(ReadWritten(*values, 64), Expected(64, 40));
 }
 
 TEST_F(ComputeVulkanTest, DescriptorTableWritesTheSlotsFromItsFirstIndex) {
@@ -302,17 +306,14 @@ TEST_F(ComputeVulkanTest, DescriptorTableWritesTheSlotsFromItsFirstIndex) {
 
     Submit(*mQueue, [&](CommandList& list) {
         auto encoder = list.CreateComputeCommandEncoder();
-        encoder->BufferTransitionBarrier(*values, BufferState::UnorderedAccess, PipelineStage::TopOfPipe,
-                                         PipelineStage::ComputeShader);
-        encoder->SetRootSignature(*pipeline.root);
-        encoder->SetPipelineState(*pipeline.state);
+        BeginPass(*encoder, pipeline, *values);
         encoder->SetRootDescriptorTable(0, *range, 2);
         encoder->SetRootDescriptorTable(1, *range, 3);
         encoder->Dispatch(1, 1, 1, 64, 1, 1);
         encoder->EndEncoding();
     });
 
-    EXPECT_EQ(Written(ReadAs<uint32_t>(*ReadBackBuffer(Device(), *mQueue, *values)), 48), Expected(48, 9));
+    EXPECT_EQ(ReadWritten(*values, 48), Expected(48, 9));
 }
 
 TEST_F(ComputeVulkanTest, RootSignatureErrors) {
