@@ -52,6 +52,21 @@ void FfxParallelSortGroupBlocks(cbParallelSort c, uint group, out uint firstBloc
 groupshared uint gs_FFX_PARALLELSORT_LDSSums[FFX_PARALLELSORT_THREADGROUP_SIZE];
 groupshared uint gs_FFX_PARALLELSORT_LDSTotal;
 
+#ifdef SHADER_AVAILABLE_WAVEBASIC
+// The exclusive prefix sum of value over the lanes below this one. HLSL's
+// WavePrefixSum is exclusive, but glslang's HLSL front end (the one compiler
+// here that defines VULKAN) emits an inclusive scan for it; the lane's own
+// value comes off there.
+uint FfxParallelSortWaveExclusivePrefix(uint value)
+{
+#ifdef VULKAN
+    return WavePrefixSum(value) - value;
+#else
+    return WavePrefixSum(value);
+#endif
+}
+#endif
+
 // Every thread of the group calls these together (they hold group barriers).
 // Returns the sum of value over the threads below localId; total receives the
 // sum over the whole group.
@@ -63,7 +78,7 @@ uint FfxParallelSortGroupExclusivePrefix(uint value, uint localId, out uint tota
     uint laneCount = WaveGetLaneCount();
     uint waveCount = (FFX_PARALLELSORT_THREADGROUP_SIZE + laneCount - 1) / laneCount;
     uint waveIndex = localId / laneCount;
-    uint wavePrefix = WavePrefixSum(value);
+    uint wavePrefix = FfxParallelSortWaveExclusivePrefix(value);
     uint waveTotal = WaveActiveSum(value);
     if (WaveIsFirstLane())
     {
@@ -76,7 +91,7 @@ uint FfxParallelSortGroupExclusivePrefix(uint value, uint localId, out uint tota
     if (localId < laneCount)
     {
         uint waveValue = localId < waveCount ? gs_FFX_PARALLELSORT_LDSSums[localId] : 0u;
-        combinedPrefix = WavePrefixSum(waveValue);
+        combinedPrefix = FfxParallelSortWaveExclusivePrefix(waveValue);
         combinedTotal = WaveActiveSum(waveValue);
     }
     GroupMemoryBarrierWithGroupSync();

@@ -2,7 +2,8 @@
 // on: sorts of odd sizes with many duplicate keys equal std::stable_sort of
 // the same keys, payload included; words past the sorted range stay as they
 // were; the probe reports the device's own subgroup size and the sorter picks
-// its kernel variants from it.
+// its kernel variants from it. CTest runs these tests twice: on lavapipe's
+// own waves (plain kernels) and on waves widened to 16 lanes (wave kernels).
 
 #include "VulkanFixture.h"
 #include "VulkanTestHelpers.h"
@@ -15,10 +16,12 @@
 #include <PluginBase/RenderUtils/WaveGetLaneCount.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -242,6 +245,10 @@ TEST_F(ParallelSortGpuTest, ProbeReportsTheSubgroupSizeAndTheSorterFollowsIt) {
 
     const int32_t lanes = nq::GetWaveLaneCount(Device());
     EXPECT_EQ(lanes, static_cast<int32_t>(subgroup.subgroupSize));
+    // A run that widened the device's waves says so, and must get them.
+    if (const char* expected = std::getenv("NQ_EXPECT_WAVE_LANES")) {
+        EXPECT_EQ(lanes, std::atoi(expected)) << "NQ_EXPECT_WAVE_LANES=" << expected;
+    }
 
     nq::ParallelSort sorter(Device());
     EXPECT_EQ(sorter.GetLaneCount(), Device().GetWaveOperationsSupported() ? lanes : 0);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "../gpu-utils/RecordingDevice.h"
 #include "../render-core/ExpectThrow.h"
@@ -138,7 +139,11 @@ TEST_P(ParallelSortVariantTest, LaneCountPicksTheKernelVariants) {
 // one wave, so the wave variants start above 8 lanes.
 INSTANTIATE_TEST_SUITE_P(Lanes, ParallelSortVariantTest,
                          ::testing::Values(LaneCase{std::nullopt, false}, LaneCase{4, false}, LaneCase{8, false},
-                                           LaneCase{16, true}, LaneCase{32, true}, LaneCase{64, true}));
+                                           LaneCase{16, true}, LaneCase{32, true}, LaneCase{64, true}),
+                         [](const ::testing::TestParamInfo<LaneCase>& info) {
+                             return info.param.lanes ? "Lanes" + std::to_string(*info.param.lanes)
+                                                     : std::string("NoWaveOperations");
+                         });
 
 TEST(ParallelSortProbe, NeedsABoundContextOnlyWhereTheDeviceHasWaveOperations) {
     const std::string missing = "Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?";
@@ -255,7 +260,10 @@ TEST_P(ParallelSortPassTest, RecordsEightPassesThatEndInTheCallersBuffers) {
 // reduce groups per bin. 1,000,000: still 800 groups.
 INSTANTIATE_TEST_SUITE_P(Counts, ParallelSortPassTest,
                          ::testing::Values(PassCase{1, 1, 16}, PassCase{409600, 800, 32}, PassCase{409601, 800, 32},
-                                           PassCase{1000000, 800, 32}));
+                                           PassCase{1000000, 800, 32}),
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                             return "Keys" + std::to_string(info.param.count);
+                         });
 
 TEST_F(ParallelSortRecordingTest, ScratchBuffersGrowOnlyAndOldOnesOutliveTheList) {
     ParallelSort sorter(mDevice);
