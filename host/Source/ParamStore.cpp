@@ -4,8 +4,12 @@
 
 #include <AE_EffectCBSuites.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -65,10 +69,74 @@ PF_ParamDef InputLayer() {
 
 double Seconds(A_long time, A_u_long scale) { return static_cast<double>(time) / static_cast<double>(scale); }
 
+bool IsArbitrary(const PF_ParamDef& def) { return def.param_type == PF_Param_ARBITRARY_DATA; }
+
+// The handles a call's parameter array holds: each goes back to its
+// parameter once the call is over, as the new value when the plug-in
+// flagged it changed, else to be disposed of.
+class CallHandles {
+public:
+    struct Entry {
+        ArbParam* param;
+        size_t record;
+    };
+
+    CallHandles(std::vector<PF_ParamDef>& records, A_long time) : mRecords(records), mTime(time) {}
+    ~CallHandles() {
+        for (const Entry& entry : mEntries) {
+            try {
+                entry.param->Checkin(mRecords[entry.record].u.arb_d.value);
+            } catch (...) {
+                // Left live: the host's teardown report names it.
+            }
+        }
+    }
+    CallHandles(const CallHandles&) = delete;
+    CallHandles& operator=(const CallHandles&) = delete;
+
+    void Checkout(ArbParam& param, size_t record) {
+        mRecords[record].u.arb_d.value = param.Checkout(mTime);
+        mEntries.push_back({&param, record});
+    }
+
+    // Hands flagged handles to their parameters; the rest go at destruction.
+    void WriteBack() {
+        std::vector<Entry> unchanged;
+        for (const Entry& entry : mEntries) {
+            PF_ParamDef& record = mRecords[entry.record];
+            if ((record.uu.change_flags & PF_ChangeFlag_CHANGED_VALUE) != 0) {
+                entry.param->SetValue(std::exchange(record.u.arb_d.value, nullptr), mTime);
+            } else {
+                unchanged.push_back(entry);
+            }
+        }
+        mEntries = std::move(unchanged);
+    }
+
+private:
+    std::vector<PF_ParamDef>& mRecords;
+    A_long mTime;
+    std::vector<Entry> mEntries;
+};
+
 }  // namespace
 
+A_long ParamStore::ArbTime(A_long time, A_u_long scale) {
+    if (scale == 0) {
+        throw std::invalid_argument("a time needs a time scale");
+    }
+    const double ticks =
+        std::round(static_cast<double>(time) * static_cast<double>(kArbTicksPerSecond) / static_cast<double>(scale));
+    if (ticks < static_cast<double>(std::numeric_limits<A_long>::min()) ||
+        ticks > static_cast<double>(std::numeric_limits<A_long>::max())) {
+        throw std::out_of_range("time " + std::to_string(time) + "/" + std::to_string(scale) +
+                                " is past the range of arbitrary-data keys");
+    }
+    return static_cast<A_long>(ticks);
+}
+
 ParamStore::ParamStore(EffectInstance& instance) : mInstance(instance) {
-    mParams.push_back({InputLayer(), {}});
+    mParams.push_back({InputLayer(), {}, nullptr});
     {
         std::lock_guard lock(StoresMutex());
         if (!Stores().emplace(instance.GetEffectRef(), this).second) {
@@ -104,13 +172,10 @@ ParamStore& ParamStore::FromEffectRef(PF_ProgPtr effectRef) {
 }
 
 CallResult ParamStore::Setup() {
-    {
-        std::lock_guard lock(mMutex);
-        mParams.resize(1);
-        mParams[0] = {InputLayer(), {}};
-    }
+    Release();
     mInstance.InDataSettings().num_params = 1;
     CallResult result = mInstance.Call(PF_Cmd_PARAMS_SETUP);
+    AdoptArbitraryData();
     std::lock_guard lock(mMutex);
     mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
     if (result.err == PF_Err_NONE && result.out.num_params != static_cast<A_long>(mParams.size())) {
@@ -120,19 +185,76 @@ CallResult ParamStore::Setup() {
     return result;
 }
 
+void ParamStore::AdoptArbitraryData() {
+    std::vector<std::pair<PF_ParamIndex, PF_ArbitraryDef>> defined;
+    {
+        std::lock_guard lock(mMutex);
+        for (size_t i = 1; i < mParams.size(); ++i) {
+            if (IsArbitrary(mParams[i].def) && !mParams[i].arb) {
+                defined.emplace_back(static_cast<PF_ParamIndex>(i), mParams[i].def.u.arb_d);
+            }
+        }
+    }
+    // The callbacks run without the store's lock: the plug-in may call back.
+    for (const auto& [index, def] : defined) {
+        std::unique_ptr<ArbParam> param;
+        std::string problem;
+        try {
+            param = std::make_unique<ArbParam>(mInstance, index, def);
+        } catch (const std::exception& e) {
+            problem = "arbitrary-data parameter " + std::to_string(index) + " was not adopted: " + e.what();
+        }
+        std::lock_guard lock(mMutex);
+        PF_ArbitraryDef& stored = mParams[static_cast<size_t>(index)].def.u.arb_d;
+        stored.value = nullptr;
+        if (param) {
+            mParams[static_cast<size_t>(index)].arb = std::move(param);
+        } else {
+            stored.dephault = nullptr;  // disposed of by the failed adoption
+            mProblems.push_back(problem);
+        }
+    }
+}
+
+void ParamStore::Release() {
+    std::vector<Param> released;
+    {
+        std::lock_guard lock(mMutex);
+        released = std::move(mParams);
+        mParams.clear();
+        mParams.push_back({InputLayer(), {}, nullptr});
+    }
+    // Destroying the parameters disposes of their handles through the
+    // plug-in, without the store's lock.
+    released.clear();
+}
+
 CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
     std::vector<PF_ParamDef> records;
     std::vector<PF_ParamDef*> pointers;
+    std::vector<std::pair<ArbParam*, size_t>> arbitrary;
     const PF_InData& settings = mInstance.InDataSettings();
     const double seconds = Seconds(settings.current_time, settings.time_scale);
     {
         std::lock_guard lock(mMutex);
         records.reserve(mParams.size());
         for (size_t i = 0; i < mParams.size(); ++i) {
-            records.push_back(ValueAtLocked(static_cast<PF_ParamIndex>(i), seconds));
+            if (mParams[i].arb) {
+                records.push_back(mParams[i].def);
+                arbitrary.emplace_back(mParams[i].arb.get(), i);
+            } else {
+                records.push_back(ValueAtLocked(static_cast<PF_ParamIndex>(i), seconds));
+            }
             records.back().uu.change_flags = 0;
         }
         mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
+    }
+    std::optional<CallHandles> handles;
+    if (!arbitrary.empty()) {
+        handles.emplace(records, ArbTime(settings.current_time, settings.time_scale));
+        for (const auto& [param, record] : arbitrary) {
+            handles->Checkout(*param, record);
+        }
     }
     for (PF_ParamDef& record : records) {
         pointers.push_back(&record);
@@ -141,9 +263,12 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
     if (result.err != PF_Err_NONE) {
         return result;
     }
+    if (handles) {
+        handles->WriteBack();
+    }
     std::lock_guard lock(mMutex);
     for (size_t i = 0; i < records.size() && i < mParams.size(); ++i) {
-        if ((records[i].uu.change_flags & PF_ChangeFlag_CHANGED_VALUE) == 0) {
+        if ((records[i].uu.change_flags & PF_ChangeFlag_CHANGED_VALUE) == 0 || mParams[i].arb) {
             continue;
         }
         Param& param = mParams[i];
@@ -173,31 +298,66 @@ PF_ParamDef ParamStore::Definition(PF_ParamIndex index) const {
     return mParams[static_cast<size_t>(index)].def;
 }
 
-void ParamStore::SetValue(PF_ParamIndex index, const PF_ParamDefUnion& value) {
-    std::lock_guard lock(mMutex);
+ArbParam* ParamStore::ArbitraryLocked(PF_ParamIndex index) const {
     CheckIndexLocked(index);
-    mParams[static_cast<size_t>(index)].def.u = value;
+    return mParams[static_cast<size_t>(index)].arb.get();
+}
+
+ArbParam& ParamStore::Arbitrary(PF_ParamIndex index) {
+    std::lock_guard lock(mMutex);
+    ArbParam* param = ArbitraryLocked(index);
+    if (param == nullptr) {
+        throw std::invalid_argument("parameter " + std::to_string(index) + " holds no arbitrary data");
+    }
+    return *param;
+}
+
+void ParamStore::SetValue(PF_ParamIndex index, const PF_ParamDefUnion& value) {
+    ArbParam* arb = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        arb = ArbitraryLocked(index);
+        if (arb == nullptr) {
+            mParams[static_cast<size_t>(index)].def.u = value;
+            return;
+        }
+    }
+    arb->SetValue(value.arb_d.value);
 }
 
 void ParamStore::SetKeyframe(PF_ParamIndex index, A_long time, A_u_long scale, const PF_ParamDefUnion& value) {
     if (scale == 0) {
         throw std::invalid_argument("a keyframe needs a time scale");
     }
-    std::lock_guard lock(mMutex);
-    CheckIndexLocked(index);
-    mParams[static_cast<size_t>(index)].keys[Seconds(time, scale)] = value;
+    ArbParam* arb = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        arb = ArbitraryLocked(index);
+        if (arb == nullptr) {
+            mParams[static_cast<size_t>(index)].keys[Seconds(time, scale)] = value;
+            return;
+        }
+    }
+    arb->SetKeyframe(ArbTime(time, scale), value.arb_d.value);
 }
 
 void ParamStore::ClearKeyframes(PF_ParamIndex index) {
-    std::lock_guard lock(mMutex);
-    CheckIndexLocked(index);
-    mParams[static_cast<size_t>(index)].keys.clear();
+    ArbParam* arb = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        arb = ArbitraryLocked(index);
+        if (arb == nullptr) {
+            mParams[static_cast<size_t>(index)].keys.clear();
+            return;
+        }
+    }
+    arb->RemoveKeyframes();
 }
 
 size_t ParamStore::KeyframeCount(PF_ParamIndex index) const {
     std::lock_guard lock(mMutex);
-    CheckIndexLocked(index);
-    return mParams[static_cast<size_t>(index)].keys.size();
+    const ArbParam* arb = ArbitraryLocked(index);
+    return arb != nullptr ? arb->GetKeyframeCount() : mParams[static_cast<size_t>(index)].keys.size();
 }
 
 PF_ParamDef ParamStore::ValueAt(PF_ParamIndex index, A_long time, A_u_long scale) const {
@@ -205,7 +365,10 @@ PF_ParamDef ParamStore::ValueAt(PF_ParamIndex index, A_long time, A_u_long scale
         throw std::invalid_argument("a time needs a time scale");
     }
     std::lock_guard lock(mMutex);
-    CheckIndexLocked(index);
+    if (ArbitraryLocked(index) != nullptr) {
+        throw std::invalid_argument("parameter " + std::to_string(index) +
+                                    " holds arbitrary data: read it through Arbitrary");
+    }
     return ValueAtLocked(index, Seconds(time, scale));
 }
 
@@ -258,7 +421,7 @@ PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
     if (index != -1 && static_cast<size_t>(index) != mParams.size()) {
         return PF_Err_INVALID_INDEX;
     }
-    mParams.push_back({*def, {}});
+    mParams.push_back({*def, {}, nullptr});
     return PF_Err_NONE;
 }
 
@@ -269,12 +432,32 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A
     if (param == nullptr || scale == 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    std::lock_guard lock(mMutex);
-    if (index < 0 || static_cast<size_t>(index) >= mParams.size()) {
-        return PF_Err_INVALID_INDEX;
+    ArbParam* arb = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        if (index < 0 || static_cast<size_t>(index) >= mParams.size()) {
+            return PF_Err_INVALID_INDEX;
+        }
+        arb = mParams[static_cast<size_t>(index)].arb.get();
+        if (arb == nullptr) {
+            *param = ValueAtLocked(index, Seconds(time, scale));
+            mCheckedOut.emplace(param, index);
+            return PF_Err_NONE;
+        }
+        *param = mParams[static_cast<size_t>(index)].def;
     }
-    *param = ValueAtLocked(index, Seconds(time, scale));
-    mCheckedOut.insert(param);
+    // The value at that time comes from the plug-in: a copy, or the
+    // interpolation between the keyframes around it.
+    try {
+        param->u.arb_d.value = arb->Checkout(ArbTime(time, scale));
+    } catch (const ArbCallError& e) {
+        param->u.arb_d.value = nullptr;
+        return e.GetErr();
+    } catch (const std::out_of_range&) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::lock_guard lock(mMutex);
+    mCheckedOut.emplace(param, index);
     return PF_Err_NONE;
 }
 
@@ -282,13 +465,27 @@ PF_Err ParamStore::Checkin(PF_ParamDef* param) {
     if (const auto fault = mInstance.GetHost().Calls().Enter("PF_CHECKIN_PARAM")) {
         return *fault;
     }
-    std::lock_guard lock(mMutex);
-    const auto found = mCheckedOut.find(param);
-    if (found == mCheckedOut.end()) {
-        mProblems.push_back("PF_CHECKIN_PARAM of a record that was not checked out");
-        return PF_Err_BAD_CALLBACK_PARAM;
+    ArbParam* arb = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        const auto found = mCheckedOut.find(param);
+        if (found == mCheckedOut.end()) {
+            mProblems.push_back("PF_CHECKIN_PARAM of a record that was not checked out");
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        const PF_ParamIndex index = found->second;
+        mCheckedOut.erase(found);
+        if (static_cast<size_t>(index) < mParams.size()) {
+            arb = mParams[static_cast<size_t>(index)].arb.get();
+        }
     }
-    mCheckedOut.erase(found);
+    if (arb != nullptr) {
+        try {
+            arb->Checkin(std::exchange(param->u.arb_d.value, nullptr));
+        } catch (const ArbCallError& e) {
+            return e.GetErr();
+        }
+    }
     return PF_Err_NONE;
 }
 

@@ -99,10 +99,14 @@ protected:
                 auto properties = mManager->MakeInitialProperties();
                 nq::ParameterDefinerAE definer(*mManager, *properties);
                 mManager->DefineParameters(definer);
+            } else if (call.op == "ArbitraryCallback") {
+                nq::ArbHandlerBaseAE::HandleArbitraryCallback(*static_cast<PF_ArbParamsExtra*>(call.extra));
             }
         };
     }
     void TearDown() override {
+        // The store's arbitrary-data handles go through the plug-in.
+        mStore.Release();
         testplugin::Get().behaviour = nullptr;
         SetDownGlobal();
         HostBridgeTest::TearDown();
@@ -244,12 +248,13 @@ TEST_F(DefinerTest, CustomParameterRegistersTheCustomUI) {
     EXPECT_EQ(registrations[0].events, PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT);
     EXPECT_EQ(registrations[0].comp_ui_width, 0);
 
-    // The default handle holds the description's default; the host owns it.
+    // The default handle holds the description's default; the host owns it
+    // (the store's parameter releases it).
     HostCallScope call(mHost);
     auto* value = static_cast<nq::CustomBase*>(nq::handle::Lock(def.u.arb_d.dephault));
     EXPECT_EQ(value->ToJSON(), nqtest::kRampJSON);
     nq::handle::Unlock(def.u.arb_d.dephault);
-    nq::ArbHandlerAE<nq::Ramp>::Get().Dispose(def.u.arb_d.dephault);
+    EXPECT_EQ(mStore.Arbitrary(1).GetDefault(), def.u.arb_d.dephault);
 }
 
 TEST_F(DefinerTest, CustomParameterWithoutInteractFails) {

@@ -6,8 +6,20 @@
 // per parameter and keyframes by time.
 //
 // - Values between keyframes: numbers (sliders, angles, colours, points) are
-//   interpolated linearly; everything else (popups, checkboxes, layers,
-//   buttons, arbitrary data) holds the earlier key's value.
+//   interpolated linearly; arbitrary data through the plug-in's own
+//   interpolation; everything else (popups, checkboxes, layers, buttons)
+//   holds the earlier key's value.
+// - Arbitrary-data parameters are kept by an ArbParam each, made once
+//   parameter setup has returned: it takes over the definition's default
+//   handle, and every handle of the value and its keyframes is made and
+//   released through the plug-in's callbacks. A call's parameter array and
+//   every checkout get a handle of their own (a copy, or the interpolation at
+//   that time), disposed of when the call returns or at check-in; a handle the
+//   plug-in flagged as changed replaces the value instead. Release these
+//   parameters (Release) before the plug-in's global setdown.
+// - Times: keys of ordinary parameters are kept in seconds; ArbParam keeps
+//   its keys in ticks of 1/kArbTicksPerSecond seconds, and ArbTime is the one
+//   conversion into them.
 // - Call builds the call's parameter array at in_data's current time and,
 //   after the call, writes back every record the plug-in flagged with
 //   PF_ChangeFlag_CHANGED_VALUE (as a keyframe at that time when the
@@ -21,13 +33,14 @@
 // "PF_CHECKOUT_PARAM", "PF_CHECKIN_PARAM", "PF_UpdateParamUI"), so each can
 // be made to fail. Thread-safe.
 
+#include <NqHost/ArbParam.h>
 #include <NqHost/EffectInstance.h>
 
 #include <AE_Effect.h>
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,8 +63,22 @@ public:
     ParamStore(const ParamStore&) = delete;
     ParamStore& operator=(const ParamStore&) = delete;
 
-    // Runs PF_Cmd_PARAMS_SETUP on a fresh set holding only the input layer.
+    // Ticks per second of arbitrary-data keys: a whole number of ticks per
+    // frame at 24, 25, 30, 50 and 60 frames per second and at their
+    // 1000/1001 rates.
+    static constexpr A_long kArbTicksPerSecond = 120000;
+    // A host time in arbitrary-data ticks, to the nearest tick. Throws
+    // std::invalid_argument without a scale and std::out_of_range past the
+    // ticks' range.
+    static A_long ArbTime(A_long time, A_u_long scale);
+
+    // Runs PF_Cmd_PARAMS_SETUP on a fresh set holding only the input layer,
+    // then adopts the arbitrary-data parameters it defined (also after a
+    // failed setup, so that their default handles are released).
     CallResult Setup();
+    // Back to the input layer alone; arbitrary-data handles are disposed of
+    // through the plug-in.
+    void Release();
     // Runs a command with the parameter array at the current time, then
     // writes back changed values.
     CallResult Call(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
@@ -64,8 +91,13 @@ public:
     void SetKeyframe(PF_ParamIndex index, A_long time, A_u_long scale, const PF_ParamDefUnion& value);
     void ClearKeyframes(PF_ParamIndex index);
     size_t KeyframeCount(PF_ParamIndex index) const;
-    // The record at a time, as a checkout gives it.
+    // The record at a time, as a checkout gives it. Not for arbitrary data,
+    // whose handles have owners: read those through Arbitrary.
     PF_ParamDef ValueAt(PF_ParamIndex index, A_long time, A_u_long scale) const;
+    // The arbitrary-data parameter at index (std::invalid_argument for any
+    // other kind). Its times are ArbTime ticks. SetValue and SetKeyframe of
+    // the store hand the union's arb_d.value handle over to it.
+    ArbParam& Arbitrary(PF_ParamIndex index);
 
     int64_t OutstandingCheckouts() const;
     std::vector<UIUpdate> UIUpdates() const;
@@ -84,15 +116,19 @@ private:
     struct Param {
         PF_ParamDef def;                           // definition and static value
         std::map<double, PF_ParamDefUnion> keys;  // by time in seconds
+        std::unique_ptr<ArbParam> arb;            // arbitrary data: value and keys
     };
 
     PF_ParamDef ValueAtLocked(PF_ParamIndex index, double seconds) const;
     void CheckIndexLocked(PF_ParamIndex index) const;
+    ArbParam* ArbitraryLocked(PF_ParamIndex index) const;
+    void AdoptArbitraryData();
 
     EffectInstance& mInstance;
     mutable std::mutex mMutex;
     std::vector<Param> mParams;
-    std::multiset<const PF_ParamDef*> mCheckedOut;
+    // Checked-out records and the parameter each belongs to.
+    std::multimap<const PF_ParamDef*, PF_ParamIndex> mCheckedOut;
     std::vector<UIUpdate> mUIUpdates;
     std::vector<std::string> mProblems;
 };

@@ -157,9 +157,7 @@ glm::vec3 Gradient::GetColor(float x, int* keyType) const {
 }
 
 Gradient Gradient::Read(ParameterCurrentValueGetter& getter, int32_t gradientIndex) {
-    Gradient value(kKeyOklab, glm::vec3(1.0f), glm::vec3(1.0f));
-    value.FromJSON(getter.GetCustom(gradientIndex));
-    return value;
+    return *getter.GetGradient(gradientIndex);
 }
 
 void Gradient::OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
@@ -173,7 +171,7 @@ void Gradient::OnColorChanged(ParameterCurrentValueGetter& getter, ParameterValu
         return;
     }
     std::next(value.mKeys.begin(), selected)->second.mColor = getter.GetVec3(colorIndex);
-    setter.SetCustom(gradientIndex, value.TypeName(), value.ToJSON());
+    setter.SetCustomValue(gradientIndex, value);
 }
 
 void Gradient::UpdateColorControlUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties,

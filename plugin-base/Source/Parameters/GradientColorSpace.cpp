@@ -227,9 +227,7 @@ void GradientColorSpace::BakeInterpolation(int colorSpace, int hueMode) {
 }
 
 GradientColorSpace GradientColorSpace::Read(ParameterCurrentValueGetter& getter, int32_t index) {
-    GradientColorSpace value(kKeyMix, glm::vec3(1.0f), glm::vec3(1.0f));
-    value.FromJSON(getter.GetCustom(index));
-    return value;
+    return *getter.GetGradientColorSpace(index);
 }
 
 void GradientColorSpace::UpdateControlsUI(ParameterCurrentValueGetter& getter, ParameterProperties& properties,
@@ -271,7 +269,7 @@ void GradientColorSpace::OnColorChanged(ParameterCurrentValueGetter& getter, Par
         return;
     }
     std::next(value.mKeys.begin(), selected)->second.mColor = getter.GetVec3(colorIndex);
-    setter.SetCustom(index, value.TypeName(), value.ToJSON());
+    setter.SetCustomValue(index, value);
 }
 
 int GradientColorSpace::GetInteractInfo() const {

@@ -20,6 +20,10 @@
 
 namespace nq {
 
+class Gradient;
+class GradientColorSpace;
+class Ramp;
+class VectorPath2DData;
 class VectorPath2DQuery;
 
 using VectorPath2DQueryPtr = std::unique_ptr<VectorPath2DQuery, std::function<void(VectorPath2DQuery*)>>;
@@ -44,6 +48,14 @@ public:
     int GetPopup(int32_t index);
     std::string GetCustom(int32_t index);
     VectorPath2DQueryPtr GetVectorPath2DQuery();
+
+    // The value of a Custom parameter as its type: the type's starting value
+    // replaced from the parameter's JSON text. Each read is a fresh copy;
+    // write a changed one back with ParameterValueSetter::SetCustomValue.
+    std::unique_ptr<Ramp> GetRamp(int32_t index);
+    std::unique_ptr<Gradient> GetGradient(int32_t index);
+    std::unique_ptr<GradientColorSpace> GetGradientColorSpace(int32_t index);
+    std::unique_ptr<VectorPath2DData> GetVectorPath2D(int32_t index);
 
     // Unscaled readers of split 3-D controls, by config.
     glm::vec3 GetAngle3(const ParameterDescription& description);

@@ -16,6 +16,8 @@
 
 namespace nq {
 
+class CustomBase;
+
 class ParameterValueSetter : public ParameterDescriptionGetter {
 public:
     ParameterValueSetter(const ParametersManagerBase& manager, const SpatialValues& spatialValues);
@@ -32,6 +34,8 @@ public:
     void ResetFilePath(int32_t index);
     void SetPopup(int32_t index, int choice);
     void SetCustom(int32_t index, const std::string& typeName, const std::string& json);
+    // A Custom parameter from a value: its type name and JSON text.
+    void SetCustomValue(int32_t index, const CustomBase& value);
 
     // Unscaled writers of split 3-D controls, by config.
     void SetAngle3(const ParameterDescription& description, const glm::vec3& radians);

@@ -2,6 +2,7 @@
 
 #include <PluginBase/AE/HandleAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Parameters/AE/VectorPath2DQueryAE.h>
 #include <PluginBase/Parameters/CustomBase.h>
 #include <PluginBase/Exception.h>
 
@@ -73,9 +74,20 @@ std::optional<int> PopupFromHostAE(const ParameterDescription& description, cons
     return nq::PopupFromHostAE(def.u.pd);
 }
 
-void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description) {
-    NQ_THROW("The layer of parameter \"{}\" cannot be reached: the project-object wrappers are not built in",
-             description.mFullName);
+bool IsLayerControlAE(const ParameterDescription& description) {
+    switch (description.mControl) {
+    case ParameterControlType::FilePath:
+    case ParameterControlType::Clip:
+    case ParameterControlType::SourceClip: return true;
+    default: return false;
+    }
+}
+
+VectorPath2DQueryPtr MaskPathsAE(std::unique_ptr<AEGP::Suites>& suites, const Time& time) {
+    if (!suites) {
+        suites = std::make_unique<AEGP::Suites>();
+    }
+    return VectorPath2DQueryPtr(new VectorPath2DQueryAE(*suites, time), [](VectorPath2DQuery* query) { delete query; });
 }
 
 namespace {

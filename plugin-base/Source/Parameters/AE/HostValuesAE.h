@@ -6,9 +6,13 @@
 // with its own name.
 
 #include <PluginBase/Parameters/AE/ParameterConversionAE.h>
+#include <PluginBase/AE/AEGPObjects.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
+#include <PluginBase/Parameters/ParameterTime.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,7 +36,15 @@ std::optional<glm::vec3> Vec3FromHostAE(const ParameterDescription& description,
 std::optional<bool> BoolFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
 std::optional<int> PopupFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);
 
-[[noreturn]] void ThrowLayerQueriesUnavailableAE(const ParameterDescription& description);
+// Whether the control is a host layer parameter (FilePath, Clip,
+// SourceClip), whose path and clip are read through the layer queries.
+bool IsLayerControlAE(const ParameterDescription& description);
+
+// The masks of the effect's layer at `time`, through the getter's suites
+// object, made on first use and kept for the getter's life (the query and its
+// paths use it).
+VectorPath2DQueryPtr MaskPathsAE(std::unique_ptr<AEGP::Suites>& suites, const Time& time);
+
 // The JSON text of the value in a Custom parameter's handle, and replacing
 // that value from JSON text; the handle is locked for the access only.
 std::string CustomFromHostAE(const ParameterDescription& description, const PF_ParamDef& def);

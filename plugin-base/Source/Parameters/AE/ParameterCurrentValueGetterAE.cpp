@@ -2,7 +2,11 @@
 
 #include "HostValuesAE.h"
 
+#include <PluginBase/AE/AEGPObjects.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/AE/CurrentTimeAE.h>
+#include <PluginBase/Parameters/AE/LayerParameterAE.h>
+#include <PluginBase/Parameters/VectorPath2D.h>
 
 namespace nq {
 
@@ -15,7 +19,7 @@ ParameterCurrentValueGetterAE::ParameterCurrentValueGetterAE(const ParametersMan
 ParameterCurrentValueGetterAE::~ParameterCurrentValueGetterAE() = default;
 
 VectorPath2DQueryPtr ParameterCurrentValueGetterAE::DoGetVectorPath2DQuery() {
-    NQ_THROW("The mask paths of the effect's layer cannot be reached: the project-object wrappers are not built in");
+    return MaskPathsAE(mSuites, GetCurrentTimeAE());
 }
 
 int ParameterCurrentValueGetterAE::DoGetInt(const ParameterDescription& description) {
@@ -55,25 +59,37 @@ bool ParameterCurrentValueGetterAE::DoGetBool(const ParameterDescription& descri
     NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
 }
 
-std::u16string ParameterCurrentValueGetterAE::DoGetFilePath(const ParameterDescription& description, bool) {
-    ThrowLayerQueriesUnavailableAE(description);
+std::u16string ParameterCurrentValueGetterAE::DoGetFilePath(const ParameterDescription& description, bool report) {
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathAE(description.mHostIndex, report);
 }
 
 std::vector<std::u16string> ParameterCurrentValueGetterAE::DoGetFilePaths(const ParameterDescription& description,
-                                                                          bool) {
-    ThrowLayerQueriesUnavailableAE(description);
+                                                                          bool report) {
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathsAE(description.mHostIndex, report);
 }
 
 std::u16string ParameterCurrentValueGetterAE::DoGetClipPath(const ParameterDescription& description) {
-    ThrowLayerQueriesUnavailableAE(description);
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::Clip && description.mControl != ParameterControlType::SourceClip) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathAE(description.mHostIndex, true);
 }
 
 bool ParameterCurrentValueGetterAE::DoHasClip(const ParameterDescription& description) {
     RequireHostIndexAE(description);
-    if (description.mHostIndex == 0) {
-        return true;  // the effect's own layer always exists
+    if (!IsLayerControlAE(description)) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
     }
-    ThrowLayerQueriesUnavailableAE(description);
+    return IsLayerParameterSetAE(description.mHostIndex);
 }
 
 int ParameterCurrentValueGetterAE::DoGetPopup(const ParameterDescription& description) {

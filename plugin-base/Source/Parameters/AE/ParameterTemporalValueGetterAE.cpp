@@ -2,7 +2,10 @@
 
 #include "HostValuesAE.h"
 
+#include <PluginBase/AE/AEGPObjects.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Parameters/AE/LayerParameterAE.h>
+#include <PluginBase/Parameters/VectorPath2D.h>
 #include <PluginBase/Exception.h>
 
 #include <AE_EffectCB.h>
@@ -38,8 +41,8 @@ ParameterTemporalValueGetterAE::ParameterTemporalValueGetterAE(const ParametersM
 
 ParameterTemporalValueGetterAE::~ParameterTemporalValueGetterAE() = default;
 
-VectorPath2DQueryPtr ParameterTemporalValueGetterAE::DoGetVectorPath2DQuery(const Time&) {
-    NQ_THROW("The mask paths of the effect's layer cannot be reached: the project-object wrappers are not built in");
+VectorPath2DQueryPtr ParameterTemporalValueGetterAE::DoGetVectorPath2DQuery(const Time& time) {
+    return MaskPathsAE(mSuites, time);
 }
 
 int ParameterTemporalValueGetterAE::DoGetInt(const ParameterDescription& description, const Time& time) {
@@ -92,26 +95,41 @@ bool ParameterTemporalValueGetterAE::DoGetBool(const ParameterDescription& descr
     NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
 }
 
+// The layer a layer parameter points at does not change over time: these
+// are the current getter's layer queries.
+
 std::u16string ParameterTemporalValueGetterAE::DoGetFilePath(const ParameterDescription& description, const Time&,
-                                                             bool) {
-    ThrowLayerQueriesUnavailableAE(description);
+                                                             bool report) {
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathAE(description.mHostIndex, report);
 }
 
 std::vector<std::u16string> ParameterTemporalValueGetterAE::DoGetFilePaths(const ParameterDescription& description,
-                                                                           const Time&, bool) {
-    ThrowLayerQueriesUnavailableAE(description);
+                                                                           const Time&, bool report) {
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathsAE(description.mHostIndex, report);
 }
 
 std::u16string ParameterTemporalValueGetterAE::DoGetClipPath(const ParameterDescription& description, const Time&) {
-    ThrowLayerQueriesUnavailableAE(description);
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::Clip && description.mControl != ParameterControlType::SourceClip) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    return GetLayerParameterFootagePathAE(description.mHostIndex, true);
 }
 
 bool ParameterTemporalValueGetterAE::DoHasClip(const ParameterDescription& description, const Time&) {
     RequireHostIndexAE(description);
-    if (description.mHostIndex == 0) {
-        return true;
+    if (!IsLayerControlAE(description)) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
     }
-    ThrowLayerQueriesUnavailableAE(description);
+    return IsLayerParameterSetAE(description.mHostIndex);
 }
 
 int ParameterTemporalValueGetterAE::DoGetPopup(const ParameterDescription& description, const Time& time) {

@@ -4,6 +4,8 @@
 
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/AE/LayerParameterAE.h>
+#include <PluginBase/PluginBase.h>
 
 namespace nq {
 
@@ -101,8 +103,14 @@ void ParameterValueSetterAE::DoSetBool(const ParameterDescription& description, 
     MarkChanged(def);
 }
 
-void ParameterValueSetterAE::DoSetFilePath(const ParameterDescription& description, const std::u16string&) {
-    ThrowLayerQueriesUnavailableAE(description);
+void ParameterValueSetterAE::DoSetFilePath(const ParameterDescription& description, const std::u16string& path) {
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    // The layer is chosen through the effect's stream at once; the parameter
+    // record of this call is not touched.
+    SetLayerParameterFromPathAE(description.mHostIndex, path, GetPlugin()->GetImportFolderName());
 }
 
 void ParameterValueSetterAE::DoSetClipPath(const ParameterDescription&, const std::u16string&) {
@@ -110,7 +118,11 @@ void ParameterValueSetterAE::DoSetClipPath(const ParameterDescription&, const st
 }
 
 void ParameterValueSetterAE::DoResetFilePath(const ParameterDescription& description) {
-    ThrowLayerQueriesUnavailableAE(description);
+    RequireHostIndexAE(description);
+    if (description.mControl != ParameterControlType::FilePath) {
+        NQ_THROW("Unsupported control type {}", static_cast<int32_t>(description.mControl));
+    }
+    ClearLayerParameterAE(description.mHostIndex);
 }
 
 void ParameterValueSetterAE::DoSetPopup(const ParameterDescription& description, int choice) {

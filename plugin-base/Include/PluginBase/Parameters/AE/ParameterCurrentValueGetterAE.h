@@ -7,7 +7,13 @@
 
 #include <AE_Effect.h>
 
+#include <memory>
+
 namespace nq {
+
+namespace AEGP {
+class Suites;
+}
 
 class ParameterCurrentValueGetterAE : public ParameterCurrentValueGetter {
 public:
@@ -31,6 +37,8 @@ protected:
 
 private:
     PF_ParamDef** mParams;
+    // Made on the first mask query; the queries it gives must not outlive it.
+    std::unique_ptr<AEGP::Suites> mSuites;
 };
 
 }  // namespace nq

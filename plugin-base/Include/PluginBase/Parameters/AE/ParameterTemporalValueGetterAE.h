@@ -7,7 +7,13 @@
 
 #include <AE_Effect.h>
 
+#include <memory>
+
 namespace nq {
+
+namespace AEGP {
+class Suites;
+}
 
 class ParameterTemporalValueGetterAE : public ParameterTemporalValueGetter {
 public:
@@ -41,6 +47,10 @@ public:
     bool DoHasClip(const ParameterDescription& description, const Time& time) override;
     int DoGetPopup(const ParameterDescription& description, const Time& time) override;
     std::string DoGetCustom(const ParameterDescription& description, const Time& time) override;
+
+private:
+    // Made on the first mask query; the queries it gives must not outlive it.
+    std::unique_ptr<AEGP::Suites> mSuites;
 };
 
 }  // namespace nq
