@@ -1,0 +1,33 @@
+// One group per subtree root of the band, and at least one group.
+
+#include "BoundingVolumeRecords.hlsli"
+
+struct DispatchIndirectArguments
+{
+    uint mThreadGroupCountX;
+    uint mThreadGroupCountY;
+    uint mThreadGroupCountZ;
+    uint mPadding0;
+};
+
+[[vk::binding(0, 0)]] ConstantBuffer<LBVHBuildConstants> Constants : register(b0);
+[[vk::binding(6, 0)]] StructuredBuffer<uint> _InLBVHMaxDepth : register(t0);
+[[vk::binding(8, 0)]] StructuredBuffer<uint> _InLBVHRootCount : register(t1);
+[[vk::binding(10, 0)]] RWStructuredBuffer<DispatchIndirectArguments> _OutDispatchArgs : register(u0);
+
+[numthreads(1, 1, 1)]
+void CSComputeLBVHBoundsBuildDispatchArgs(uint3 threadId : SV_DispatchThreadID)
+{
+    if (threadId.x != 0)
+    {
+        return;
+    }
+    uint begin = (uint)max(Constants.mLevelBegin, 0);
+    uint count = begin <= _InLBVHMaxDepth[0] ? _InLBVHRootCount[0] : 0u;
+    DispatchIndirectArguments arguments;
+    arguments.mThreadGroupCountX = max(count, 1u);
+    arguments.mThreadGroupCountY = 1;
+    arguments.mThreadGroupCountZ = 1;
+    arguments.mPadding0 = 0;
+    _OutDispatchArgs[0] = arguments;
+}
