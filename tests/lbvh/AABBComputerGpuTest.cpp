@@ -14,6 +14,11 @@ struct BoxCase {
     int32_t strideFloats;
 };
 
+void PrintTo(const BoxCase& value, std::ostream* out) {
+    *out << value.triangles << " triangles, stride " << value.strideFloats * 4;
+}
+
+
 class AABBComputerGpuTest : public BoundingVolumeGpuTest, public ::testing::WithParamInterface<BoxCase> {};
 
 int32_t Groups(int32_t count) {

@@ -56,6 +56,11 @@ struct ArgumentCase {
     const char* message;
 };
 
+void PrintTo(const ArgumentCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+
 class AABBArgumentTest : public AABBComputerRecordingTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(AABBArgumentTest, FailsBeforeAnyDispatchAndClosesItsScope) {
@@ -112,6 +117,11 @@ struct RoutingCase {
     int32_t count;
     std::vector<std::string> passes;
 };
+
+void PrintTo(const RoutingCase& value, std::ostream* out) {
+    *out << value.count << " boxes";
+}
+
 
 class AABBReduceRoutingTest : public AABBComputerRecordingTest, public ::testing::WithParamInterface<RoutingCase> {};
 

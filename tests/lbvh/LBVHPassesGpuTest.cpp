@@ -20,6 +20,11 @@ struct MeshCase {
     Mesh mesh;
 };
 
+void PrintTo(const MeshCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+
 std::vector<MeshCase> CodeCases() {
     return {
         {"OneTriangle", RandomMesh(1, 3u)},
