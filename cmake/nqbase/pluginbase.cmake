@@ -3,6 +3,7 @@
 target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/PluginBaseCommon.cpp
   ${NQ_BASE_DIR}/Source/AE/PluginBaseAE.cpp
+  ${NQ_BASE_DIR}/Source/AE/PluginBaseAEParameters.cpp
   ${NQ_BASE_DIR}/Source/Misc/TextFileLoader.cpp
   ${NQ_BASE_DIR}/Source/Misc/BinFileLoader.cpp
   ${NQ_BASE_DIR}/Source/Misc/BinFileLoaderFrameworkFiles.cpp

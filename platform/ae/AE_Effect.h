@@ -165,7 +165,7 @@ enum {
     PF_OutFlag_I_WRITE_INPUT_BUFFER = 1 << 11,
     PF_OutFlag_I_SHRINK_BUFFER = 1 << 12,
     PF_OutFlag_WORKS_IN_PLACE = 1 << 13,
-    PF_OutFlag_REFRESH_UI = 1 << 14,
+    PF_OutFlag_I_HAVE_EXTERNAL_DEPENDENCIES = 1 << 14,
     PF_OutFlag_CUSTOM_UI = 1 << 15,
     PF_OutFlag_RESERVED3 = 1 << 16,
     PF_OutFlag_I_USE_SHUTTER_ANGLE = 1 << 17,
@@ -173,7 +173,7 @@ enum {
     PF_OutFlag_I_AM_OBSOLETE = 1 << 19,
     PF_OutFlag_FORCE_RERENDER = 1 << 20,
     PF_OutFlag_PiPL_OVERRIDES_OUTDATA_OUTFLAGS = 1 << 21,
-    PF_OutFlag_I_HAVE_EXTERNAL_DEPENDENCIES = 1 << 22,
+    PF_OutFlag_REFRESH_UI = 1 << 22,
     PF_OutFlag_DEEP_COLOR_AWARE = 1 << 25,
     PF_OutFlag_SEND_UPDATE_PARAMS_UI = 1 << 26,
 };

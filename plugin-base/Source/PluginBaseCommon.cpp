@@ -3,6 +3,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Render/Render.h>
 
 namespace nq {
@@ -80,6 +81,11 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
     mBinFileLoader = MakeOwner<BinFileLoader>();
     mPersistentJsonData = MakeOwner<PersistentJsonData>(reportError);
     mParametersManager = CreateParametersManager();
+    if (mParametersManager) {
+        // The manager's packer reads its scripts from the text-file registry,
+        // which outlives it.
+        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+    }
     mRender = MakeRender(mRenderType, mVulkanArgument, mRenderMode);
 }
 

@@ -33,6 +33,46 @@ static_assert((PF_OutFlag2_I_USE_3D_CAMERA | PF_OutFlag2_SUPPORTS_SMART_RENDER |
                PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA | PF_OutFlag2_SUPPORTS_THREADED_RENDERING) ==
               0x08801402);
 static_assert(PF_OutFlag_DISPLAY_ERROR_MESSAGE == 0x100);
+static_assert(PF_OutFlag_REFRESH_UI == 0x400000);
+
+// Every output flag is its own bit: a flag reported under one name must not
+// be read by the host as another.
+constexpr bool OutFlagsAreDistinctBits() {
+    const long flags[] = {PF_OutFlag_KEEP_RESOURCE_OPEN,
+                          PF_OutFlag_WIDE_TIME_INPUT,
+                          PF_OutFlag_NON_PARAM_VARY,
+                          PF_OutFlag_RESERVED6,
+                          PF_OutFlag_SEQUENCE_DATA_NEEDS_FLATTENING,
+                          PF_OutFlag_I_DO_DIALOG,
+                          PF_OutFlag_USE_OUTPUT_EXTENT,
+                          PF_OutFlag_SEND_DO_DIALOG,
+                          PF_OutFlag_DISPLAY_ERROR_MESSAGE,
+                          PF_OutFlag_I_EXPAND_BUFFER,
+                          PF_OutFlag_PIX_INDEPENDENT,
+                          PF_OutFlag_I_WRITE_INPUT_BUFFER,
+                          PF_OutFlag_I_SHRINK_BUFFER,
+                          PF_OutFlag_WORKS_IN_PLACE,
+                          PF_OutFlag_I_HAVE_EXTERNAL_DEPENDENCIES,
+                          PF_OutFlag_CUSTOM_UI,
+                          PF_OutFlag_RESERVED3,
+                          PF_OutFlag_I_USE_SHUTTER_ANGLE,
+                          PF_OutFlag_I_USE_AUDIO,
+                          PF_OutFlag_I_AM_OBSOLETE,
+                          PF_OutFlag_FORCE_RERENDER,
+                          PF_OutFlag_PiPL_OVERRIDES_OUTDATA_OUTFLAGS,
+                          PF_OutFlag_REFRESH_UI,
+                          PF_OutFlag_DEEP_COLOR_AWARE,
+                          PF_OutFlag_SEND_UPDATE_PARAMS_UI};
+    long seen = 0;
+    for (long flag : flags) {
+        if (flag == 0 || (flag & (flag - 1)) != 0 || (seen & flag) != 0) {
+            return false;
+        }
+        seen |= flag;
+    }
+    return true;
+}
+static_assert(OutFlagsAreDistinctBits());
 
 // A basic suite that knows one handle-suite table and logs its calls.
 struct FakeBasic {

@@ -1,6 +1,6 @@
 // The built plug-in library: exactly five exports, the registration values,
-// the version functions, the PiPL bytes, and a global setup and setdown
-// through the loaded library.
+// the version functions and the PiPL bytes. Its global setup, which needs a
+// Vulkan device, is in LibraryGlobalSetupTest.cpp.
 
 #include "PiPL.h"
 
@@ -120,21 +120,6 @@ TEST(MirvoLibrary, VersionFunctions) {
     EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetMajorVersion"))(), 1);
     EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetMinorVersion"))(), 0);
     EXPECT_EQ(reinterpret_cast<VersionFunc>(library.FindSymbol("nqGetBugVersion"))(), 0);
-}
-
-TEST(MirvoLibrary, GlobalSetupAndSetdownThroughTheLoadedLibrary) {
-    nq::host::Host host;
-    nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
-    {
-        nq::host::EffectInstance effect(host, library.GetEntryPoint());
-        const auto setup = effect.Call(PF_Cmd_GLOBAL_SETUP);
-        EXPECT_EQ(setup.err, PF_Err_NONE) << setup.message;
-        EXPECT_NE(effect.GetGlobalData(), nullptr);
-        EXPECT_EQ(effect.Call(PF_Cmd_RENDER).err, PF_Err_NONE);
-        const auto setdown = effect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
-    }
-    NQ_EXPECT_HOST_CLEAN(host);
 }
 
 TEST(Version, TextAndHostWord) {

@@ -53,6 +53,12 @@ public:
     void PreRender(PF_PreRenderExtra* extra) override { Run("PreRender", nullptr, extra); }
     void SmartRender(PF_SmartRenderExtra* extra) override { Run("SmartRender", nullptr, extra); }
 
+    // Gives the plug-in a parameters manager that the test keeps owning, so
+    // a behaviour can run the base's own parameter commands over it.
+    void LendParametersManager(nq::ParametersManagerBase* manager) {
+        mParametersManager = nq::Owner<nq::ParametersManagerBase>(manager, [](nq::ParametersManagerBase*) {});
+    }
+
 private:
     void Run(const char* op, PF_ParamDef** params = nullptr, void* extra = nullptr);
 };

@@ -1,4 +1,4 @@
-// Parameter setup through EffectMain: the test plug-in's ParamsSetup runs
+// Parameter setup through EffectMain: the plug-in base's ParamsSetup runs
 // the manager's DefineParameters with the host definer, and the host's
 // record of every added parameter is compared with what the description
 // implies.
@@ -9,7 +9,9 @@
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/AE/ParameterDefinerAE.h>
 #include <PluginBase/Parameters/CustomBase.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
+#include <PluginBase/Parameters/ParameterProperties.h>
 #include <PluginBase/Ramp.h>
 #include <PluginBase/AE/HandleAE.h>
 
@@ -94,11 +96,12 @@ protected:
     void SetUp() override {
         HostBridgeTest::SetUp();
         SetUpGlobal();
+        // Parameter setup as the plug-in base runs it, over the test's manager.
         testplugin::Get().behaviour = [this](const testplugin::CallInfo& call) {
             if (call.op == "ParamsSetup") {
-                auto properties = mManager->MakeInitialProperties();
-                nq::ParameterDefinerAE definer(*mManager, *properties);
-                mManager->DefineParameters(definer);
+                auto* plugin = static_cast<testplugin::TestPlugin*>(nq::GetPlugin());
+                plugin->LendParametersManager(mManager.get());
+                plugin->nq::PluginBaseAE::ParamsSetup();
             } else if (call.op == "ArbitraryCallback") {
                 nq::ArbHandlerBaseAE::HandleArbitraryCallback(*static_cast<PF_ArbParamsExtra*>(call.extra));
             }
@@ -224,6 +227,27 @@ TEST_F(DefinerTest, HostRecordsEveryDefinedParameter) {
     EXPECT_EQ(defs[11].def.u.ad.value, 10 * 65536);
     EXPECT_EQ(defs[12].def.u.ad.value, 20 * 65536);
     EXPECT_EQ(defs[13].def.u.ad.value, 30 * 65536);
+}
+
+// The labels the host receives are the ones the manager's UI rules give for
+// the default values: the rule below renames Rotation only while the Depth
+// checkbox (default on) is set.
+TEST_F(DefinerTest, DefinedLabelsFollowTheUIRulesOverTheDefaults) {
+    Load(DefinitionParameters());
+    constexpr int32_t kRotation = 2;
+    constexpr int32_t kDepth = 6;
+    mManager->RegisterUIHandler([](nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) {
+        if (getter.GetBool(kDepth)) {
+            properties.SetLabel(kRotation, "Spin");
+        }
+    });
+    const auto result = mStore.Setup();
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    const auto defs = mLog.Definitions();
+    ASSERT_GE(defs.size(), 2u);
+    EXPECT_STREQ(defs[0].def.name, "Opacity");
+    EXPECT_EQ(defs[1].def.uu.id, 3);
+    EXPECT_STREQ(defs[1].def.name, "Spin");
 }
 
 TEST_F(DefinerTest, CustomParameterRegistersTheCustomUI) {

@@ -162,6 +162,21 @@ std::vector<LightInfo> ReadCompLightsAE() {
     return lights;
 }
 
+CameraInfo PluginBaseAE::GetCamera(ParameterCurrentValueGetter& getter, ParameterTemporalValueGetter& temporalGetter) {
+    const ClipPlanes planes = GetClipPlanes(getter, temporalGetter);
+    return ReadCompCameraAE(planes.mNear, planes.mFar, IsAntiAliasingEnabled(getter, temporalGetter));
+}
+
+PluginBaseAE::ClipPlanes PluginBaseAE::GetClipPlanes(ParameterCurrentValueGetter&, ParameterTemporalValueGetter&) {
+    // Zero planes would give a camera that shows nothing; the effect has to
+    // say where its scene lies.
+    NQ_THROW("The plug-in gives no clip planes for the camera");
+}
+
+bool PluginBaseAE::IsAntiAliasingEnabled(ParameterCurrentValueGetter&, ParameterTemporalValueGetter&) {
+    return false;
+}
+
 std::vector<LightInfo> PluginBaseAE::GetLights() {
     return ReadCompLightsAE();
 }

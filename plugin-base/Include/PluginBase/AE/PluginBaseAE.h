@@ -4,7 +4,9 @@
 // host's commands to. Each is called inside a host call (the call's thread
 // context is in place); failures are thrown and become the command's result.
 
+#include <PluginBase/CameraInfo.h>
 #include <PluginBase/LightInfo.h>
+#include <PluginBase/Parameters/SpatialValues.h>
 #include <PluginBase/PluginBaseCommon.h>
 
 #include <AE_Effect.h>
@@ -16,8 +18,13 @@
 #include <vector>
 
 #include <glm/vec4.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace nq {
+
+class ParameterCurrentValueGetter;
+class ParameterTemporalValueGetter;
+class ParameterValueSetter;
 
 class PluginBaseAE : public PluginBaseCommon {
 public:
@@ -34,10 +41,20 @@ public:
 
     // GLOBAL_SETUP, after the global data holding this object was made: Init.
     virtual void GlobalSetup() { Init(); }
-    // PARAMS_SETUP.
-    virtual void ParamsSetup() {}
-    virtual void UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {}
-    virtual void UpdateParamsUI(PF_ParamDef* params[]) {}
+    // PARAMS_SETUP: every parameter of the manager's descriptions is
+    // defined with the visibility, enabled state and labels its UI rules
+    // give for the defaults. Nothing without a parameters manager.
+    virtual void ParamsSetup();
+    // USER_CHANGED_PARAM: the change handler of the description behind the
+    // host parameter extra->param_index, with a getter and a setter over the
+    // call's parameters.
+    virtual void UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra);
+    // UPDATE_PARAMS_UI: the manager's UI rules over the call's parameters;
+    // out_data gets PF_OutFlag_REFRESH_UI when a rule changed a parameter's
+    // visibility, enabled state or label. Nothing without a manager.
+    virtual void UpdateParamsUI(PF_ParamDef* params[]);
+    // EVENT: custom-drawn controls are not built in; events are left
+    // unhandled.
     virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra) {}
     // ARBITRARY_CALLBACK: the handler of the custom value type the
     // parameter was defined with (nq::ArbHandlerBaseAE).
@@ -51,6 +68,43 @@ public:
     virtual void SequenceResetup() {}
     virtual void PreRender(PF_PreRenderExtra* extra) {}
     virtual void SmartRender(PF_SmartRenderExtra* extra) {}
+
+    // --- Parameter values (PluginBaseAEParameters.cpp) ------------------------
+    // Each needs a running host call and the parameters manager; all use the
+    // composition's spatial values (GetCompSpatialValues). Getters and
+    // setters over the call's parameters are valid only during the call.
+
+    // {"id", "value"} of each parameter of the group walk from start (-1:
+    // every parameter), read from the call's parameters.
+    virtual nlohmann::json GetParameterValuesJSON(int32_t start);
+    // A reader at any time (parameter checkout).
+    virtual Owner<ParameterTemporalValueGetter> CreateTemporalValueGetter();
+    // A reader at the call's current time, through a temporal getter.
+    virtual Owner<ParameterCurrentValueGetter> CreateCurrentValueGetterAtTime();
+    // A writer into the call's parameters.
+    virtual Owner<ParameterValueSetter> CreateValueSetter();
+    // Writes the defaults of the group walk from start into the call's
+    // parameters.
+    virtual void ResetParametersToDefaults(int32_t start);
+    // Applies an array as GetParameterValuesJSON gives it; unknown ids are
+    // passed over.
+    virtual void SetParameterValuesFromJSON(const nlohmann::json& values);
+
+    // --- Camera (SceneAE.cpp) -------------------------------------------------
+
+    struct ClipPlanes {
+        float mNear = 0.0f;
+        float mFar = 0.0f;
+    };
+    // The composition camera at the call's time (ReadCompCameraAE) with the
+    // effect's clip planes and anti-aliasing switch.
+    virtual CameraInfo GetCamera(ParameterCurrentValueGetter& getter, ParameterTemporalValueGetter& temporalGetter);
+    // Hooks: the effect's near and far planes (the base has none to give
+    // and fails) and its anti-aliasing switch (off in the base).
+    virtual ClipPlanes GetClipPlanes(ParameterCurrentValueGetter& getter,
+                                     ParameterTemporalValueGetter& temporalGetter);
+    virtual bool IsAntiAliasingEnabled(ParameterCurrentValueGetter& getter,
+                                       ParameterTemporalValueGetter& temporalGetter);
 
     // --- Host services (PluginBaseAEServices.cpp) ----------------------------
     // Each needs a running host call.
@@ -86,7 +140,15 @@ public:
 
     AEGP_PluginID GetPluginAEID() const { return mPluginAEID; }
 
+    // The spatial values of the composition that holds the effect's layer:
+    // absolute scaling off, relative scales 1 / width, 1 / height and
+    // 1 / height (GetCompSize).
+    SpatialValues GetCompSpatialValues();
+
 protected:
+    // The parameters manager; fails naming the operation when there is none.
+    ParametersManagerBase& GetParametersManagerOrThrow(const char* operation) const;
+
     AEGP_PluginID mPluginAEID = 0;
 };
 

@@ -1,0 +1,67 @@
+#include "WiringPlugin.h"
+
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetterFromTemporal.h>
+
+namespace wiring {
+
+State& Get() {
+    static State state;
+    return state;
+}
+
+void Reset() {
+    Get() = State{};
+}
+
+nq::render::UniquePtr<nq::render::Render> MakeDevicelessRender(int32_t, int32_t, int32_t mode) {
+    return nq::render::MakeUnique<nq::render::Render, DevicelessRender>(mode);
+}
+
+void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
+    ParametersManagerBase::Init(host, textFiles);
+    Get().manager = this;
+    if (Get().afterInit) {
+        Get().afterInit(*this);
+    }
+}
+
+nq::Owner<nq::ParametersManagerBase> WiringPlugin::CreateParametersManager() {
+    return nq::Owner<nq::ParametersManagerBase>(new WiringManager(), [](nq::ParametersManagerBase* manager) {
+        if (Get().manager == manager) {
+            Get().manager = nullptr;
+        }
+        delete static_cast<WiringManager*>(manager);
+    });
+}
+
+WiringPlugin::ClipPlanes WiringPlugin::GetClipPlanes(nq::ParameterCurrentValueGetter& getter,
+                                                     nq::ParameterTemporalValueGetter&) {
+    return {getter.GetFloat(Get().hooks.mNear), getter.GetFloat(Get().hooks.mFar)};
+}
+
+bool WiringPlugin::IsAntiAliasingEnabled(nq::ParameterCurrentValueGetter&,
+                                         nq::ParameterTemporalValueGetter& temporalGetter) {
+    nq::ParameterCurrentValueGetterFromTemporal atCallTime(*GetParametersManager(), temporalGetter.GetSpatialValues(),
+                                                           &temporalGetter);
+    return atCallTime.GetBool(Get().hooks.mAntiAliasing);
+}
+
+}  // namespace wiring
+
+nq::PluginOwner CreatePlugin() {
+    return nq::PluginOwner(new wiring::WiringPlugin(),
+                           [](nq::PluginBase* plugin) { delete static_cast<wiring::WiringPlugin*>(plugin); });
+}
+
+const char* GetPluginName() {
+    return "WiringPlugin";
+}
+
+const char* GetPluginMatchName() {
+    return "test WiringPlugin";
+}
+
+const char* GetPluginCategory() {
+    return "test";
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// A plug-in over the real plug-in base whose parameters manager reads the
+// test's description document. The test chooses what runs inside the
+// manager's handlers; the plug-in's camera hooks read the clip planes and the
+// anti-aliasing switch from parameters, as an effect does. The
+// effect-supplied functions of the framework resolve to WiringPlugin.cpp.
+
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/PluginBase.h>
+#include <PluginBase/Render/Render.h>
+
+#include <functional>
+#include <string>
+
+namespace wiring {
+
+// Description indexes of the hook parameters.
+struct HookParameters {
+    int32_t mNear = -1;
+    int32_t mFar = -1;
+    int32_t mAntiAliasing = -1;
+};
+
+struct State {
+    std::string parametersJSON;
+    HookParameters hooks;
+    // Runs at the end of the manager's Init (handlers are registered here).
+    std::function<void(nq::ParametersManagerBase&)> afterInit;
+    nq::ParametersManagerBase* manager = nullptr;
+};
+
+State& Get();
+void Reset();
+
+// A render without devices.
+class DevicelessRender final : public nq::render::Render {
+public:
+    explicit DevicelessRender(int32_t mode) : Render(mode) {}
+};
+nq::render::UniquePtr<nq::render::Render> MakeDevicelessRender(int32_t type, int32_t vulkanArgument, int32_t mode);
+
+class WiringManager final : public nq::ParametersManagerBase {
+public:
+    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override;
+    std::string GetParametersJSON() override { return Get().parametersJSON; }
+};
+
+class WiringPlugin final : public nq::PluginBase {
+public:
+    nq::Owner<nq::ParametersManagerBase> CreateParametersManager() override;
+    // Near and far from the current getter.
+    ClipPlanes GetClipPlanes(nq::ParameterCurrentValueGetter& getter,
+                             nq::ParameterTemporalValueGetter& temporalGetter) override;
+    // The switch read through the temporal getter at the call's time.
+    bool IsAntiAliasingEnabled(nq::ParameterCurrentValueGetter& getter,
+                               nq::ParameterTemporalValueGetter& temporalGetter) override;
+};
+
+}  // namespace wiring
