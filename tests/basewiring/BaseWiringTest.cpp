@@ -7,6 +7,8 @@
 
 #include "WiringPlugin.h"
 
+#include "../support/DevicelessRender.h"
+
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -102,7 +104,7 @@ protected:
 
     void SetUp() override {
         wiring::Reset();
-        nq::PluginBaseCommon::SetRenderFactory(&wiring::MakeDevicelessRender);
+        nqtest::UseDevicelessRenders();
         wiring::Get().parametersJSON = Document().dump();
         wiring::Get().hooks = {kNear, kFar, kAntiAliasing};
         wiring::Get().afterInit = [this](nq::ParametersManagerBase& manager) {

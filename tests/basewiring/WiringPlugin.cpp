@@ -14,10 +14,6 @@ void Reset() {
     Get() = State{};
 }
 
-nq::render::UniquePtr<nq::render::Render> MakeDevicelessRender(int32_t, int32_t, int32_t mode) {
-    return nq::render::MakeUnique<nq::render::Render, DevicelessRender>(mode);
-}
-
 void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
     ParametersManagerBase::Init(host, textFiles);
     Get().manager = this;

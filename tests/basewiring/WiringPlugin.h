@@ -8,7 +8,6 @@
 
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
-#include <PluginBase/Render/Render.h>
 
 #include <functional>
 #include <string>
@@ -32,13 +31,6 @@ struct State {
 
 State& Get();
 void Reset();
-
-// A render without devices.
-class DevicelessRender final : public nq::render::Render {
-public:
-    explicit DevicelessRender(int32_t mode) : Render(mode) {}
-};
-nq::render::UniquePtr<nq::render::Render> MakeDevicelessRender(int32_t type, int32_t vulkanArgument, int32_t mode);
 
 class WiringManager final : public nq::ParametersManagerBase {
 public:

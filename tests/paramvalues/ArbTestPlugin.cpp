@@ -2,7 +2,12 @@
 
 #include <PluginBase/PluginBase.h>
 
+#include "../support/DevicelessRender.h"
+
 namespace {
+
+// These tests drive the host side only: no render device.
+[[maybe_unused]] const bool kDevicelessRenders = nqtest::UseDevicelessRenders();
 
 class ArbTestPlugin final : public nq::PluginBase {
 public:

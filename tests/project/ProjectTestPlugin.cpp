@@ -3,7 +3,12 @@
 
 #include <PluginBase/PluginBase.h>
 
+#include "../support/DevicelessRender.h"
+
 namespace {
+
+// These tests drive the host side only: no render device.
+[[maybe_unused]] const bool kDevicelessRenders = nqtest::UseDevicelessRenders();
 class ProjectTestPlugin : public nq::PluginBase {};
 }  // namespace
 
