@@ -11,3 +11,7 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/RenderUtils/RenderShaderWrapperKeys.cpp
   ${NQ_BASE_DIR}/Source/RenderUtils/ShaderWrapperBase.cpp
   ${NQ_BASE_DIR}/Source/RenderUtils/TransformPosition.cpp)
+# Texture upload and read-back with pixel conversion.
+target_sources(nqbase PRIVATE
+  ${NQ_BASE_DIR}/Source/RenderUtils/CopyFromBufferToTexture.cpp
+  ${NQ_BASE_DIR}/Source/RenderUtils/CopyFromTextureToBuffer.cpp)

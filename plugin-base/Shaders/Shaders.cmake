@@ -7,6 +7,26 @@ nq_shader_table(nq_framework_shaders
 
 nq_embedded_shader(nq_framework_shaders TextDrawing FILE TextDrawing.hlsl VERTEX VSMain PIXEL PSMain)
 nq_embedded_shader(nq_framework_shaders ImGuiDrawing FILE ImGuiDrawing.hlsl VERTEX VSMain PIXEL PSMain)
+nq_embedded_shader(nq_framework_shaders CopyToU8RGBATexture FILE CopyToU8Texture.hlsl COMPUTE CSCopyRGBA
+  VARIANTS "" "NQ_ALPHA_PLEMULTIPLY=1" "NQ_ARGB=1" "NQ_ARGB=1,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1" "NQ_SRGB=1,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_ARGB=1" "NQ_SRGB=1,NQ_ARGB=1,NQ_ALPHA_PLEMULTIPLY=1")
+nq_embedded_shader(nq_framework_shaders CopyToU8RGBTexture FILE CopyToU8Texture.hlsl COMPUTE CSCopyRGB VARIANTS "" "NQ_SRGB=1")
+nq_embedded_shader(nq_framework_shaders CopyToU8AlphaTexture FILE CopyToU8Texture.hlsl COMPUTE CSCopyAlpha)
+nq_embedded_shader(nq_framework_shaders CopyTo16RGBATexture FILE CopyTo16Texture.hlsl COMPUTE CSCopyRGBA
+  VARIANTS "NQ_TYPE=F16" "NQ_TYPE=F16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_TYPE=U16" "NQ_TYPE=U16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_TYPE=I16" "NQ_TYPE=I16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_ARGB=1,NQ_TYPE=F16" "NQ_ARGB=1,NQ_TYPE=F16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_ARGB=1,NQ_TYPE=U16" "NQ_ARGB=1,NQ_TYPE=U16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_ARGB=1,NQ_TYPE=I16" "NQ_ARGB=1,NQ_TYPE=I16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_TYPE=F16" "NQ_SRGB=1,NQ_TYPE=F16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_TYPE=U16" "NQ_SRGB=1,NQ_TYPE=U16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_TYPE=I16" "NQ_SRGB=1,NQ_TYPE=I16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=F16" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=F16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=U16" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=U16,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=I16" "NQ_SRGB=1,NQ_ARGB=1,NQ_TYPE=I16,NQ_ALPHA_PLEMULTIPLY=1")
+nq_embedded_shader(nq_framework_shaders CopyTo16RGBTexture FILE CopyTo16Texture.hlsl COMPUTE CSCopyRGB
+  VARIANTS "NQ_TYPE=F16" "NQ_TYPE=U16" "NQ_TYPE=I16" "NQ_SRGB=1,NQ_TYPE=F16" "NQ_SRGB=1,NQ_TYPE=U16" "NQ_SRGB=1,NQ_TYPE=I16")
+nq_embedded_shader(nq_framework_shaders CopyTo16AlphaTexture FILE CopyTo16Texture.hlsl COMPUTE CSCopyAlpha VARIANTS "NQ_TYPE=F16" "NQ_TYPE=U16" "NQ_TYPE=I16")
+nq_embedded_shader(nq_framework_shaders CopyToF32RGBATexture FILE CopyToF32Texture.hlsl COMPUTE CSCopyRGBA
+  VARIANTS "" "NQ_ALPHA_PLEMULTIPLY=1" "NQ_ARGB=1" "NQ_ARGB=1,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1" "NQ_SRGB=1,NQ_ALPHA_PLEMULTIPLY=1" "NQ_SRGB=1,NQ_ARGB=1" "NQ_SRGB=1,NQ_ARGB=1,NQ_ALPHA_PLEMULTIPLY=1")
+nq_embedded_shader(nq_framework_shaders CopyToF32RGBTexture FILE CopyToF32Texture.hlsl COMPUTE CSCopyRGB VARIANTS "" "NQ_SRGB=1")
+nq_embedded_shader(nq_framework_shaders CopyToF32AlphaTexture FILE CopyToF32Texture.hlsl COMPUTE CSCopyAlpha)
+# Read-back kernels: one file per channel type, one entry point per channel order.
+foreach(type U8 U16 I16 F16 F32)
+  foreach(channels RGBA SRGBA RGB SRGB Alpha ARGB SARGB)
+    nq_embedded_shader(nq_framework_shaders Copy${type}${channels} FILE Copy${type}.hlsl COMPUTE CSCopy${channels}
+      VARIANTS "" "NQ_MSAA=1")
+  endforeach()
+endforeach()
 nq_embedded_shader(nq_framework_shaders WaveGetLaneCount FILE WaveGetLaneCount.hlsl COMPUTE WaveGetLaneCountKernel)
 nq_embedded_shader(nq_framework_shaders SetIndexes FILE SetIndexes.hlsl COMPUTE CSSetIndexes)
 nq_embedded_shader(nq_framework_shaders SetIndexesWrapped FILE SetIndexesWrapped.hlsl COMPUTE CSSetIndexesWrapped VARIANTS "" "NQ_INDIRECT=1")

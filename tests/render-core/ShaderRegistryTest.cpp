@@ -21,11 +21,12 @@ EmbeddedShaderData Variant(std::map<std::string, std::string> defines, const std
 // The effect table of these tests: a read-back-like shader with an MSAA
 // variant and an upload-like shader whose variants all carry a type.
 void RegisterTestShaders(Render& render) {
-    render.SetEmbeddedShaderData("CopyF32RGBA", {Variant({}, "CSCopyRGBA"), Variant({{"NQ_MSAA", "1"}}, "CSCopyRGBA")});
-    render.SetEmbeddedShaderData("CopyTo16RGBATexture", {Variant({{"NQ_TYPE", "F16"}}, "F16"),
-                                                         Variant({{"NQ_TYPE", "U16"}}, "U16"),
-                                                         Variant({{"NQ_SRGB", "1"}, {"NQ_TYPE", "U16"}}, "SRGB U16"),
-                                                         Variant({{"NQ_EQ", "a=b"}}, "equals")});
+    render.SetEmbeddedShaderData("TestReadBackRGBA",
+                                 {Variant({}, "CSCopyRGBA"), Variant({{"NQ_MSAA", "1"}}, "CSCopyRGBA")});
+    render.SetEmbeddedShaderData("TestUpload16RGBATexture",
+                                 {Variant({{"NQ_TYPE", "F16"}}, "F16"), Variant({{"NQ_TYPE", "U16"}}, "U16"),
+                                  Variant({{"NQ_SRGB", "1"}, {"NQ_TYPE", "U16"}}, "SRGB U16"),
+                                  Variant({{"NQ_EQ", "a=b"}}, "equals")});
 }
 
 class ShaderRegistryTest : public ::testing::Test {
@@ -47,15 +48,15 @@ protected:
 };
 
 TEST_F(ShaderRegistryTest, LookupMatchesTheDefineMapExactly) {
-    const EmbeddedShaderData& plain = mRender->GetEmbeddedShaderData("CopyF32RGBA", {});
+    const EmbeddedShaderData& plain = mRender->GetEmbeddedShaderData("TestReadBackRGBA", {});
     EXPECT_TRUE(plain.mDefines.empty());
-    const EmbeddedShaderData& bare = mRender->GetEmbeddedShaderData("CopyF32RGBA", {"NQ_MSAA"});
-    const EmbeddedShaderData& valued = mRender->GetEmbeddedShaderData("CopyF32RGBA", {"NQ_MSAA=1"});
+    const EmbeddedShaderData& bare = mRender->GetEmbeddedShaderData("TestReadBackRGBA", {"NQ_MSAA"});
+    const EmbeddedShaderData& valued = mRender->GetEmbeddedShaderData("TestReadBackRGBA", {"NQ_MSAA=1"});
     EXPECT_EQ(&bare, &valued) << "a bare define means the value 1";
     EXPECT_NE(&bare, &plain);
-    EXPECT_EQ(Entry("CopyTo16RGBATexture", {"NQ_TYPE=U16"}), "U16");
-    EXPECT_EQ(Entry("CopyTo16RGBATexture", {"NQ_SRGB", "NQ_TYPE=U16"}), "SRGB U16");
-    EXPECT_EQ(Entry("CopyTo16RGBATexture", {"NQ_EQ=a=b"}), "equals") << "the value runs past further equals signs";
+    EXPECT_EQ(Entry("TestUpload16RGBATexture", {"NQ_TYPE=U16"}), "U16");
+    EXPECT_EQ(Entry("TestUpload16RGBATexture", {"NQ_SRGB", "NQ_TYPE=U16"}), "SRGB U16");
+    EXPECT_EQ(Entry("TestUpload16RGBATexture", {"NQ_EQ=a=b"}), "equals") << "the value runs past further equals signs";
 }
 
 TEST_F(ShaderRegistryTest, LookupFailures) {
@@ -63,11 +64,11 @@ TEST_F(ShaderRegistryTest, LookupFailures) {
         return fmt::format("No shader variant found for '{}' with defines", name);
     };
     const std::pair<std::string, DefineSet> misses[] = {
-        {"CopyTo16RGBATexture", {}},                                  // every variant has a type
-        {"CopyF32RGBA", {"NQ_MSAA=0"}},                               // value differs
-        {"CopyF32RGBA", {"NQ_MSAA", "NQ_SRGB"}},                      // a define the variant lacks
-        {"CopyTo16RGBATexture", {"NQ_SRGB=1"}},                       // lacks one of the variant's defines
-        {"CopyTo16RGBATexture", {"NQ_TYPE=u16"}},                     // case-sensitive
+        {"TestUpload16RGBATexture", {}},               // every variant has a type
+        {"TestReadBackRGBA", {"NQ_MSAA=0"}},           // value differs
+        {"TestReadBackRGBA", {"NQ_MSAA", "NQ_SRGB"}},  // a define the variant lacks
+        {"TestUpload16RGBATexture", {"NQ_SRGB=1"}},    // lacks one of the variant's defines
+        {"TestUpload16RGBATexture", {"NQ_TYPE=u16"}},  // case-sensitive
     };
     for (const auto& [name, defines] : misses) {
         EXPECT_TRUE(ThrowsMessage([&] { mRender->GetEmbeddedShaderData(name, defines); }, noVariant(name)));
@@ -78,15 +79,15 @@ TEST_F(ShaderRegistryTest, LookupFailures) {
 
 TEST_F(ShaderRegistryTest, ALaterDefineOfTheSameNameWins) {
     // "NQ_TYPE=F16" sorts before "NQ_TYPE=U16", so U16 is the later text.
-    EXPECT_EQ(Entry("CopyTo16RGBATexture", {"NQ_TYPE=F16", "NQ_TYPE=U16"}), "U16");
+    EXPECT_EQ(Entry("TestUpload16RGBATexture", {"NQ_TYPE=F16", "NQ_TYPE=U16"}), "U16");
     EXPECT_EQ(MakeDefineMap({"A", "B=2", "C="}),
               (std::map<std::string, std::string>{{"A", "1"}, {"B", "2"}, {"C", ""}}));
 }
 
 TEST_F(ShaderRegistryTest, DuplicateRegistrationKeepsTheFirst) {
-    EXPECT_TRUE(ThrowsMessage([&] { mRender->SetEmbeddedShaderData("CopyF32RGBA", {Variant({}, "Other")}); },
-                              "Embedded shader \"CopyF32RGBA\" already registered"));
-    EXPECT_EQ(Entry("CopyF32RGBA", {}), "CSCopyRGBA");
+    EXPECT_TRUE(ThrowsMessage([&] { mRender->SetEmbeddedShaderData("TestReadBackRGBA", {Variant({}, "Other")}); },
+                              "Embedded shader \"TestReadBackRGBA\" already registered"));
+    EXPECT_EQ(Entry("TestReadBackRGBA", {}), "CSCopyRGBA");
 }
 
 TEST(ShaderRegistry, EffectNameClashingWithTheFrameworkFailsConstruction) {
