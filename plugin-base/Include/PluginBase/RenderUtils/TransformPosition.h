@@ -34,6 +34,8 @@ public:
         mOutputOffset = offset;
     }
 
+    nq::DynamicConstantsBuffer& GetConstantsBuffer() noexcept { return mConstantsBuffer; }
+
     nq::render::DefineSet GetDefines() override;
     void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
     void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
