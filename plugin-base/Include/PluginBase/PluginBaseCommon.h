@@ -12,7 +12,13 @@
 // Init, Shutdown and the setup commands run while the host runs nothing else
 // for the plug-in.
 
+#include <PluginBase/CameraInfo.h>
 #include <PluginBase/ComputeCache/ComputeCacheBase.h>
+#include <PluginBase/DrawContext.h>
+#include <PluginBase/ImageInfo.h>
+#include <PluginBase/LightInfo.h>
+#include <PluginBase/Parameters/ClipRequest.h>
+#include <PluginBase/PluginState.h>
 #include <PluginBase/Misc/PersistentJsonData.h>
 #include <PluginBase/Render/RenderTypes.h>
 #include <PluginBase/Render/UniquePtr.h>
@@ -23,19 +29,29 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace nq {
 
 namespace render {
+class CommandList;
+class Device;
 class Render;
-}
+class Texture;
+}  // namespace render
 
 class BinFileLoader;
+class ClipsTextures;
+class ParameterCurrentValueGetter;
+class ParameterTemporalValueGetter;
 class ParametersManagerBase;
+class StateDump;
 class TextFileLoader;
 enum class HostEditor : int32_t;
 
@@ -53,6 +69,17 @@ struct RenderSettings {
     std::vector<std::string> mShaderFolders;
     // In nq::render::DescriptorHeapType order.
     std::array<uint32_t, render::kDescriptorHeapTypeCount> mDescriptorHeapSizes = {1024, 32, 32, 128};
+};
+
+// The effect's answer to which rectangle it draws. Mode 0: the rectangle of
+// its own input layer; 1: the whole layer frame at the current downsampling;
+// 2: the rectangle given here; any other mode: nothing.
+struct OutputRectRequest {
+    int32_t mode = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 class PluginBaseCommon {
@@ -101,6 +128,73 @@ public:
     virtual bool UseOverlayComponents() const { return false; }
     // Project folder for footage imported through file-path parameters.
     virtual std::string GetImportFolderName() const { return {}; }
+
+    // --- Render hooks ---------------------------------------------------------
+    // They run on the rendering threads, several at once; the getters are the
+    // call's (current values at the call's time, values at any time).
+
+    // Whether the render state carries the composition's camera and lights.
+    virtual bool NeedCamera(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal) {
+        return false;
+    }
+    virtual bool NeedLights(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal) {
+        return false;
+    }
+    // The camera of the render state; the default camera unless the host side
+    // reads the composition's.
+    virtual CameraInfo GetCamera(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal) {
+        return {};
+    }
+    // The lights of the render state; none unless the host side reads them.
+    virtual std::vector<LightInfo> GetLights() { return {}; }
+    virtual glm::mat4 GetGlobalTransform(ParameterCurrentValueGetter& current,
+                                         ParameterTemporalValueGetter& temporal) {
+        return glm::mat4(1.0f);
+    }
+    // Anti-aliasing draws every tile at twice the size.
+    virtual bool IsAntiAliasingEnabled(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal) {
+        return false;
+    }
+    // The effect's own data of the render state: pre-draw data (also read in
+    // pre-render), draw data and the draw part's bytes.
+    virtual nlohmann::json GetPreDrawData(ParameterCurrentValueGetter& current,
+                                          ParameterTemporalValueGetter& temporal);
+    virtual nlohmann::json GetDrawData(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal);
+    virtual void WriteDrawBinary(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal,
+                                 PluginState::PartWriter& writer) {}
+    // Which rectangle the effect draws and which clips it reads, from the
+    // pre-draw data; the downsample factors are (x, y).
+    virtual OutputRectRequest GetOutputRectRequest(const nlohmann::json& preDraw, ClipInfoGetter& clips,
+                                                   const glm::dvec2& downsample) {
+        return {};
+    }
+    virtual std::vector<ClipRequest> GetClipRequests(const nlohmann::json& preDraw, ClipInfoGetter& clips,
+                                                     const glm::dvec2& downsample) {
+        return {};
+    }
+    // Pixels of a request whose result type is 1; no image by default.
+    virtual ClipContent MakeCustomClipContent(const nlohmann::json& preDraw, const ClipRequest& request,
+                                              int requestIndex, int frameIndex) {
+        return {};
+    }
+    // The format the effect draws a tile in; by default the output's channel
+    // format as four channels.
+    virtual render::Format GetRenderFormat(PixelChannels channels, ChannelFormat format, int tileSize);
+    // Records one tile into a command list of the calling thread's queue and
+    // hands it back, or leaves `commandList` empty when it records nothing.
+    // `target` is in GetRenderFormat's format and as large as the tile.
+    virtual void Draw(render::UniquePtr<render::CommandList>& commandList, render::Device& device,
+                      DrawContext& context, render::Texture& target) {}
+
+    // The render-state blob of the listed part types (in any order), built
+    // from the hooks above and the parameter manager's packer.
+    PluginState MakeState(ParameterCurrentValueGetter& current, ParameterTemporalValueGetter& temporal,
+                          std::span<const PluginStatePartType> types);
+
+    // The CPU images of the requests whose result type is 2, each handed to
+    // the dump as it is made.
+    InputContents MakeInputContents(ClipContentProvider& provider, const std::vector<ClipRequest>& requests,
+                                    StateDump& dump);
 
     ParametersManagerBase* GetParametersManager() const { return mParametersManager.get(); }
     TextFileLoader* GetTextFileLoader() const { return mTextFileLoader.get(); }

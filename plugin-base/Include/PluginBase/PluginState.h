@@ -29,6 +29,8 @@
 
 namespace nq {
 
+class ParameterPacker;
+
 // The names are also the keys of the state dump.
 enum class PluginStatePartType : int32_t {
     CommonData = 0,        // header: GlobalTransform and MSAA
@@ -87,6 +89,9 @@ public:
     nlohmann::json GetDrawData() const;
     // The header's camera when NeedCamera is set, else a default camera.
     CameraInfo GetCamera() const;
+    // The whole blob as the state dump writes it; the packed blocks are read
+    // with the packer's layout (null without a packer).
+    nlohmann::json ToJSON(const ParameterPacker* packer) const;
 
 private:
     nlohmann::json ParsePart(PluginStatePartType type) const;

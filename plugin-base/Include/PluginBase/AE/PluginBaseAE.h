@@ -66,7 +66,11 @@ public:
     virtual void GetFlattenedSequenceData() {}
     virtual void SequenceFlatten() {}
     virtual void SequenceResetup() {}
-    virtual void PreRender(PF_PreRenderExtra* extra) {}
+    // SMART_PRE_RENDER: the output rectangle and the input checkouts of one
+    // frame, with the pre-render data the host hands back to SmartRender.
+    virtual void PreRender(PF_PreRenderExtra* extra);
+    // SMART_RENDER: the render state, the inputs, and the output drawn in
+    // tiles on the calling thread's render context.
     virtual void SmartRender(PF_SmartRenderExtra* extra) {}
 
     // --- Parameter values (PluginBaseAEParameters.cpp) ------------------------
