@@ -208,5 +208,25 @@ TEST_F(CustomValuesTest, UnchangedValuesAndFailedEditsLeaveTheStoredValue) {
     ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
 }
 
+TEST_F(CustomValuesTest, AValueThePluginCannotCopyFailsTheCheckout) {
+    const nq::Gradient first(nq::Gradient::kKeyOklab, kRed, kBlue);
+    const nq::Gradient second(nq::Gradient::kKeyOklab, kGreen, kGreen);
+    Keyframes(kColorsHost, first, second);
+    const auto result = Run(PF_Cmd_UPDATE_PARAMS_UI, 0, [&](PF_ParamDef**) {
+        nq::ParameterTemporalValueGetterAE temporal(*mManager, mComposition);
+        nq::ParameterCurrentValueGetterFromTemporal at(*mManager, mComposition, &temporal, nq::Time{25, 1, 25});
+        // The interpolated value needs a new handle, which the host refuses.
+        mHost.Calls().FailCall("host_new_handle", 1, nq::host::FaultMode::Once);
+        EXPECT_TRUE(Contains(ThrownText([&] { at.GetGradient(kColors); }),
+                             "with message \"Failed to call PF_CHECKOUT_PARAM(nq::InData(), index, time.mTime, "
+                             "time.mTimeStep, time.mTimeScale, &mDef)\" and code PF_Err_OUT_OF_MEMORY"));
+        // The next read gets its handle.
+        EXPECT_TRUE(at.GetGradient(kColors)->Equals(*first.Interpolate(second, 0.5)));
+    });
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
+    EXPECT_EQ(mStore.KeyframeCount(kColorsHost), 2u);
+}
+
 }  // namespace
 }  // namespace params4
