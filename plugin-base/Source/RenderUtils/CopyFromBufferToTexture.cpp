@@ -96,6 +96,9 @@ CopyFromBufferToTexture::CopyFromBufferToTexture(render::Device& device, std::st
 CopyFromBufferToTexture::~CopyFromBufferToTexture() = default;
 
 void CopyFromBufferToTexture::Upload(render::CommandList& list, const void* data, int32_t size) {
+    // Until this upload is recorded, no image is there to copy from: a failed
+    // upload leaves nothing that a copy could take for the new image.
+    mUploadedSize = 0;
     if (size < 0 || size > std::numeric_limits<int32_t>::max() - 31) {
         NQ_THROW("Cannot upload {} bytes into {}", size, mName);
     }
@@ -105,24 +108,18 @@ void CopyFromBufferToTexture::Upload(render::CommandList& list, const void* data
     // At least 16 bytes past the image: kernels read the whole word that holds
     // an image's last byte.
     const int32_t stagedSize = (size + 31) / 16 * 16;
-    if (!mUploadBuffer || mUploadBuffer->GetSize() < static_cast<uint64_t>(stagedSize)) {
+    // Both buffers are remade together, so the whole-buffer copy below always
+    // sees equal sizes, also after a creation that failed half-way.
+    const auto stagedBytes = static_cast<uint64_t>(stagedSize);
+    if (!mUploadBuffer || !mSourceBuffer || mUploadBuffer->GetSize() < stagedBytes ||
+        mUploadBuffer->GetSize() != mSourceBuffer->GetSize()) {
         mUploadBuffer.reset();
-        mUploadBuffer = mDevice->CreateBuffer(fmt::format("{}Upload", mName), static_cast<uint64_t>(stagedSize),
-                                              HeapType::Upload, {}, BufferState::GenericRead,
-                                              BufferFlags::DenyShaderResource);
-    }
-    if (!mSourceBuffer || mSourceBuffer->GetSize() < static_cast<uint64_t>(stagedSize)) {
         mSourceBuffer.reset();
-        mSourceBuffer = mDevice->CreateBuffer(fmt::format("{}GPU", mName), static_cast<uint64_t>(stagedSize),
-                                              HeapType::Default, {BufferUsage::Storage}, BufferState::Common,
+        mUploadBuffer = mDevice->CreateBuffer(fmt::format("{}Upload", mName), stagedBytes, HeapType::Upload, {},
+                                              BufferState::GenericRead, BufferFlags::DenyShaderResource);
+        mSourceBuffer = mDevice->CreateBuffer(fmt::format("{}GPU", mName), stagedBytes, HeapType::Default,
+                                              {BufferUsage::Storage}, BufferState::Common,
                                               BufferFlags::AllowUnorderedAccess);
-    }
-    // Both buffers are grown together above, so the whole-buffer copy below
-    // always has equal sizes; after a failed creation they may differ, which
-    // the next Upload repairs.
-    if (mUploadBuffer->GetSize() != mSourceBuffer->GetSize()) {
-        NQ_THROW("Upload buffer of {} ({} bytes) and its GPU buffer ({} bytes) differ in size", mName,
-                 mUploadBuffer->GetSize(), mSourceBuffer->GetSize());
     }
 
     auto* staged = static_cast<uint8_t*>(mUploadBuffer->Map(0, 0));

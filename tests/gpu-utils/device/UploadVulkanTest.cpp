@@ -397,5 +397,20 @@ TEST_F(UploadVulkanTest, CopiesOutsideTheUploadOrTheTextureAreRefused) {
     EXPECT_TRUE(ThrowsMessage([&] { fresh.Upload(*list, bytes.data(), -1); }, "Cannot upload -1 bytes into Fresh"));
 }
 
+TEST_F(UploadVulkanTest, AFailedUploadLeavesNoImageToCopyFrom) {
+    auto texture = MakeArrayTexture(false, 2, 2);
+    const std::vector<uint8_t> bytes(16, 0x40);
+    Submit([&](CommandList& list) { mCopy->Upload(list, bytes.data(), 16); });
+    auto list = NewList();
+    EXPECT_TRUE(ThrowsMessage([&] { mCopy->Upload(*list, nullptr, 16); },
+                              "Cannot upload 16 bytes into UploadTest from no data"));
+    EXPECT_TRUE(ThrowsMessage(
+        [&] {
+            mCopy->Copy(*list, *texture, {0, 0, 2, 2}, 0, 1, 8, PixelChannels::RGBA, ChannelFormat::U8,
+                        ColorSpace::RGB, PreMultiplication::Opaque, {0, 0}, {2, 2});
+        },
+        "Source image of 2 x 2 with a row pitch of 8 needs 16 bytes; 0 bytes were uploaded"));
+}
+
 }  // namespace
 }  // namespace texturetest
