@@ -30,6 +30,10 @@ struct LBVHBuildConstants
 
 static const uint kLBVHNullIndex = 0xFFFFFFFFu;
 
+// The most groups one dimension of a dispatch may have; a band with more
+// subtree roots has each group take every kLBVHMaxBandGroups-th root.
+static const uint kLBVHMaxBandGroups = 65535u;
+
 // The largest finite float: the empty box runs from +kFloatMax to -kFloatMax.
 static const float kFloatMax = 3.402823466e+38f;
 

@@ -3,7 +3,9 @@
 // nodes just below them (leaves, or internal nodes an earlier band already
 // finished) as the frontier. The frontier boxes are read from memory, the
 // listed nodes' boxes are united level by level from the deepest up in
-// group-shared slots, and written back. Links are left as they are.
+// group-shared slots, and written back. Links are left as they are. A band
+// has at most kLBVHMaxBandGroups groups: group g takes roots g,
+// g + kLBVHMaxBandGroups, and so on.
 
 #include "BoundingVolumeRecords.hlsli"
 
@@ -66,66 +68,72 @@ void CSComputeLBVHBoundsRangeInGroup(uint3 groupId : SV_GroupID, uint3 groupThre
     }
     uint leafCount = (uint)Constants.mLeafCount;
 
-    if (t < RANGE_MAX_INTERNAL)
+    uint rootCount = _InLBVHRootCount[0];
+    for (uint root = g; root < rootCount; root += kLBVHMaxBandGroups)
     {
-        gRangeInternalNodeIds[t] = kLBVHNullIndex;
-        gRangeInternalDepths[t] = 0;
-        gRangeChildSlotsL[t] = kLBVHNullIndex;
-        gRangeChildSlotsR[t] = kLBVHNullIndex;
-    }
-    if (t < RANGE_MAX_FRONTIER)
-    {
-        gRangeFrontierNodeIds[t] = kLBVHNullIndex;
-    }
-    if (t < RANGE_SLOTS)
-    {
-        gRangeBoundsMin[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
-        gRangeBoundsMax[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    GroupMemoryBarrierWithGroupSync();
-
-    if (t == 0)
-    {
-        gRangeInternalNodeIds[0] = _InLBVHRootNodeIds[g];
-        gRangeInternalDepths[0] = 0;
-        gRangeInternalCount = 1;
-        gRangeFrontierCount = 0;
-        for (uint k = 0; k < gRangeInternalCount; ++k)
+        if (t < RANGE_MAX_INTERNAL)
         {
-            LBVHNode node = _InOutLBVHNodes[gRangeInternalNodeIds[k]];
-            uint childDepth = gRangeInternalDepths[k] + 1;
-            gRangeChildSlotsL[k] = AddChild(node.mChildL, childDepth, levels, leafCount);
-            gRangeChildSlotsR[k] = AddChild(node.mChildR, childDepth, levels, leafCount);
+            gRangeInternalNodeIds[t] = kLBVHNullIndex;
+            gRangeInternalDepths[t] = 0;
+            gRangeChildSlotsL[t] = kLBVHNullIndex;
+            gRangeChildSlotsR[t] = kLBVHNullIndex;
         }
-    }
-    GroupMemoryBarrierWithGroupSync();
-
-    uint frontierCount = gRangeFrontierCount;
-    uint internalCount = gRangeInternalCount;
-    if (t < frontierCount)
-    {
-        LBVHNode node = _InOutLBVHNodes[gRangeFrontierNodeIds[t]];
-        gRangeBoundsMin[RANGE_MAX_INTERNAL + t] = node.mBoundsMin;
-        gRangeBoundsMax[RANGE_MAX_INTERNAL + t] = node.mBoundsMax;
-    }
-    GroupMemoryBarrierWithGroupSync();
-
-    for (int r = RANGE_MAX_LEVELS - 1; r >= 0; --r)
-    {
-        if ((uint)r < levels && t < internalCount && gRangeInternalDepths[t] == (uint)r)
+        if (t < RANGE_MAX_FRONTIER)
         {
-            uint left = gRangeChildSlotsL[t];
-            uint right = gRangeChildSlotsR[t];
-            gRangeBoundsMin[t] = float4(min(gRangeBoundsMin[left].xyz, gRangeBoundsMin[right].xyz), 1.0f);
-            gRangeBoundsMax[t] = float4(max(gRangeBoundsMax[left].xyz, gRangeBoundsMax[right].xyz), 1.0f);
+            gRangeFrontierNodeIds[t] = kLBVHNullIndex;
+        }
+        if (t < RANGE_SLOTS)
+        {
+            gRangeBoundsMin[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
+            gRangeBoundsMax[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
         }
         GroupMemoryBarrierWithGroupSync();
-    }
 
-    if (t < internalCount)
-    {
-        uint node = gRangeInternalNodeIds[t];
-        _InOutLBVHNodes[node].mBoundsMin = gRangeBoundsMin[t];
-        _InOutLBVHNodes[node].mBoundsMax = gRangeBoundsMax[t];
+        if (t == 0)
+        {
+            gRangeInternalNodeIds[0] = _InLBVHRootNodeIds[root];
+            gRangeInternalDepths[0] = 0;
+            gRangeInternalCount = 1;
+            gRangeFrontierCount = 0;
+            for (uint k = 0; k < gRangeInternalCount; ++k)
+            {
+                LBVHNode node = _InOutLBVHNodes[gRangeInternalNodeIds[k]];
+                uint childDepth = gRangeInternalDepths[k] + 1;
+                gRangeChildSlotsL[k] = AddChild(node.mChildL, childDepth, levels, leafCount);
+                gRangeChildSlotsR[k] = AddChild(node.mChildR, childDepth, levels, leafCount);
+            }
+        }
+        GroupMemoryBarrierWithGroupSync();
+
+        uint frontierCount = gRangeFrontierCount;
+        uint internalCount = gRangeInternalCount;
+        if (t < frontierCount)
+        {
+            LBVHNode node = _InOutLBVHNodes[gRangeFrontierNodeIds[t]];
+            gRangeBoundsMin[RANGE_MAX_INTERNAL + t] = node.mBoundsMin;
+            gRangeBoundsMax[RANGE_MAX_INTERNAL + t] = node.mBoundsMax;
+        }
+        GroupMemoryBarrierWithGroupSync();
+
+        for (int r = RANGE_MAX_LEVELS - 1; r >= 0; --r)
+        {
+            if ((uint)r < levels && t < internalCount && gRangeInternalDepths[t] == (uint)r)
+            {
+                uint left = gRangeChildSlotsL[t];
+                uint right = gRangeChildSlotsR[t];
+                gRangeBoundsMin[t] = float4(min(gRangeBoundsMin[left].xyz, gRangeBoundsMin[right].xyz), 1.0f);
+                gRangeBoundsMax[t] = float4(max(gRangeBoundsMax[left].xyz, gRangeBoundsMax[right].xyz), 1.0f);
+            }
+            GroupMemoryBarrierWithGroupSync();
+        }
+
+        if (t < internalCount)
+        {
+            uint node = gRangeInternalNodeIds[t];
+            _InOutLBVHNodes[node].mBoundsMin = gRangeBoundsMin[t];
+            _InOutLBVHNodes[node].mBoundsMax = gRangeBoundsMax[t];
+        }
+        // The next root reuses the shared state the writes above still read.
+        GroupMemoryBarrierWithGroupSync();
     }
 }

@@ -183,4 +183,63 @@ TEST_F(LBVHBoundsGpuTest, RootOfTwoLeavesUnitesBothTriangles) {
     EXPECT_EQ(ReadNodes(), mFinished);
 }
 
+// More subtree roots than one dispatch may have groups: 70,000 internal
+// nodes, each over two leaves of its own, all roots of one band.
+TEST_F(LBVHBoundsGpuTest, BandWithMoreRootsThanGroupsFinishesEveryRoot) {
+    constexpr uint32_t kRoots = 70000;
+    constexpr uint32_t kLeaves = 2 * kRoots;
+    const Mesh mesh = RandomMesh(static_cast<int32_t>(kLeaves), 43u, 3, 10.0f);
+    const auto boxes = TriangleBoxes(mesh);
+    std::vector<LBVHNode> nodes(2 * kLeaves - 1, {{0, 0, 0, 1}, {0, 0, 0, 1}, kLBVHNullIndex, kLBVHNullIndex,
+                                                  kLBVHNullIndex, kLBVHNullIndex});
+    std::vector<uint32_t> roots;
+    for (uint32_t leaf = 0; leaf < kLeaves; ++leaf) {
+        std::copy(std::begin(boxes[leaf].mMinPos), std::end(boxes[leaf].mMinPos), nodes[leaf].mBoundsMin);
+        std::copy(std::begin(boxes[leaf].mMaxPos), std::end(boxes[leaf].mMaxPos), nodes[leaf].mBoundsMax);
+        nodes[leaf].mPrimitiveIndex = leaf;
+        nodes[leaf].mParent = kLeaves + leaf / 2;
+    }
+    for (uint32_t i = 0; i < kRoots; ++i) {
+        nodes[kLeaves + i].mChildL = 2 * i;
+        nodes[kLeaves + i].mChildR = 2 * i + 1;
+        roots.push_back(kLeaves + i);
+    }
+    mPasses = std::make_unique<Passes>(Device());
+    mLeafCount = static_cast<int32_t>(kLeaves);
+    mNodes = MakeStorageWith(nodes, "nodes");
+    mMaxDepth = MakeStorageWith(std::vector<uint32_t>{0}, "max depth");
+    mRootCount = MakeStorageWith(std::vector<uint32_t>{kRoots}, "root count");
+    mRootNodes = MakeStorageWith(roots, "root nodes");
+    auto arguments = Device().CreateBuffer("arguments", 16, nq::render::HeapType::Default,
+                                           {nq::render::BufferUsage::Storage, nq::render::BufferUsage::Indirect},
+                                           nq::render::BufferState::Common,
+                                           nq::render::BufferFlags::AllowUnorderedAccess);
+
+    Record([&](nq::CommandListWrapper& list) {
+        auto& build = mPasses->buildArguments;
+        build.SetConstants(Constants(0, 6));
+        build.SetInLBVHMaxDepth(mMaxDepth.get());
+        build.SetInLBVHRootCount(mRootCount.get());
+        build.SetOutDispatchArgs(arguments.get());
+        build.Dispatch(list, 1, 1, 1);
+        auto& range = mPasses->range;
+        range.SetConstants(Constants(0, 6));
+        range.SetInLBVHMaxDepth(mMaxDepth.get());
+        range.SetInLBVHRootNodeIds(mRootNodes.get());
+        range.SetInLBVHRootCount(mRootCount.get());
+        range.SetInOutLBVHNodes(mNodes.get());
+        range.DispatchIndirect(list, *arguments, 0);
+    });
+
+    EXPECT_EQ(Read<DispatchIndirectArguments>(*arguments, 1).at(0).mThreadGroupCountX, 65535u);
+    const auto result = Read<LBVHNode>(*mNodes, nodes.size());
+    for (uint32_t i = 0; i < kRoots; ++i) {
+        LBVHNode expected = nodes[kLeaves + i];
+        const AABBMinMax box = Union(boxes[2 * i], boxes[2 * i + 1]);
+        std::copy(std::begin(box.mMinPos), std::end(box.mMinPos), expected.mBoundsMin);
+        std::copy(std::begin(box.mMaxPos), std::end(box.mMaxPos), expected.mBoundsMax);
+        ASSERT_EQ(result[kLeaves + i], expected) << "root " << i;
+    }
+}
+
 }  // namespace

@@ -216,4 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "AABB::Compute: inVertexes buffer is too small for one vertex"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LBVHBuilderRecordingTest, MissingMeshBufferFailsByItsBindingName) {
+    LBVHBuilder builder(mDevice);
+    const size_t mark = mDevice.mLog.size();
+    EXPECT_TRUE(ThrowsMessage([&] { builder.BuildLBVH(mWrapper, nullptr, mIndexes.get(), 30, 12); },
+                              "Root parameter _Positions was not set"));
+    EXPECT_TRUE(ThrowsMessage([&] { builder.BuildLBVH(mWrapper, mVertexes.get(), nullptr, 30, 12); },
+                              "Root parameter _Indexes was not set"));
+    const auto lines = mDevice.Lines(mark);
+    EXPECT_TRUE(mDevice.Lines(mark, "compute.Dispatch").empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BeginEvent(BuildLBVH)"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EndEvent"), 2);
+}
+
 }  // namespace
