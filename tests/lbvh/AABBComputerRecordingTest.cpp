@@ -41,6 +41,9 @@ protected:
 
     RecordingRender mRender;
     RecordingDevice& mDevice = *mRender.mDevice;
+    // Made before the list: the list's finished callbacks return constant
+    // slots to the computer's passes.
+    nq::AABBComputer mComputer{mDevice};
     UniquePtr<CommandList> mList = mDevice.MakeCommandList("List");
     nq::CommandListWrapper mWrapper{*mList};
 };
@@ -69,12 +72,11 @@ TEST_P(AABBArgumentTest, FailsBeforeAnyDispatchAndClosesItsScope) {
     auto vertexes = MakeBuffer("Vertexes", param.vertexBytes);
     auto boxes = MakeBuffer("Boxes", param.boxBytes);
     auto meshBox = MakeBuffer("MeshBox", param.meshBoxBytes);
-    nq::AABBComputer computer(mDevice);
     const size_t mark = mDevice.mLog.size();
 
     EXPECT_TRUE(ThrowsMessage(
         [&] {
-            computer.ComputeTriangles(mWrapper, indexes.get(), vertexes.get(), param.triangles, param.stride,
+            mComputer.ComputeTriangles(mWrapper, indexes.get(), vertexes.get(), param.triangles, param.stride,
                                       boxes.get(), meshBox.get());
         },
         param.message));
@@ -104,12 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AABBComputerRecordingTest, NullBuffersFailByName) {
     auto buffer = MakeBuffer("Any", 4096);
-    nq::AABBComputer computer(mDevice);
     EXPECT_TRUE(ThrowsMessage(
-        [&] { computer.ComputeTriangles(mWrapper, buffer.get(), buffer.get(), 1, 12, buffer.get(), nullptr); },
+        [&] { mComputer.ComputeTriangles(mWrapper, buffer.get(), buffer.get(), 1, 12, buffer.get(), nullptr); },
         "AABB::Compute: outAABB buffer is null"));
     EXPECT_TRUE(ThrowsMessage(
-        [&] { computer.ComputeTriangles(mWrapper, nullptr, buffer.get(), 1, 12, buffer.get(), buffer.get()); },
+        [&] { mComputer.ComputeTriangles(mWrapper, nullptr, buffer.get(), 1, 12, buffer.get(), buffer.get()); },
         "AABB::Compute: inIndexes buffer is null"));
 }
 
@@ -128,9 +129,8 @@ class AABBReduceRoutingTest : public AABBComputerRecordingTest, public ::testing
 TEST_P(AABBReduceRoutingTest, PassesAlternateScratchBuffersAndEndInTheOutput) {
     auto input = MakeBuffer("In", 32);
     auto output = MakeBuffer("Out", 32);
-    nq::AABBComputer computer(mDevice);
     const size_t mark = mDevice.mLog.size();
-    computer.Reduce(mWrapper, input.get(), GetParam().count, output.get());
+    mComputer.Reduce(mWrapper, input.get(), GetParam().count, output.get());
     EXPECT_EQ(ReducePasses(mark), GetParam().passes);
 }
 
@@ -159,21 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AABBComputerRecordingTest, ScratchBuffersOnlyGrow) {
     auto input = MakeBuffer("In", 32ull * 70000);
     auto output = MakeBuffer("Out", 32);
-    nq::AABBComputer computer(mDevice);
     const auto created = [&](size_t mark) { return mDevice.Lines(mark, "create Buffer"); };
 
     size_t mark = mDevice.mLog.size();
-    computer.Reduce(mWrapper, input.get(), 300, output.get());
+    mComputer.Reduce(mWrapper, input.get(), 300, output.get());
     EXPECT_EQ(created(mark), (std::vector<std::string>{"create Buffer AABBMinMaxBuffer0 of 64",
                                                        "create Buffer AABBMinMaxBuffer1 of 64"}));
     mark = mDevice.mLog.size();
-    computer.Reduce(mWrapper, input.get(), 257, output.get());
+    mComputer.Reduce(mWrapper, input.get(), 257, output.get());
     EXPECT_TRUE(created(mark).empty());
     mark = mDevice.mLog.size();
-    computer.Reduce(mWrapper, input.get(), 70000, output.get());
+    mComputer.Reduce(mWrapper, input.get(), 70000, output.get());
     EXPECT_EQ(created(mark), (std::vector<std::string>{"create Buffer AABBMinMaxBuffer0 of 8768",
                                                        "create Buffer AABBMinMaxBuffer1 of 8768"}));
-    EXPECT_EQ(computer.GetScratchBuffer(0)->GetSize(), 8768u);
+    EXPECT_EQ(mComputer.GetScratchBuffer(0)->GetSize(), 8768u);
 }
 
 }  // namespace

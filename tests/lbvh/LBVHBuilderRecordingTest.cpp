@@ -58,6 +58,9 @@ protected:
 
     RecordingRender mRender;
     RecordingDevice& mDevice = *mRender.mDevice;
+    // Made before the list: the list's finished callbacks return constant
+    // slots to the builder's passes.
+    LBVHBuilder mBuilder{mDevice};
     UniquePtr<CommandList> mList = mDevice.MakeCommandList("List");
     nq::CommandListWrapper mWrapper{*mList};
     UniquePtr<Buffer> mVertexes = MakeBuffer("Vertexes", 12 * 3 * 100);
@@ -65,21 +68,20 @@ protected:
 };
 
 TEST_F(LBVHBuilderRecordingTest, FewerThanThreeIndexesRecordNothing) {
-    LBVHBuilder builder(mDevice);
     for (int32_t indexCount : {0, 1, 2, -3}) {
         const size_t mark = mDevice.mLog.size();
-        builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), indexCount, 12);
+        mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), indexCount, 12);
         EXPECT_TRUE(mDevice.Lines(mark).empty()) << indexCount;
-        EXPECT_EQ(builder.GetNodesBuffer(), nullptr);
+        EXPECT_EQ(mBuilder.GetNodesBuffer(), nullptr);
     }
     // After a build, an empty one keeps the previous nodes.
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
-    Buffer* nodes = builder.GetNodesBuffer();
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
+    Buffer* nodes = mBuilder.GetNodesBuffer();
     ASSERT_NE(nodes, nullptr);
     const size_t mark = mDevice.mLog.size();
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 2, 12);
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 2, 12);
     EXPECT_TRUE(mDevice.Lines(mark).empty());
-    EXPECT_EQ(builder.GetNodesBuffer(), nodes);
+    EXPECT_EQ(mBuilder.GetNodesBuffer(), nodes);
 }
 
 std::vector<std::string> ExpectedPasses(bool withHierarchy) {
@@ -111,9 +113,8 @@ void PrintTo(const BuildCase& value, std::ostream* out) {
 class LBVHBuildSequenceTest : public LBVHBuilderRecordingTest, public ::testing::WithParamInterface<BuildCase> {};
 
 TEST_P(LBVHBuildSequenceTest, CreatesItsBuffersAndRecordsThePassesInOrder) {
-    LBVHBuilder builder(mDevice);
     const size_t mark = mDevice.mLog.size();
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), GetParam().indexCount, 12);
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), GetParam().indexCount, 12);
 
     EXPECT_EQ(CreatedBuffers(mark), GetParam().buffers);
     EXPECT_EQ(PassesOutsideSort(mark), ExpectedPasses(GetParam().hierarchy));
@@ -148,20 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.param.indexCount) + "Indexes"; });
 
 TEST_F(LBVHBuilderRecordingTest, BuffersOnlyGrow) {
-    LBVHBuilder builder(mDevice);
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 60, 12);
-    Buffer* nodes = builder.GetNodesBuffer();
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 60, 12);
+    Buffer* nodes = mBuilder.GetNodesBuffer();
 
     size_t mark = mDevice.mLog.size();
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
     EXPECT_TRUE(CreatedBuffers(mark).empty());
-    EXPECT_EQ(builder.GetNodesBuffer(), nodes);
+    EXPECT_EQ(mBuilder.GetNodesBuffer(), nodes);
 
     mark = mDevice.mLog.size();
-    builder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 90, 12);
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 90, 12);
     const auto grown = CreatedBuffers(mark);
     EXPECT_NE(std::find(grown.begin(), grown.end(), "LBVHNodes of 2832"), grown.end());
-    EXPECT_EQ(builder.GetBuffer(LBVHBuilder::kRangeDispatchArgs)->GetUsages(),
+    EXPECT_EQ(mBuilder.GetBuffer(LBVHBuilder::kRangeDispatchArgs)->GetUsages(),
               (BufferUsages{BufferUsage::Storage, BufferUsage::Indirect}));
 }
 
@@ -194,10 +194,9 @@ class LBVHBuildFailureTest : public LBVHBuilderRecordingTest, public ::testing::
 TEST_P(LBVHBuildFailureTest, ThrowsTheBoxCheckAndClosesEveryScope) {
     auto indexes = MakeBuffer("ShortIndexes", GetParam().indexBytes);
     auto vertexes = MakeBuffer("ShortVertexes", GetParam().vertexBytes);
-    LBVHBuilder builder(mDevice);
     const size_t mark = mDevice.mLog.size();
     EXPECT_TRUE(ThrowsMessage(
-        [&] { builder.BuildLBVH(mWrapper, vertexes.get(), indexes.get(), GetParam().indexCount, GetParam().stride); },
+        [&] { mBuilder.BuildLBVH(mWrapper, vertexes.get(), indexes.get(), GetParam().indexCount, GetParam().stride); },
         GetParam().message));
     const auto lines = mDevice.Lines(mark);
     const auto begins = std::count_if(lines.begin(), lines.end(),
@@ -217,11 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LBVHBuilderRecordingTest, MissingMeshBufferFailsByItsBindingName) {
-    LBVHBuilder builder(mDevice);
     const size_t mark = mDevice.mLog.size();
-    EXPECT_TRUE(ThrowsMessage([&] { builder.BuildLBVH(mWrapper, nullptr, mIndexes.get(), 30, 12); },
+    EXPECT_TRUE(ThrowsMessage([&] { mBuilder.BuildLBVH(mWrapper, nullptr, mIndexes.get(), 30, 12); },
                               "Root parameter _Positions was not set"));
-    EXPECT_TRUE(ThrowsMessage([&] { builder.BuildLBVH(mWrapper, mVertexes.get(), nullptr, 30, 12); },
+    EXPECT_TRUE(ThrowsMessage([&] { mBuilder.BuildLBVH(mWrapper, mVertexes.get(), nullptr, 30, 12); },
                               "Root parameter _Indexes was not set"));
     const auto lines = mDevice.Lines(mark);
     EXPECT_TRUE(mDevice.Lines(mark, "compute.Dispatch").empty());
