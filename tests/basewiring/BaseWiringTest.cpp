@@ -264,6 +264,31 @@ TEST_F(BaseWiringTest, ChangeOfAnUnknownHostParameterFails) {
     EXPECT_TRUE(mChanged.empty());
 }
 
+// Getters and setters work on the records the host hands to the call; a call
+// that came without them fails naming the command's operation.
+TEST_F(BaseWiringTest, ParameterCommandsWithoutTheCallsParametersFail) {
+    PF_UserChangedParamExtra extra{};
+    extra.param_index = HostIndex(kFit);
+    const struct {
+        PF_Cmd cmd;
+        void* extra;
+        const char* function;
+        const char* operation;
+    } cases[] = {
+        {PF_Cmd_USER_CHANGED_PARAM, &extra, "UserChangedParam", "A parameter change"},
+        {PF_Cmd_UPDATE_PARAMS_UI, nullptr, "UpdateParamsUI", "A parameter UI update"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const auto result = mEffect.Call(c.cmd, nullptr, nullptr, c.extra);
+        EXPECT_EQ(result.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+        EXPECT_THAT(result.message, HasSubstr(std::string("Throw in function nq::PluginBaseAE::") + c.function +
+                                              "() with message \"" + c.operation +
+                                              " needs the parameters of the host call, and this call has none\""));
+    }
+    EXPECT_TRUE(mChanged.empty());
+}
+
 struct UICase {
     const char* name;
     bool farHidden;  // before the update

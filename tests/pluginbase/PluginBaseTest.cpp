@@ -272,6 +272,40 @@ private:
     static inline int sMarker = 0;
 };
 
+// A plug-in without a parameters manager has no parameters: setup defines
+// none and a UI update has nothing to do, while a change names what is
+// missing instead of reaching for a manager that is not there.
+TEST_F(PluginBaseTest, WithoutAManagerParameterCommandsDefineNothingAndAChangeFails) {
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
+
+    const nq::host::CallResult setup = mEffect.Call(PF_Cmd_PARAMS_SETUP);
+    EXPECT_EQ(setup.err, PF_Err_NONE) << setup.message;
+    EXPECT_EQ(setup.out.num_params, 0);
+    const nq::host::CallResult update = mEffect.Call(PF_Cmd_UPDATE_PARAMS_UI);
+    EXPECT_EQ(update.err, PF_Err_NONE) << update.message;
+    EXPECT_EQ(update.out.out_flags, 0);
+
+    PF_UserChangedParamExtra extra{};
+    extra.param_index = 1;
+    const struct {
+        PF_UserChangedParamExtra* extra;
+        const char* message;
+    } cases[] = {
+        {&extra, "A parameter change needs the parameters manager, and this plug-in has none"},
+        {nullptr, "The user-changed-parameter command arrived without its record"},
+    };
+    for (const auto& c : cases) {
+        const nq::host::CallResult changed = mEffect.Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, nullptr, c.extra);
+        EXPECT_EQ(changed.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+        EXPECT_NE(changed.message.find(fmt::format(
+                      "Throw in function nq::PluginBaseAE::UserChangedParam() with message \"{}\"", c.message)),
+                  std::string::npos)
+            << changed.message;
+    }
+
+    EXPECT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+}
+
 TEST_F(PluginBaseTest, ArbitraryCallbackGoesToTheParametersHandler) {
     ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);
 

@@ -28,9 +28,10 @@ Owner<Interface> MakeOwned(Args&&... args) {
 
 // The getters and setters over a call's parameters read and write the
 // records in place; a call without them (a render) cannot serve them.
-PF_ParamDef** CallParamsOrThrow(PF_ParamDef** params, const char* operation) {
+PF_ParamDef** CallParamsOrThrow(PF_ParamDef** params, const char* function, const char* operation) {
     if (params == nullptr) {
-        NQ_THROW("{} needs the parameters of the host call, and this call has none", operation);
+        NQ_THROW_IN(function, kErrInternalStructDamaged,
+                    "{} needs the parameters of the host call, and this call has none", operation);
     }
     return params;
 }
@@ -42,10 +43,11 @@ SpatialValues PluginBaseAE::GetCompSpatialValues() {
     return SpatialValues::ForComposition(size.width, size.height);
 }
 
-ParametersManagerBase& PluginBaseAE::GetParametersManagerOrThrow(const char* operation) const {
+ParametersManagerBase& PluginBaseAE::GetParametersManagerOrThrow(const char* function, const char* operation) const {
     ParametersManagerBase* manager = GetParametersManager();
     if (manager == nullptr) {
-        NQ_THROW("{} needs the parameters manager, and this plug-in has none", operation);
+        NQ_THROW_IN(function, kErrInternalStructDamaged, "{} needs the parameters manager, and this plug-in has none",
+                    operation);
     }
     return *manager;
 }
@@ -66,8 +68,9 @@ void PluginBaseAE::UserChangedParam(PF_ParamDef* params[], const PF_UserChangedP
     if (extra == nullptr) {
         NQ_THROW("The user-changed-parameter command arrived without its record");
     }
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("A parameter change");
-    CallParamsOrThrow(params, "A parameter change");
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::UserChangedParam", "A parameter change");
+    CallParamsOrThrow(params, "nq::PluginBaseAE::UserChangedParam", "A parameter change");
     const SpatialValues spatial = GetCompSpatialValues();
     ParameterCurrentValueGetterAE getter(manager, spatial, params);
     ParameterValueSetterAE setter(manager, spatial, params);
@@ -80,7 +83,7 @@ void PluginBaseAE::UpdateParamsUI(PF_ParamDef* params[]) {
     if (manager == nullptr) {
         return;
     }
-    CallParamsOrThrow(params, "A parameter UI update");
+    CallParamsOrThrow(params, "nq::PluginBaseAE::UpdateParamsUI", "A parameter UI update");
     const SpatialValues spatial = GetCompSpatialValues();
     ParameterCurrentValueGetterAE getter(*manager, spatial, params);
     ParameterPropertiesAE properties(*manager, params);
@@ -91,41 +94,51 @@ void PluginBaseAE::UpdateParamsUI(PF_ParamDef* params[]) {
 }
 
 nlohmann::json PluginBaseAE::GetParameterValuesJSON(int32_t start) {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("Reading parameter values");
-    ParameterCurrentValueGetterAE getter(manager, GetCompSpatialValues(),
-                                         CallParamsOrThrow(GetParamsAE(), "Reading parameter values"));
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::GetParameterValuesJSON", "Reading parameter values");
+    ParameterCurrentValueGetterAE getter(
+        manager, GetCompSpatialValues(),
+        CallParamsOrThrow(GetParamsAE(), "nq::PluginBaseAE::GetParameterValuesJSON", "Reading parameter values"));
     return manager.GetValuesJSON(getter, start);
 }
 
 Owner<ParameterTemporalValueGetter> PluginBaseAE::CreateTemporalValueGetter() {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("A temporal value getter");
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::CreateTemporalValueGetter", "A temporal value getter");
     return MakeOwned<ParameterTemporalValueGetter, ParameterTemporalValueGetterAE>(manager, GetCompSpatialValues());
 }
 
 Owner<ParameterCurrentValueGetter> PluginBaseAE::CreateCurrentValueGetterAtTime() {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("A current value getter");
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::CreateCurrentValueGetterAtTime", "A current value getter");
     const SpatialValues spatial = GetCompSpatialValues();
     return MakeOwned<ParameterCurrentValueGetter, ParameterCurrentValueGetterFromTemporal>(manager, spatial,
                                                                                            CreateTemporalValueGetter());
 }
 
 Owner<ParameterValueSetter> PluginBaseAE::CreateValueSetter() {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("A value setter");
-    return MakeOwned<ParameterValueSetter, ParameterValueSetterAE>(manager, GetCompSpatialValues(),
-                                                                   CallParamsOrThrow(GetParamsAE(), "A value setter"));
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::CreateValueSetter", "A value setter");
+    return MakeOwned<ParameterValueSetter, ParameterValueSetterAE>(
+        manager, GetCompSpatialValues(),
+        CallParamsOrThrow(GetParamsAE(), "nq::PluginBaseAE::CreateValueSetter", "A value setter"));
 }
 
 void PluginBaseAE::ResetParametersToDefaults(int32_t start) {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("Resetting parameters");
-    ParameterValueSetterAE setter(manager, GetCompSpatialValues(),
-                                  CallParamsOrThrow(GetParamsAE(), "Resetting parameters"));
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::ResetParametersToDefaults", "Resetting parameters");
+    ParameterValueSetterAE setter(
+        manager, GetCompSpatialValues(),
+        CallParamsOrThrow(GetParamsAE(), "nq::PluginBaseAE::ResetParametersToDefaults", "Resetting parameters"));
     manager.ResetToDefaults(setter, start);
 }
 
 void PluginBaseAE::SetParameterValuesFromJSON(const nlohmann::json& values) {
-    ParametersManagerBase& manager = GetParametersManagerOrThrow("Setting parameter values");
-    ParameterValueSetterAE setter(manager, GetCompSpatialValues(),
-                                  CallParamsOrThrow(GetParamsAE(), "Setting parameter values"));
+    ParametersManagerBase& manager =
+        GetParametersManagerOrThrow("nq::PluginBaseAE::SetParameterValuesFromJSON", "Setting parameter values");
+    ParameterValueSetterAE setter(
+        manager, GetCompSpatialValues(),
+        CallParamsOrThrow(GetParamsAE(), "nq::PluginBaseAE::SetParameterValuesFromJSON", "Setting parameter values"));
     manager.SetValuesFromJSON(setter, values);
 }
 

@@ -150,8 +150,9 @@ public:
     SpatialValues GetCompSpatialValues();
 
 protected:
-    // The parameters manager; fails naming the operation when there is none.
-    ParametersManagerBase& GetParametersManagerOrThrow(const char* operation) const;
+    // The parameters manager; when there is none, fails in the name of the
+    // calling function, naming the operation.
+    ParametersManagerBase& GetParametersManagerOrThrow(const char* function, const char* operation) const;
 
     AEGP_PluginID mPluginAEID = 0;
 };
