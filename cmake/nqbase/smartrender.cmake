@@ -10,4 +10,7 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/PluginStateJSON.cpp
   ${NQ_BASE_DIR}/Source/StateDump.cpp
   ${NQ_BASE_DIR}/Source/Misc/HalfFloat.cpp
-  ${NQ_BASE_DIR}/Source/Misc/TGAFile.cpp)
+  ${NQ_BASE_DIR}/Source/Misc/TGAFile.cpp
+  ${NQ_BASE_DIR}/Source/RenderTiling.cpp
+  ${NQ_BASE_DIR}/Source/ClipsTextures.cpp
+  ${NQ_BASE_DIR}/Source/PluginBaseCommonClips.cpp)

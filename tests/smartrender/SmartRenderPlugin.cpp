@@ -63,6 +63,11 @@ void Log(std::string entry) {
     Get().log.push_back(std::move(entry));
 }
 
+void RecordTile(TileRecord record) {
+    std::lock_guard lock(gMutex);
+    Get().tiles.push_back(std::move(record));
+}
+
 nq::Owner<nq::ParametersManagerBase> SmartRenderPlugin::CreateParametersManager() {
     return nq::Owner<nq::ParametersManagerBase>(new Manager, [](nq::ParametersManagerBase* m) { delete m; });
 }

@@ -9,6 +9,7 @@
 #include <PluginBase/PluginBase.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ inline constexpr int kLevelPosition = 2;
 
 class SmartRenderPlugin;
 
+// What one call of the effect's Draw was given.
+struct TileRecord {
+    nq::OutputInfo output;
+    bool msaa = false;
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    nq::render::Format targetFormat = nq::render::Format::Unknown;
+    std::map<int, nq::ClipTexture> clips;
+    size_t inputContents = 0;
+};
+
 struct State {
     nq::OutputRectRequest outputRect;
     std::vector<nq::ClipRequest> clipRequests;
@@ -32,6 +44,9 @@ struct State {
     bool antiAliasing = false;
     nlohmann::json drawData;
     std::string drawBinary;
+    // Draw the pattern (else record nothing).
+    bool drawPattern = false;
+    std::vector<TileRecord> tiles;
     // Runs instead of the base's SmartRender when set.
     std::function<void(SmartRenderPlugin&, PF_SmartRenderExtra*)> smartRender;
     // Downsample pair the hooks were given, and the hooks called, in order.
@@ -42,6 +57,7 @@ struct State {
 State& Get();
 void Reset();
 void Log(std::string entry);
+void RecordTile(TileRecord record);
 
 class SmartRenderPlugin final : public nq::PluginBase {
 public:
@@ -67,6 +83,8 @@ public:
                                                const glm::dvec2& downsample) override;
     std::vector<nq::ClipRequest> GetClipRequests(const nlohmann::json& preDraw, nq::ClipInfoGetter& clips,
                                                  const glm::dvec2& downsample) override;
+    void Draw(nq::render::UniquePtr<nq::render::CommandList>& list, nq::render::Device& device,
+              nq::DrawContext& context, nq::render::Texture& target) override;
 
     // The base's render, for tests that run it from their own behaviour.
     void BaseSmartRender(PF_SmartRenderExtra* extra) { PluginBase::SmartRender(extra); }

@@ -52,6 +52,11 @@ class ParameterCurrentValueGetter;
 class ParameterTemporalValueGetter;
 class ParametersManagerBase;
 class StateDump;
+struct OutputConverter;
+
+namespace render {
+class ThreadResourcesCache;
+}
 class TextFileLoader;
 enum class HostEditor : int32_t;
 
@@ -195,6 +200,26 @@ public:
     // the dump as it is made.
     InputContents MakeInputContents(ClipContentProvider& provider, const std::vector<ClipRequest>& requests,
                                     StateDump& dump);
+    // The clip textures of the requests whose result type is 0 (host pixels)
+    // or 1 (MakeCustomClipContent), uploaded on the calling thread's context;
+    // every content is handed to the dump and released once uploaded.
+    ClipTextures MakeClipsTextures(const nlohmann::json& preDraw, ClipsTextures& textures,
+                                   ClipContentProvider& provider, const std::vector<ClipRequest>& requests,
+                                   StateDump& dump);
+
+    // Draws the output image in tiles no larger than the device's texture
+    // size (half of it, drawn at twice the size, with anti-aliasing), each
+    // through Draw, the conversion pass when needed, and the read-back into
+    // the image's rows. Needs a render context bound to the calling thread.
+    void DrawTiledToOutput(render::Device& device, DrawContext& context, const ImageInfo& output);
+    // One tile: Draw (or a cleared target when it records nothing), then the
+    // conversion into the output target when the formats differ or the
+    // output is un-premultiplied.
+    render::UniquePtr<render::CommandList> DrawTile(render::Device& device, DrawContext& context,
+                                                    render::Texture& outputTarget, render::Format renderFormat,
+                                                    bool unpremultiply);
+    // The conversion objects of the flag, completed on first use.
+    OutputConverter& GetConverter(render::Device& device, render::ThreadResourcesCache& cache, bool unpremultiply);
 
     ParametersManagerBase* GetParametersManager() const { return mParametersManager.get(); }
     TextFileLoader* GetTextFileLoader() const { return mTextFileLoader.get(); }

@@ -1,7 +1,11 @@
 #include <PluginBase/AE/PluginBaseAE.h>
 
+#include <PluginBase/AE/ClipContentProviderAE.h>
+#include <PluginBase/AE/ImageInfoUtilAE.h>
 #include <PluginBase/AE/PreRenderDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/ClipsTextures.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/AE/ClipInfoGetterAE.h>
 #include <PluginBase/Parameters/AE/CurrentTimeAE.h>
@@ -9,12 +13,17 @@
 #include <PluginBase/Parameters/ParameterCurrentValueGetterFromTemporal.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Parameters/SpatialValues.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/ThreadResourcesCache.h>
+#include <PluginBase/StateDump.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace nq {
 
@@ -40,6 +49,21 @@ const ParametersManagerBase& RequireManager(const ParametersManagerBase* manager
     }
     return *manager;
 }
+
+// A GPU frame capture from construction to destruction, ended on every way
+// out of the render.
+class FrameCaptureScope {
+public:
+    explicit FrameCaptureScope(render::Device& device) : mDevice(device) { mDevice.BeginFrameCapture(); }
+    ~FrameCaptureScope() {
+        ReportExceptionsAE([this] { mDevice.EndFrameCapture(); });
+    }
+    FrameCaptureScope(const FrameCaptureScope&) = delete;
+    FrameCaptureScope& operator=(const FrameCaptureScope&) = delete;
+
+private:
+    render::Device& mDevice;
+};
 
 // The rectangle {x, y, width, height} of the effect's answer.
 ClipRect OutputRectOf(const OutputRectRequest& request, ClipInfoGetter& clips, const glm::dvec2& downsample) {
@@ -135,6 +159,81 @@ void PluginBaseAE::PreRender(PF_PreRenderExtra* extra) {
 
     output.pre_render_data = data.release();
     output.delete_pre_render_data_func = &DeletePreRenderDataAE;
+}
+
+void PluginBaseAE::SmartRender(PF_SmartRenderExtra* extra) {
+    if (extra == nullptr || extra->input == nullptr || extra->cb == nullptr) {
+        NQ_THROW("The smart render arrived without its records");
+    }
+    auto* data = static_cast<PreRenderDataAE*>(extra->input->pre_render_data);
+    if (data == nullptr) {
+        NQ_THROW("The smart render arrived without the data of its pre-render");
+    }
+    render::Device& device = GetRender().GetAnyDevice();
+    render::CurrentThreadContextGuard guard(device);
+    const ParametersManagerBase& manager = RequireManager(GetParametersManager(), "nq::PluginBaseAE::SmartRender");
+
+    const PF_InData* in = InData();
+    const glm::vec2 downsample{static_cast<float>(in->downsample_x.num) / static_cast<float>(in->downsample_x.den),
+                               static_cast<float>(in->downsample_y.num) / static_cast<float>(in->downsample_y.den)};
+    const SpatialValues spatial = MakeRenderSpatialValues(*this);
+    ParameterTemporalValueGetterAE temporal(manager, spatial);
+    ParameterCurrentValueGetterFromTemporal current(manager, spatial, &temporal);
+
+    const std::array<PluginStatePartType, 7> types = {
+        PluginStatePartType::Camera,  PluginStatePartType::CommonData, PluginStatePartType::Lights,
+        PluginStatePartType::PackedParameters, PluginStatePartType::PreDraw, PluginStatePartType::Draw,
+        PluginStatePartType::DrawBinary};
+    const PluginState state = MakeState(current, temporal, types);
+    const PluginStateView view = state.GetView();
+    const PluginStateHeader header = view.GetHeader();
+    const PackedParametersView packed(view.GetPart(PluginStatePartType::PackedParameters));
+    const nlohmann::json preDraw = view.GetPreDrawData();
+    const nlohmann::json drawData = view.GetDrawData();
+
+    // One-shot requests; a heavily downsampled render leaves them pending.
+    const bool lowRes = downsample.x < 0.1f;
+    const bool dumpState = !lowRes && TakeRenderStateCaptureRequest();
+    const bool captureFrame = !lowRes && device.IsFrameCaptureAvailable() && TakeGAPICallsCaptureRequest();
+    std::optional<FrameCaptureScope> capture;
+    if (captureFrame) {
+        // Every per-thread object of the effect is made again inside the capture.
+        device.GetCurrentThreadContext().mDeviceCache.reset();
+        capture.emplace(device);
+    }
+
+    StateDump dump(dumpState, &manager);
+    ClipsTextures& clipsTextures = device.GetThreadResourcesCache().GetClipsTextures(device);
+    ClipContentProviderFromRequestAE provider(in->effect_ref, *extra, data->mCheckoutIds);
+    const InputContents inputs = MakeInputContents(provider, data->mRequests, dump);
+
+    DrawContext context;
+    context.mPackedParameters = &packed;
+    context.mDrawData = &drawData;
+    context.mDrawBinary = view.GetPart(PluginStatePartType::DrawBinary);
+    context.mCameraInfo = view.GetCamera();
+    context.mGlobalTransform = header.mGlobalTransform;
+    context.mMSAA = header.mMSAA != 0;
+    context.mLights = header.mNeedLights != 0 ? view.GetLights() : std::span<const LightInfo>();
+    context.mClipsTextures = MakeClipsTextures(preDraw, clipsTextures, provider, data->mRequests, dump);
+    context.mInputContents = &inputs;
+
+    OutputDataAE outputData;
+    outputData.Init();
+    const ImageInfo output = outputData.GetImageInfo();
+    OutputInfo& info = context.mOutputInfo;
+    info.mFullWidth = in->width;
+    info.mFullHeight = in->height;
+    info.mScaleX = downsample.x;
+    info.mScaleY = downsample.y;
+    info.mPivotX = output.mOffsetX;
+    info.mPivotY = output.mOffsetY;
+    info.mOutputWidth = output.mWidth;
+    info.mOutputHeight = output.mHeight;
+    info.mNativeOrigin = NativeOrigin::Native;
+
+    dump.DumpState(context, view, output, data->mRequests);
+    DrawTiledToOutput(device, context, output);
 }
 
 }  // namespace nq

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <PluginBase/ClipsTextures.h>
+#include <PluginBase/OutputConverter.h>
 #include <PluginBase/Render/Device.h>
+#include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
+#include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
 namespace nq::render {
 
@@ -24,7 +28,16 @@ std::string GetSamplerDescriptionText(const SamplerDescription& description) {
     return text.empty() ? text : "{" + text + "}";
 }
 
+ThreadResourcesCache::ThreadResourcesCache() = default;
+
 ThreadResourcesCache::~ThreadResourcesCache() = default;
+
+ClipsTextures& ThreadResourcesCache::GetClipsTextures(Device& device) {
+    if (!mClipsTextures) {
+        mClipsTextures = std::make_unique<ClipsTextures>(device, *this);
+    }
+    return *mClipsTextures;
+}
 
 DescriptorRange& ThreadResourcesCache::GetSamplerDescriptorRange(Device& device,
                                                                  const SamplerDescription& description) {

@@ -71,7 +71,7 @@ public:
     virtual void PreRender(PF_PreRenderExtra* extra);
     // SMART_RENDER: the render state, the inputs, and the output drawn in
     // tiles on the calling thread's render context.
-    virtual void SmartRender(PF_SmartRenderExtra* extra) {}
+    virtual void SmartRender(PF_SmartRenderExtra* extra);
 
     // --- Parameter values (PluginBaseAEParameters.cpp) ------------------------
     // Each needs a running host call and the parameters manager; all use the

@@ -147,6 +147,13 @@ public:
 
     Render& GetRender() const noexcept { return *mRender; }
     uint32_t GetMaxTextureSize() const noexcept { return mMaxTextureSize; }
+    // Lowers the texture size that the framework cuts images to (never
+    // raises it above the device's), so that small images take several tiles.
+    void LimitMaxTextureSize(uint32_t size) noexcept {
+        if (size < mMaxTextureSize) {
+            mMaxTextureSize = size;
+        }
+    }
     uint64_t GetMaxBufferSize() const noexcept { return mMaxBufferSize; }
     bool GetWaveOperationsSupported() const noexcept { return mWaveOperations; }
     const std::array<uint32_t, kDescriptorHeapTypeCount>& GetDescriptorHeapSizes() const noexcept {

@@ -12,6 +12,8 @@
 // reverse order, so descriptor ranges go back to their heaps before the
 // context's heaps are destroyed.
 
+#include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +23,13 @@
 #include <PluginBase/Render/Sampler.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/Render/UniquePtr.h>
+
+namespace nq {
+class ClipsTextures;
+class CopyFromBufferToTexture;
+class CopyFromTextureToBuffer;
+struct OutputConverter;
+}  // namespace nq
 
 namespace nq::render {
 
@@ -32,7 +41,7 @@ std::string GetSamplerDescriptionText(const SamplerDescription& description);
 
 class ThreadResourcesCache {
 public:
-    ThreadResourcesCache() = default;
+    ThreadResourcesCache();
     virtual ~ThreadResourcesCache();
 
     ThreadResourcesCache(const ThreadResourcesCache&) = delete;
@@ -65,6 +74,21 @@ public:
     // tiled output draw.
     UniquePtr<DescriptorRange> mPluginRenderTargetRange;
     UniquePtr<DescriptorRange> mConversionRenderTargetRange;
+
+    // The thread's clip textures, made on first use.
+    ClipsTextures& GetClipsTextures(Device& device);
+
+private:
+    std::unique_ptr<ClipsTextures> mClipsTextures;
+
+public:
+    // The output conversion, [0] plain and [1] un-premultiplying, completed
+    // on first use by the tiled output draw.
+    std::array<std::unique_ptr<OutputConverter>, 2> mConverters;
+    // "CopyUtil": reads the drawn tiles back (tiled output draw).
+    std::unique_ptr<CopyFromTextureToBuffer> mCopyUtil;
+    // "UpdateClipsTextures": uploads the clips (clip textures).
+    std::unique_ptr<CopyFromBufferToTexture> mClipUploader;
 };
 
 }  // namespace nq::render
