@@ -3,6 +3,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Render/Render.h>
 
@@ -85,6 +86,8 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
         // The manager's packer reads its scripts from the text-file registry,
         // which outlives it.
         mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+        mParametersManager->GetPacker().SetPrepareScript(
+            [this](JSContext& context, ParameterCurrentValueGetter& getter) { PrepareParameterScript(context, getter); });
     }
     mRender = MakeRender(mRenderType, mVulkanArgument, mRenderMode);
 }

@@ -58,7 +58,8 @@ TEST_F(RenderStateTest, HooksFillEveryPartInTypeOrder) {
     const nq::PluginState state = Make(kRenderTypes);
     EXPECT_EQ(Get().log, (std::vector<std::string>{"GetGlobalTransform", "IsAntiAliasingEnabled",
                                                    "NeedCamera level 0.75", "GetCamera", "NeedLights", "GetLights",
-                                                   "GetPreDrawData level 0.75", "GetDrawData", "WriteDrawBinary"}));
+                                                   "PrepareParameterScript level 0.75", "GetPreDrawData level 0.75",
+                                                   "GetDrawData", "WriteDrawBinary"}));
     const nq::PluginStateView view = state.GetView();
     const nq::PluginStateHeader header = view.GetHeader();
     EXPECT_EQ(header.mGlobalTransform, Get().globalTransform);

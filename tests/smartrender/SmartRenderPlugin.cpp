@@ -103,6 +103,10 @@ std::vector<nq::LightInfo> SmartRenderPlugin::GetLights() {
     return Get().lights;
 }
 
+void SmartRenderPlugin::PrepareParameterScript(nq::JSContext& context, nq::ParameterCurrentValueGetter& getter) {
+    Log(fmt::format("PrepareParameterScript level {}", getter.GetDouble(kLevelPosition)));
+}
+
 glm::mat4 SmartRenderPlugin::GetGlobalTransform(nq::ParameterCurrentValueGetter& current,
                                                 nq::ParameterTemporalValueGetter& temporal) {
     Log("GetGlobalTransform");

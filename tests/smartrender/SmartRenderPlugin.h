@@ -69,6 +69,7 @@ public:
                              nq::ParameterTemporalValueGetter& temporal) override;
     bool NeedLights(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter& temporal) override;
     std::vector<nq::LightInfo> GetLights() override;
+    void PrepareParameterScript(nq::JSContext& context, nq::ParameterCurrentValueGetter& getter) override;
     glm::mat4 GetGlobalTransform(nq::ParameterCurrentValueGetter& current,
                                  nq::ParameterTemporalValueGetter& temporal) override;
     bool IsAntiAliasingEnabled(nq::ParameterCurrentValueGetter& current,

@@ -48,6 +48,7 @@ class Texture;
 
 class BinFileLoader;
 class ClipsTextures;
+class JSContext;
 class ParameterCurrentValueGetter;
 class ParameterTemporalValueGetter;
 class ParametersManagerBase;
@@ -121,6 +122,10 @@ public:
     virtual std::string GetRenderDevicesDescription() const;
     // Multiplied into the effect's model matrix: the identity.
     virtual glm::mat4 GetExtraModelTransform() const { return glm::mat4(1.0f); }
+    // Runs once per packing, before anything is packed, on the packing
+    // thread's script context: the place to register script objects of the
+    // effect's own.
+    virtual void PrepareParameterScript(JSContext& context, ParameterCurrentValueGetter& getter) {}
     // One-shot requests, taken back by the next smart render.
     virtual void RequestGAPICallsCapture() { mCaptureGAPICalls.store(true); }
     virtual void RequestRenderStateCapture() { mCaptureRenderState.store(true); }
