@@ -74,13 +74,9 @@ AEGP_CCCheckoutReceiptP ComputeCacheStore::MakeReceipt(Entry& entry) {
     return reinterpret_cast<AEGP_CCCheckoutReceiptP>(receipt);
 }
 
-A_Err ComputeCacheStore::ComputeIfNeededAndCheckout(const char* classId, void* options, bool waitForOtherThreads,
-                                                    AEGP_CCCheckoutReceiptP* outReceipt) {
-    if (!classId || !outReceipt) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    *outReceipt = nullptr;
-    AEGP_ComputeCacheCallbacks callbacks;
+// The registered class's callbacks and the key they give these options.
+A_Err ComputeCacheStore::MakeKey(const char* classId, void* options, AEGP_GUID& key,
+                                 AEGP_ComputeCacheCallbacks& callbacks) {
     {
         std::lock_guard lock(mMutex);
         const auto found = mClasses.find(classId);
@@ -89,9 +85,22 @@ A_Err ComputeCacheStore::ComputeIfNeededAndCheckout(const char* classId, void* o
         }
         callbacks = found->second.callbacks;
     }
-    Key key{classId, {}};
-    if (callbacks.generate_key(options, &key.key) != A_Err_NONE) {
+    if (callbacks.generate_key(options, &key) != A_Err_NONE) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    return A_Err_NONE;
+}
+
+A_Err ComputeCacheStore::ComputeIfNeededAndCheckout(const char* classId, void* options, bool waitForOtherThreads,
+                                                    AEGP_CCCheckoutReceiptP* outReceipt) {
+    if (!classId || !outReceipt) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    *outReceipt = nullptr;
+    Key key{classId, {}};
+    AEGP_ComputeCacheCallbacks callbacks;
+    if (const A_Err err = MakeKey(classId, options, key.key, callbacks); err != A_Err_NONE) {
+        return err;
     }
 
     std::unique_lock lock(mMutex);
@@ -142,18 +151,10 @@ A_Err ComputeCacheStore::CheckoutCached(const char* classId, void* options, AEGP
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     *outReceipt = nullptr;
-    AEGP_ComputeCacheCallbacks callbacks;
-    {
-        std::lock_guard lock(mMutex);
-        const auto found = mClasses.find(classId);
-        if (found == mClasses.end()) {
-            return PF_Err_BAD_CALLBACK_PARAM;
-        }
-        callbacks = found->second.callbacks;
-    }
     Key key{classId, {}};
-    if (callbacks.generate_key(options, &key.key) != A_Err_NONE) {
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    AEGP_ComputeCacheCallbacks callbacks;
+    if (const A_Err err = MakeKey(classId, options, key.key, callbacks); err != A_Err_NONE) {
+        return err;
     }
     std::lock_guard lock(mMutex);
     Entry* entry = FindEntry(key);

@@ -79,6 +79,7 @@ private:
     // Under the lock.
     AEGP_CCCheckoutReceiptP MakeReceipt(Entry& entry);
     Entry* FindEntry(const Key& key) const;
+    A_Err MakeKey(const char* classId, void* options, AEGP_GUID& key, AEGP_ComputeCacheCallbacks& callbacks);
 
     mutable std::mutex mMutex;
     std::condition_variable mComputed;
