@@ -295,7 +295,12 @@ void ParamStore::CheckIndexLocked(PF_ParamIndex index) const {
 PF_ParamDef ParamStore::Definition(PF_ParamIndex index) const {
     std::lock_guard lock(mMutex);
     CheckIndexLocked(index);
-    return mParams[static_cast<size_t>(index)].def;
+    const Param& param = mParams[static_cast<size_t>(index)];
+    PF_ParamDef def = param.def;
+    if (param.popupNames) {
+        def.u.pd.u.namesptr = param.popupNames->c_str();
+    }
+    return def;
 }
 
 ArbParam* ParamStore::ArbitraryLocked(PF_ParamIndex index) const {
@@ -376,6 +381,9 @@ PF_ParamDef ParamStore::ValueAtLocked(PF_ParamIndex index, double seconds) const
     const Param& param = mParams[static_cast<size_t>(index)];
     PF_ParamDef value = param.def;
     if (param.keys.empty()) {
+        if (param.popupNames) {
+            value.u.pd.u.namesptr = param.popupNames->c_str();
+        }
         return value;
     }
     const auto after = param.keys.upper_bound(seconds);
@@ -387,6 +395,9 @@ PF_ParamDef ParamStore::ValueAtLocked(PF_ParamIndex index, double seconds) const
         const auto before = std::prev(after);
         const double t = (seconds - before->first) / (after->first - before->first);
         value.u = InterpolateParamValue(param.def.param_type, before->second, after->second, t);
+    }
+    if (param.popupNames) {
+        value.u.pd.u.namesptr = param.popupNames->c_str();
     }
     return value;
 }
@@ -421,7 +432,12 @@ PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
     if (index != -1 && static_cast<size_t>(index) != mParams.size()) {
         return PF_Err_INVALID_INDEX;
     }
-    mParams.push_back({*def, {}, nullptr});
+    Param param{*def, {}, nullptr, nullptr};
+    if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr != nullptr) {
+        param.popupNames = std::make_unique<std::string>(def->u.pd.u.namesptr);
+        param.def.u.pd.u.namesptr = param.popupNames->c_str();
+    }
+    mParams.push_back(std::move(param));
     return PF_Err_NONE;
 }
 

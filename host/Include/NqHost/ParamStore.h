@@ -84,7 +84,9 @@ public:
     CallResult Call(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
 
     int32_t Count() const;
-    // The definition as the plug-in made it, with UI updates applied.
+    // The definition as the plug-in made it, with UI updates applied. A
+    // popup's item names stay readable (u.pd.u.namesptr) while the store
+    // holds the parameter.
     PF_ParamDef Definition(PF_ParamIndex index) const;
 
     void SetValue(PF_ParamIndex index, const PF_ParamDefUnion& value);
@@ -117,6 +119,9 @@ private:
         PF_ParamDef def;                           // definition and static value
         std::map<double, PF_ParamDefUnion> keys;  // by time in seconds
         std::unique_ptr<ArbParam> arb;            // arbitrary data: value and keys
+        // The popup's item names ("A|B|C"), copied at PF_ADD_PARAM as the
+        // plug-in's text lives only for the call; def points into it.
+        std::unique_ptr<std::string> popupNames;
     };
 
     PF_ParamDef ValueAtLocked(PF_ParamIndex index, double seconds) const;
