@@ -1,0 +1,188 @@
+// Parameter values from the values file and from --set, checked against
+// the host's definitions: what each kind of parameter takes, in the host's
+// units, and the message for every kind of value it refuses.
+
+#include "ParamValues.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using nlohmann::json;
+using nq::tool::HostParameter;
+using nq::tool::InputError;
+
+const char kPopupNames[] = "ExtrudeSourceContours|3D Model|Sphere|Rounded Box";
+
+HostParameter Param(PF_ParamIndex index, PF_ParamType type, const char* name, A_long id) {
+    HostParameter parameter;
+    parameter.index = index;
+    parameter.def.param_type = type;
+    std::strncpy(parameter.def.name, name, sizeof(parameter.def.name) - 1);
+    parameter.def.uu.id = id;
+    return parameter;
+}
+
+nq::tool::ParameterTable Table() {
+    std::vector<HostParameter> parameters;
+    parameters.push_back(Param(0, PF_Param_LAYER, "", 0));
+    HostParameter popup = Param(1, PF_Param_POPUP, "Source Type", 101);
+    popup.def.u.pd.num_choices = 4;
+    popup.def.u.pd.value = 1;
+    popup.def.u.pd.u.namesptr = kPopupNames;
+    parameters.push_back(popup);
+    HostParameter level = Param(2, PF_Param_FLOAT_SLIDER, "Level", 102);
+    level.def.u.fs_d.valid_min = 0.0f;
+    level.def.u.fs_d.valid_max = 1.0f;
+    parameters.push_back(level);
+    HostParameter count = Param(3, PF_Param_SLIDER, "Count", 103);
+    count.def.u.sd.valid_min = 0;
+    count.def.u.sd.valid_max = 10;
+    parameters.push_back(count);
+    parameters.push_back(Param(4, PF_Param_CHECKBOX, "Report Camera", 104));
+    parameters.push_back(Param(5, PF_Param_COLOR, "Tint", 105));
+    parameters.push_back(Param(6, PF_Param_ANGLE, "Turn", 106));
+    HostParameter scale = Param(7, PF_Param_FLOAT_SLIDER, "Scale", 107);
+    scale.def.u.fs_d.valid_min = 0.0f;
+    scale.def.u.fs_d.valid_max = 200.0f;
+    scale.def.u.fs_d.display_flags = PF_ValueDisplayFlag_PERCENT;
+    parameters.push_back(scale);
+    parameters.push_back(Param(8, PF_Param_LAYER, "Model File", 108));
+    parameters.push_back(Param(9, PF_Param_BUTTON, "Load Model", 109));
+    parameters.push_back(Param(10, PF_Param_GROUP_END, "", 110));
+    return nq::tool::ParameterTable(std::move(parameters));
+}
+
+TEST(ParamValuesTest, ValuesReachTheHostInItsUnits) {
+    const auto table = Table();
+    const auto set = [&](const std::string& name, const std::string& text) {
+        return nq::tool::ValueFromText(table.ByName(name, "test"), text, "test");
+    };
+    EXPECT_EQ(set("Source Type", "Sphere").value->pd.value, 3);  // 1-based on the host
+    EXPECT_EQ(set("Source Type", "0").value->pd.value, 1);
+    EXPECT_EQ(set("Source Type", "Rounded Box").value->pd.value, 4);
+    EXPECT_DOUBLE_EQ(set("Level", "0.25").value->fs_d.value, 0.25);
+    EXPECT_DOUBLE_EQ(set("Level", "1").value->fs_d.value, 1.0);
+    EXPECT_EQ(set("Count", "10").value->sd.value, 10);
+    EXPECT_EQ(set("Report Camera", "on").value->bd.value, 1);
+    EXPECT_EQ(set("Report Camera", "false").value->bd.value, 0);
+    const PF_Pixel tint = set("Tint", "1,0.5,0").value->cd.value;
+    EXPECT_EQ((std::vector<int>{tint.alpha, tint.red, tint.green, tint.blue}), (std::vector<int>{255, 255, 128, 0}));
+    // Radians in, 16.16 degrees on the host.
+    EXPECT_EQ(set("Turn", "3.14159265358979").value->ad.value, 180 * 65536);
+    // A percent slider takes a fraction and holds percent.
+    EXPECT_DOUBLE_EQ(set("Scale", "1.5").value->fs_d.value, 150.0);
+    const auto model = set("Model File", "/models/cube.obj");
+    EXPECT_FALSE(model.value.has_value());
+    EXPECT_EQ(*model.layerFile, "/models/cube.obj");
+    EXPECT_EQ(model.index, 8);
+
+    // The JSON form: by id, typed values.
+    const auto byId = [&](int64_t id, const json& value) {
+        return nq::tool::ValueFromJson(table.ById(id, "file"), value, "file");
+    };
+    EXPECT_EQ(byId(101, 3).value->pd.value, 4);
+    EXPECT_DOUBLE_EQ(byId(102, 0.75).value->fs_d.value, 0.75);
+    EXPECT_EQ(byId(104, true).value->bd.value, 1);
+    EXPECT_EQ(byId(105, json::array({0.0, 0.0, 1.0})).value->cd.value.blue, 255);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* parameter;
+    const char* text;     // through --set
+    const char* message;  // after the input's name
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTextTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTextTest, NamesTheParameterAndTheValue) {
+    const RefusedCase& c = GetParam();
+    const auto table = Table();
+    try {
+        nq::tool::ValueFromText(table.ByName(c.parameter, "--set"), c.text, "--set");
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("--set: ") + c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTextTest,
+    ::testing::Values(
+        RefusedCase{"SliderText", "Level", "high", "parameter \"Level\": \"high\" is not a number"},
+        RefusedCase{"SliderAbove", "Level", "1.5", "parameter \"Level\": 1.5 is out of range: 0 to 1"},
+        RefusedCase{"SliderBelow", "Level", "-0.01", "parameter \"Level\": -0.01 is out of range: 0 to 1"},
+        RefusedCase{"SliderInfinite", "Level", "inf", "parameter \"Level\": \"inf\" is not a number"},
+        RefusedCase{"PercentAbove", "Scale", "2.5", "parameter \"Scale\": 2.5 is out of range: 0 to 2"},
+        RefusedCase{"IntFraction", "Count", "2.5", "parameter \"Count\": 2.5 is not a whole number"},
+        RefusedCase{"IntAbove", "Count", "11", "parameter \"Count\": 11.0 is out of range: 0 to 10"},
+        RefusedCase{"CheckboxWord", "Report Camera", "maybe",
+                    "parameter \"Report Camera\": \"maybe\" is not true or false"},
+        RefusedCase{"PopupUnknownItem", "Source Type", "Cube",
+                    "parameter \"Source Type\": \"Cube\" is not an item (\"ExtrudeSourceContours\", \"3D Model\", "
+                    "\"Sphere\", \"Rounded Box\")"},
+        RefusedCase{"PopupNumberBeyond", "Source Type", "4",
+                    "parameter \"Source Type\": 4.0 is not an item: 0 to 3 (0 ExtrudeSourceContours, 1 3D Model, 2 "
+                    "Sphere, 3 Rounded Box)"},
+        RefusedCase{"ColorTwoChannels", "Tint", "1,0", "parameter \"Tint\": [1.0,0.0] is not a colour [R, G, B]"},
+        RefusedCase{"ColorAbove", "Tint", "1,2,0",
+                    "parameter \"Tint\": [1.0,2.0,0.0] is out of range: every channel from 0 to 1"},
+        RefusedCase{"ColorText", "Tint", "red", "parameter \"Tint\": \"red\" is not a colour R,G,B"},
+        RefusedCase{"AngleHuge", "Turn", "1000", "parameter \"Turn\": 1000.0 is out of range: more than 32767 degrees"},
+        RefusedCase{"Button", "Load Model", "1",
+                    "parameter \"Load Model\": \"1\" cannot be set: mirvo-render sets no button"},
+        RefusedCase{"EmptyPath", "Model File", "", "parameter \"Model File\": \"\" is not a file path"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(ParamValuesTest, JsonValuesOfTheWrongTypeAreRefused) {
+    const auto table = Table();
+    const struct {
+        int64_t id;
+        json value;
+        const char* message;
+    } cases[] = {
+        {102, "0.5", "file: parameter \"Level\": \"0.5\" is not a number"},
+        {104, 1, "file: parameter \"Report Camera\": 1 is not true or false"},
+        {101, 1.5, "file: parameter \"Source Type\": 1.5 is not an item: 0 to 3 (0 ExtrudeSourceContours, 1 3D "
+                   "Model, 2 Sphere, 3 Rounded Box)"},
+        {105, json::array({1, "x", 0}), "file: parameter \"Tint\": \"x\" is not a number"},
+        {108, 7, "file: parameter \"Model File\": 7 is not a file path"},
+    };
+    for (const auto& c : cases) {
+        try {
+            nq::tool::ValueFromJson(table.ById(c.id, "file"), c.value, "file");
+            ADD_FAILURE() << c.message;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(ParamValuesTest, UnknownNamesAndIdsListWhatTheEffectHas) {
+    const auto table = Table();
+    try {
+        table.ByName("Colour", "--set \"Colour=1\"");
+        ADD_FAILURE() << "found";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
+                  "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Scale\", \"Model File\", \"Load "
+                  "Model\")");
+    }
+    try {
+        table.ById(999, "--values \"v.json\" entry 2");
+        ADD_FAILURE() << "found";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "--values \"v.json\" entry 2: the effect has no parameter with id 999");
+    }
+    // The input layer and group ends have no id to set.
+    EXPECT_THROW(table.ById(0, "x"), InputError);
+    EXPECT_THROW(table.ById(110, "x"), InputError);
+}
+
+}  // namespace

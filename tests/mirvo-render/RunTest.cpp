@@ -1,0 +1,248 @@
+// The mirvo-render program end to end against the test effect library: it
+// loads the library, sets the parameters from the command line and the
+// values file, renders frames through smart render on the Vulkan device and
+// writes PNG files whose pixels equal the effect's pattern, computed here.
+// The effect's own failures come out as its message with exit code 1;
+// parameter input it refuses leaves nothing behind.
+
+#include "PngCheck.h"
+#include "PngFile.h"
+#include "TestEffect.h"
+#include "ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using toolprocess::ToolRun;
+using toolprocess::TempFolder;
+
+bool MissesAVulkanDevice(const std::string& message) {
+    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
+        if (message.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pattern at output pixel (x, y), straight RGBA in 0..1.
+std::array<double, 4> Expected(uint32_t x, uint32_t y, double level, int sourceType) {
+    return {double(x % 16) / 15.0, level, double(sourceType) / 3.0, (x + y) % 3 == 0 ? 0.5 : 1.0};
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    ToolRun Render(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--plugin", NQ_TEST_EFFECT});
+        ToolRun run = toolprocess::RunTool(arguments, mFolder.Path(), mLogs.Path());
+        if (run.exitCode != 0 && MissesAVulkanDevice(run.err)) {
+            mNoDevice = true;
+        }
+        return run;
+    }
+
+    // Every pixel of the frame file against the pattern.
+    static void ExpectPattern(const std::filesystem::path& path, uint32_t width, uint32_t height, int fileBits,
+                              double tolerance, double level, int sourceType) {
+        SCOPED_TRACE(path.string());
+        const pngcheck::Png png = pngcheck::Read(path);
+        ASSERT_EQ(png.width, width);
+        ASSERT_EQ(png.height, height);
+        ASSERT_EQ(png.bitDepth, fileBits);
+        ASSERT_EQ(png.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+        const double max = fileBits == 16 ? 65535.0 : 255.0;
+        int wrong = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const auto expected = Expected(x, y, level, sourceType);
+                for (int c = 0; c < 4; ++c) {
+                    const double actual = png.At(x, y, c) / max;
+                    if (!(std::fabs(actual - expected[size_t(c)]) <= tolerance) && ++wrong <= 5) {
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << actual
+                                      << " instead of " << expected[size_t(c)];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    TempFolder mFolder;
+    TempFolder mLogs;
+    bool mNoDevice = false;
+};
+
+#define SKIP_WITHOUT_DEVICE(run)                                       \
+    if (mNoDevice) {                                                   \
+        GTEST_SKIP() << "No Vulkan device: " << (run).err;             \
+    }
+
+TEST_F(RunTest, SphereFramesInEveryBitDepthCarryThePattern) {
+    const struct {
+        const char* bits;
+        int fileBits;
+        double tolerance;
+    } depths[] = {{"8", 8, 2.5 / 255.0}, {"16", 16, 10.0 / 65535.0}, {"32", 16, 1.5 / 65535.0}};
+    for (const auto& depth : depths) {
+        SCOPED_TRACE(depth.bits);
+        const std::string folder = std::string("out") + depth.bits;
+        const ToolRun run = Render({"--source", "sphere", "--set", "Level=0.25", "--size", "61x37", "--frames", "2-4",
+                                "--bit-depth", depth.bits, "--output", folder, "--progress"});
+        SKIP_WITHOUT_DEVICE(run);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("mirvo-render: frame 3 of 3 (frame 4) written to " + folder + "/frame_0004.png, "),
+                  std::string::npos)
+            << run.err;
+        for (const char* name : {"frame_0002.png", "frame_0003.png", "frame_0004.png"}) {
+            ExpectPattern(mFolder / folder / name, 61, 37, depth.fileBits, depth.tolerance, 0.25, 2);
+        }
+    }
+    EXPECT_EQ(mFolder.Entries(),
+              (std::vector<std::string>{"out16", "out16/frame_0002.png", "out16/frame_0003.png", "out16/frame_0004.png",
+                                        "out32", "out32/frame_0002.png", "out32/frame_0003.png", "out32/frame_0004.png",
+                                        "out8", "out8/frame_0002.png", "out8/frame_0003.png", "out8/frame_0004.png"}));
+}
+
+TEST_F(RunTest, ValuesFileThenSetsAtTheDownsampledSize) {
+    std::ofstream(mFolder / "values.json") << R"([{"id": 102, "value": 0.75}, {"id": 101, "value": 3}])";
+    const ToolRun fromFile = Render({"--values", "values.json", "--size", "61x37", "--downsample", "2", "--output", "a"});
+    SKIP_WITHOUT_DEVICE(fromFile);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.err, "");  // no progress unless asked or on a terminal
+    ExpectPattern(mFolder / "a" / "frame_0000.png", 30, 18, 8, 2.5 / 255.0, 0.75, 3);
+
+    // --set comes after the file.
+    const ToolRun overridden = Render({"--values", "values.json", "--set", "Source Type=Sphere", "--size", "61x37",
+                                   "--downsample", "3x2", "--output", "b", "--name", "shot"});
+    ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
+    ExpectPattern(mFolder / "b" / "shot_0000.png", 20, 18, 8, 2.5 / 255.0, 0.75, 2);
+}
+
+TEST_F(RunTest, AnImageSourceIsTheLayerAndSetsTheContourSource) {
+    nq::tool::RgbaImage image{20, 10, 8, std::vector<uint16_t>(20 * 10 * 4, 200)};
+    nq::tool::WritePngAtomically(mFolder / "source.png", image);
+    const ToolRun run = Render({"--source", "source.png", "--output", "out"});
+    SKIP_WITHOUT_DEVICE(run);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExpectPattern(mFolder / "out" / "frame_0000.png", 20, 10, 8, 2.5 / 255.0, 0.5, 0);
+}
+
+TEST_F(RunTest, TheEffectsFailureIsReportedWithItsMessageAndNothingIsWritten) {
+    std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const ToolRun run = Render({"--source", "cube.obj", "--size", "32x32", "--output", "out"});
+    SKIP_WITHOUT_DEVICE(run);
+    EXPECT_EQ(run.exitCode, 1);
+    // The model file reached the effect through its layer parameter.
+    EXPECT_NE(run.err.find("mirvo-render: frame 0: the effect failed smart pre-render: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("The 3D Model source cannot load"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find((mFolder / "cube.obj").string()), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
+}
+
+// The camera the effect was given, from its report.
+struct ReportedCamera {
+    double zoom = 0;
+    glm::dvec3 position{0}, forward{0}, right{0};
+};
+
+ReportedCamera ParseCamera(const std::string& text) {
+    const std::regex pattern(
+        R"(camera zoom ([-\d.]+) position ([-\d.]+),([-\d.]+),([-\d.]+) forward ([-\d.]+),([-\d.]+),([-\d.]+) right ([-\d.]+),([-\d.]+),([-\d.]+))");
+    std::smatch match;
+    ReportedCamera camera;
+    if (!std::regex_search(text, match, pattern)) {
+        ADD_FAILURE() << "no camera in: " << text;
+        return camera;
+    }
+    const auto n = [&](size_t i) { return std::stod(match[i].str()); };
+    camera.zoom = n(1);
+    camera.position = {n(2), n(3), n(4)};
+    camera.forward = {n(5), n(6), n(7)};
+    camera.right = {n(8), n(9), n(10)};
+    return camera;
+}
+
+TEST_F(RunTest, TheCompositionCameraReachesTheEffect) {
+    const ToolRun run = Render({"--set", "Report Camera=true", "--size", "64x48", "--camera-position", "100,50,-400",
+                            "--camera-point-of-interest", "300,150,0", "--camera-zoom", "900"});
+    SKIP_WITHOUT_DEVICE(run);
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    const ReportedCamera camera = ParseCamera(run.err);
+    EXPECT_NEAR(camera.zoom, 900.0, 0.01);
+    EXPECT_NEAR(glm::length(camera.position - glm::dvec3(100, 50, -400)), 0.0, 0.05);
+    const glm::dvec3 forward = glm::normalize(glm::dvec3(200, 100, 400));
+    EXPECT_NEAR(glm::length(camera.forward - forward), 0.0, 1e-3);
+    // Level: right = cross(down, forward), normalised.
+    const glm::dvec3 right = glm::normalize(glm::dvec3(forward.z, 0.0, -forward.x));
+    EXPECT_NEAR(glm::length(camera.right - right), 0.0, 1e-3);
+
+    // Only a zoom: the camera stands at (W/2, H/2, -zoom) looking along +Z.
+    const ToolRun zoomOnly = Render({"--set", "Report Camera=true", "--size", "64x48", "--camera-zoom", "500"});
+    ASSERT_EQ(zoomOnly.exitCode, 1) << zoomOnly.err;
+    const ReportedCamera defaults = ParseCamera(zoomOnly.err);
+    EXPECT_NEAR(defaults.zoom, 500.0, 0.01);
+    EXPECT_NEAR(glm::length(defaults.position - glm::dvec3(32, 24, -500)), 0.0, 0.05);
+    EXPECT_NEAR(glm::length(defaults.forward - glm::dvec3(0, 0, 1)), 0.0, 1e-4);
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
+}
+
+struct BadParameterCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const BadParameterCase& c, std::ostream* os) { *os << c.name; }
+
+class BadParameterTest : public RunTest, public ::testing::WithParamInterface<BadParameterCase> {};
+
+TEST_P(BadParameterTest, IsRefusedBeforeAnythingIsWritten) {
+    const BadParameterCase& c = GetParam();
+    std::ofstream(mFolder / "unknown-id.json") << R"([{"id": 102, "value": 0.5}, {"id": 4242, "value": 1}])";
+    std::ofstream(mFolder / "wrong-type.json") << R"([{"id": 104, "value": "yes"}])";
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--size", "16x16", "--output", "out"});
+    const auto before = mFolder.Entries();
+    const ToolRun run = Render(arguments);
+    SKIP_WITHOUT_DEVICE(run);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, std::string("mirvo-render: ") + c.message + "\n");
+    EXPECT_EQ(mFolder.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadParameterTest,
+    ::testing::Values(
+        BadParameterCase{"UnknownName",
+                         {"--set", "Colour=1"},
+                         "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
+                         "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Offset\", \"Scale\", "
+                         "\"Depth\", \"Model File\")"},
+        BadParameterCase{"OutOfRange", {"--set", "Count=11"},
+                         "--set \"Count=11\": parameter \"Count\": 11.0 is out of range: 0 to 10"},
+        BadParameterCase{"WrongType", {"--set", "Level=bright"},
+                         "--set \"Level=bright\": parameter \"Level\": \"bright\" is not a number"},
+        BadParameterCase{"UnknownPopupItem", {"--set", "Source Type=Torus"},
+                         "--set \"Source Type=Torus\": parameter \"Source Type\": \"Torus\" is not an item "
+                         "(\"ExtrudeSourceContours\", \"3D Model\", \"Sphere\", \"Rounded Box\")"},
+        BadParameterCase{"UnknownId", {"--values", "unknown-id.json"},
+                         "--values \"unknown-id.json\" entry 1: the effect has no parameter with id 4242"},
+        BadParameterCase{"WrongTypeInFile", {"--values", "wrong-type.json"},
+                         "--values \"wrong-type.json\" entry 0: parameter \"Report Camera\": \"yes\" is not true or "
+                         "false"},
+        BadParameterCase{"MissingLayerFile", {"--set", "Model File=gone.obj"},
+                         "parameter \"Model File\": \"gone.obj\" is not a file"},
+        BadParameterCase{"CameraOnItsTarget", {"--camera-position", "8,8,0"},
+                         "--camera-position: \"8,8,0\" is the camera's point of interest: the camera would look "
+                         "nowhere"}),
+    [](const ::testing::TestParamInfo<BadParameterCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

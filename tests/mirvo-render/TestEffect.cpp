@@ -1,0 +1,209 @@
+#include "TestEffect.h"
+
+#include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/PluginBase.h>
+#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/ThreadResourcesCache.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <utf8.h>
+
+#include <cstring>
+#include <memory>
+
+namespace testeffect {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr char kPackScript[] = "var AllParameters = {};";
+
+json V(json value) { return {{"value", std::move(value)}}; }
+
+json Entry(const std::string& control, int index, const std::string& name, const json& extra = json::object()) {
+    json entry = {{"control", control}, {"uniqueID", IdOf(index)}, {"fullName", name}, {"hint", name},
+                  {"scriptName", "Test_" + name}};
+    entry.update(extra);
+    return entry;
+}
+
+class Manager final : public nq::ParametersManagerBase {
+public:
+    std::string GetParametersJSON() override {
+        const json document = {
+            {"parameters",
+             {Entry("SourceClip", 0, "Source"),
+              Entry("Popup", kSourceType, "Source Type",
+                    {{"enum", V({"ExtrudeSourceContours", "3D Model", "Sphere", "Rounded Box"})}, {"default", V(0)}}),
+              Entry("FloatSlider", kLevel, "Level",
+                    {{"validMin", V(0)}, {"validMax", V(1)}, {"displayMin", V(0)}, {"displayMax", V(1)},
+                     {"default", V(0.5)}}),
+              Entry("IntSlider", kCount, "Count",
+                    {{"validMin", V(0)}, {"validMax", V(10)}, {"displayMin", V(0)}, {"displayMax", V(10)},
+                     {"default", V(3)}}),
+              Entry("Checkbox", kReportCamera, "Report Camera", {{"default", V(false)}}),
+              Entry("Color", kTint, "Tint", {{"default", V({1.0, 1.0, 1.0})}}),
+              Entry("Angle", kTurn, "Turn", {{"default", V(0)}}),
+              Entry("GroupBegin", kDetails, "Details"),
+              Entry("FloatSlider", kOffset, "Offset",
+                    {{"validMin", V(-100)}, {"validMax", V(100)}, {"displayMin", V(-10)}, {"displayMax", V(10)},
+                     {"default", V(0)}}),
+              Entry("FloatSlider", kScale, "Scale",
+                    {{"validMin", V(0)}, {"validMax", V(200)}, {"displayMin", V(0)}, {"displayMax", V(200)},
+                     {"default", V(1)}, {"flags", {"DisplayPercent"}}}),
+              Entry("GroupEnd", kDetailsEnd, "Details End"),
+              Entry("IntSlider", kDepth, "Depth",
+                    {{"validMin", V(1)}, {"validMax", V(4)}, {"displayMin", V(1)}, {"displayMax", V(4)},
+                     {"default", V(1)}}),
+              Entry("FilePath", kModelFile, "Model File",
+                    {{"openButtonIndex", kLoadModel},
+                     {"resetButtonIndex", kResetModel},
+                     {"openDialog",
+                      {{"caption", "Load Model"}, {"filters", {{{"caption", "OBJ"}, {"extensions", {"obj"}}}}}}}}),
+              Entry("Button", kLoadModel, "Load Model", {{"label", V("Load")}}),
+              Entry("Button", kResetModel, "Reset Model", {{"label", V("Reset")}})}},
+            {"packJSFilenames", {"Test/MirvoRenderTest.js"}},
+            {"packs",
+             {{{"name", "AllParameters"},
+               {"sizeInBytes", 16},
+               {"members", {{{"name", "level"}, {"offset", 0}, {"type", "Float32"}, {"sourceParameter", kLevel}}}}}}}};
+        return document.dump();
+    }
+};
+
+// What the pattern draw makes; kept until its list has finished.
+struct PatternObjects {
+    nq::render::UniquePtr<nq::render::ShaderLibrary> library;
+    nq::render::UniquePtr<nq::render::Shader> vertexShader;
+    nq::render::UniquePtr<nq::render::Shader> pixelShader;
+    nq::render::UniquePtr<nq::render::RootSignature> rootSignature;
+    nq::render::UniquePtr<nq::render::GraphicsPipelineState> pipeline;
+    nq::render::UniquePtr<nq::render::Buffer> constants;
+    nq::render::UniquePtr<nq::render::DescriptorRange> targetRange;
+};
+
+class TestEffect final : public nq::PluginBase {
+public:
+    nq::Owner<nq::ParametersManagerBase> CreateParametersManager() override {
+        return nq::Owner<nq::ParametersManagerBase>(new Manager, [](nq::ParametersManagerBase* m) { delete m; });
+    }
+
+    bool NeedCamera(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) override {
+        return current.GetBool(kReportCamera);
+    }
+
+    ClipPlanes GetClipPlanes(nq::ParameterCurrentValueGetter&, nq::ParameterTemporalValueGetter&) override {
+        return {1.0f, 100000.0f};
+    }
+
+    nlohmann::json GetPreDrawData(nq::ParameterCurrentValueGetter& current,
+                                  nq::ParameterTemporalValueGetter& temporal) override {
+        if (current.GetPopup(kSourceType) == 1) {
+            NQ_THROW("The 3D Model source cannot load \"{}\" yet",
+                     utf8::utf16to8(current.GetFilePath(kModelFile, false)));
+        }
+        if (current.GetBool(kReportCamera)) {
+            const nq::CameraInfo camera = GetCamera(current, temporal);
+            const glm::mat4 world = glm::inverse(camera.mView);
+            NQ_THROW("camera zoom {:.2f} position {:.2f},{:.2f},{:.2f} forward {:.4f},{:.4f},{:.4f} right "
+                     "{:.4f},{:.4f},{:.4f}",
+                     camera.mFocalLength, world[3].x, world[3].y, world[3].z, world[2].x, world[2].y, world[2].z,
+                     world[0].x, world[0].y, world[0].z);
+        }
+        return nullptr;
+    }
+
+    nlohmann::json GetDrawData(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) override {
+        return {{"level", current.GetDouble(kLevel)}, {"sourceType", current.GetPopup(kSourceType)}};
+    }
+
+    nq::OutputRectRequest GetOutputRectRequest(const nlohmann::json&, nq::ClipInfoGetter&,
+                                               const glm::dvec2&) override {
+        nq::OutputRectRequest request;
+        request.mode = 1;  // the whole frame
+        return request;
+    }
+
+    void Draw(nq::render::UniquePtr<nq::render::CommandList>& list, nq::render::Device& device,
+              nq::DrawContext& context, nq::render::Texture& target) override;
+};
+
+void TestEffect::Draw(nq::render::UniquePtr<nq::render::CommandList>& list, nq::render::Device& device,
+                      nq::DrawContext& context, nq::render::Texture& target) {
+    const int32_t width = target.GetDescription().width;
+    const int32_t height = target.GetDescription().height;
+    const nlohmann::json& data = *context.mDrawData;
+    nq::render::ThreadContext& threadContext = device.GetCurrentThreadContext();
+    auto objects = std::make_shared<PatternObjects>();
+    objects->library = device.CreateShaderLibraryFromEmbeddedData("TestPattern", {});
+    objects->vertexShader = objects->library->GetShader(nq::render::ShaderType::Vertex);
+    objects->pixelShader = objects->library->GetShader(nq::render::ShaderType::Pixel);
+    objects->rootSignature = device.CreateRootSignature("TestPattern");
+    objects->rootSignature->AddConstantBufferView(0, nq::render::ShaderVisibility::All);
+    nq::render::RenderPass& pass =
+        device.GetThreadResourcesCache().GetClearRenderPass(device, target.GetDescription().format);
+    nq::render::GraphicsPipelineStateDescription description;
+    description.mRootSignature = objects->rootSignature.get();
+    description.mVertexShader = objects->vertexShader.get();
+    description.mPixelShader = objects->pixelShader.get();
+    description.primitiveTopology = nq::render::PrimitiveTopology::TriangleStrip;
+    description.mRenderPass = &pass;
+    objects->pipeline = device.CreateGraphicsPipelineState("TestPattern", description);
+    objects->constants = device.CreateBuffer("TestPatternConstants", 256, nq::render::HeapType::Upload,
+                                             {nq::render::BufferUsage::Uniform},
+                                             nq::render::BufferState::GenericRead, nq::render::BufferFlags::None);
+    struct {
+        int32_t pivot[4];
+        float values[4];
+    } constants = {{context.mOutputInfo.mPivotX, context.mOutputInfo.mPivotY, context.mMSAA ? 2 : 1, 0},
+                   {data.at("level").get<float>(), float(data.at("sourceType").get<int>()) / 3.0f, 0.0f, 0.0f}};
+    std::memcpy(objects->constants->Map(0, 0), &constants, sizeof(constants));
+    objects->constants->Unmap();
+    objects->targetRange =
+        threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::RenderTarget).GetDescriptorRange(1);
+    device.CreateRenderTargetView(*objects->targetRange, 0, target);
+
+    list = threadContext.mCommandQueue->CreateCommandList("TestPatternDraw");
+    list->SetDescriptorHeaps(
+        threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
+        &threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
+    nq::render::GraphicsCommandEncoderDescription encoderDescription;
+    encoderDescription.mRenderPass = &pass;
+    encoderDescription.width = static_cast<uint32_t>(width);
+    encoderDescription.height = static_cast<uint32_t>(height);
+    encoderDescription.mColorAttachments = objects->targetRange.get();
+    auto encoder = list->CreateGraphicsCommandEncoder(encoderDescription);
+    encoder->SetViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
+    encoder->SetScissorRect({0, 0, width, height});
+    encoder->SetRootSignature(*objects->rootSignature);
+    encoder->SetPipelineState(*objects->pipeline);
+    encoder->SetRootConstantBufferView(0, *objects->constants, 0);
+    encoder->Draw(0, 4);
+    encoder->EndEncoding();
+    list->AddFinishedCallback([objects] {});
+}
+
+}  // namespace
+
+}  // namespace testeffect
+
+nq::PluginOwner CreatePlugin() {
+    return nq::PluginOwner(new testeffect::TestEffect, [](nq::PluginBase* plugin) { delete plugin; });
+}
+
+const char* GetPluginName() { return "Mirvo Render Test"; }
+
+const char* GetPluginMatchName() { return "NQ Mirvo Render Test"; }
+
+const char* GetPluginCategory() { return "Test"; }
+
+void RegisterPluginEmbeddedTextFiles(nq::TextFileLoader& loader) {
+    loader.RegisterFile("Test/MirvoRenderTest.js", testeffect::kPackScript, sizeof(testeffect::kPackScript) - 1);
+}

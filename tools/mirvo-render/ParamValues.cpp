@@ -1,0 +1,273 @@
+#include "ParamValues.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace nq::tool {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& input, const HostParameter& parameter, const std::string& value,
+                         const std::string& why) {
+    throw InputError(
+        fmt::format("{}: parameter \"{}\": {} {}", input, ParameterName(parameter.def), value, why));
+}
+
+double Number(const HostParameter& parameter, const nlohmann::json& value, const std::string& input) {
+    if (!value.is_number()) {
+        Refuse(input, parameter, value.dump(), "is not a number");
+    }
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) {
+        Refuse(input, parameter, value.dump(), "is not a finite number");
+    }
+    return number;
+}
+
+void RequireRange(const HostParameter& parameter, const nlohmann::json& value, const std::string& input, double host,
+                  double min, double max, double shownFactor) {
+    if (host < min || host > max) {
+        Refuse(input, parameter, value.dump(),
+               fmt::format("is out of range: {} to {}", min / shownFactor, max / shownFactor));
+    }
+}
+
+constexpr double kFixedOne = 65536.0;
+
+std::string KindName(PF_ParamType type) {
+    switch (type) {
+    case PF_Param_BUTTON: return "button";
+    case PF_Param_GROUP_START: return "group";
+    case PF_Param_POINT: return "point";
+    case PF_Param_POINT_3D: return "3-D point";
+    case PF_Param_ARBITRARY_DATA: return "custom value";
+    default: return fmt::format("parameter of host type {}", type);
+    }
+}
+
+bool ParseBool(const std::string& text, bool& value) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "true" || lower == "on" || lower == "yes" || lower == "1") {
+        value = true;
+        return true;
+    }
+    if (lower == "false" || lower == "off" || lower == "no" || lower == "0") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string ParameterName(const PF_ParamDef& def) {
+    return std::string(def.name, strnlen(def.name, sizeof(def.name)));
+}
+
+std::vector<std::string> PopupItems(const PF_ParamDef& def) {
+    std::vector<std::string> items;
+    if (def.param_type != PF_Param_POPUP || def.u.pd.u.namesptr == nullptr) {
+        return items;
+    }
+    const std::string names = def.u.pd.u.namesptr;
+    size_t start = 0;
+    while (items.size() < size_t(std::max<A_short>(def.u.pd.num_choices, 0))) {
+        const size_t bar = names.find('|', start);
+        items.push_back(names.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) {
+            break;
+        }
+        start = bar + 1;
+    }
+    return items;
+}
+
+ParameterTable::ParameterTable(std::vector<HostParameter> parameters) : mParameters(std::move(parameters)) {}
+
+const HostParameter* ParameterTable::FindByName(const std::string& name) const {
+    for (const HostParameter& parameter : mParameters) {
+        if (parameter.def.param_type != PF_Param_GROUP_END && ParameterName(parameter.def) == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+const HostParameter& ParameterTable::ByName(const std::string& name, const std::string& input) const {
+    if (const HostParameter* parameter = FindByName(name)) {
+        return *parameter;
+    }
+    std::string known;
+    for (const HostParameter& parameter : mParameters) {
+        const std::string parameterName = ParameterName(parameter.def);
+        if (parameter.index > 0 && !parameterName.empty() && parameter.def.param_type != PF_Param_GROUP_START) {
+            known += (known.empty() ? "" : ", ") + ("\"" + parameterName + "\"");
+        }
+    }
+    throw InputError(fmt::format("{}: the effect has no parameter \"{}\" (its parameters: {})", input, name,
+                                 known.empty() ? "none" : known));
+}
+
+const HostParameter& ParameterTable::ById(int64_t id, const std::string& input) const {
+    for (const HostParameter& parameter : mParameters) {
+        if (parameter.index > 0 && parameter.def.param_type != PF_Param_GROUP_END && parameter.def.uu.id == id) {
+            return parameter;
+        }
+    }
+    throw InputError(fmt::format("{}: the effect has no parameter with id {}", input, id));
+}
+
+ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& input) {
+    ParamAssignment assignment;
+    assignment.index = parameter.index;
+    assignment.name = ParameterName(parameter.def);
+    PF_ParamDefUnion u = parameter.def.u;
+    const PF_ParamDef& def = parameter.def;
+    switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER: {
+        const bool percent = (def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
+        const double factor = percent ? 100.0 : 1.0;
+        const double host = Number(parameter, value, input) * factor;
+        RequireRange(parameter, value, input, host, def.u.fs_d.valid_min, def.u.fs_d.valid_max, factor);
+        u.fs_d.value = host;
+        break;
+    }
+    case PF_Param_SLIDER: {
+        const double number = Number(parameter, value, input);
+        if (number != std::floor(number)) {
+            Refuse(input, parameter, value.dump(), "is not a whole number");
+        }
+        RequireRange(parameter, value, input, number, def.u.sd.valid_min, def.u.sd.valid_max, 1.0);
+        u.sd.value = static_cast<PF_ParamValue>(number);
+        break;
+    }
+    case PF_Param_ANGLE: {
+        const double degrees = Number(parameter, value, input) * 180.0 / 3.14159265358979323846;
+        // 16.16 fixed point holds angles up to 32767 degrees.
+        if (std::fabs(degrees) >= 32767.0) {
+            Refuse(input, parameter, value.dump(), "is out of range: more than 32767 degrees");
+        }
+        u.ad.value = static_cast<PF_Fixed>(std::lround(degrees * kFixedOne));
+        break;
+    }
+    case PF_Param_CHECKBOX:
+        if (!value.is_boolean()) {
+            Refuse(input, parameter, value.dump(), "is not true or false");
+        }
+        u.bd.value = value.get<bool>() ? 1 : 0;
+        break;
+    case PF_Param_POPUP: {
+        const double number = Number(parameter, value, input);
+        const std::vector<std::string> items = PopupItems(def);
+        if (number != std::floor(number) || number < 0 || number >= def.u.pd.num_choices) {
+            std::string list;
+            for (size_t i = 0; i < items.size(); ++i) {
+                list += fmt::format("{}{} {}", i == 0 ? "" : ", ", i, items[i]);
+            }
+            Refuse(input, parameter, value.dump(), fmt::format("is not an item: 0 to {} ({})",
+                                                               def.u.pd.num_choices - 1, list));
+        }
+        u.pd.value = static_cast<A_long>(number) + 1;
+        break;
+    }
+    case PF_Param_COLOR: {
+        if (!value.is_array() || value.size() != 3) {
+            Refuse(input, parameter, value.dump(), "is not a colour [R, G, B]");
+        }
+        A_u_char channels[3] = {};
+        for (size_t c = 0; c < 3; ++c) {
+            const double channel = Number(parameter, value[c], input);
+            if (channel < 0.0 || channel > 1.0) {
+                Refuse(input, parameter, value.dump(), "is out of range: every channel from 0 to 1");
+            }
+            channels[c] = static_cast<A_u_char>(std::lround(channel * 255.0));
+        }
+        u.cd.value = {255, channels[0], channels[1], channels[2]};
+        break;
+    }
+    case PF_Param_LAYER:
+        if (!value.is_string() || value.get<std::string>().empty()) {
+            Refuse(input, parameter, value.dump(), "is not a file path");
+        }
+        assignment.layerFile = value.get<std::string>();
+        return assignment;
+    default: Refuse(input, parameter, value.dump(), "cannot be set: mirvo-render sets no " + KindName(def.param_type));
+    }
+    assignment.value = u;
+    return assignment;
+}
+
+ParamAssignment ValueFromText(const HostParameter& parameter, const std::string& text, const std::string& input) {
+    const PF_ParamDef& def = parameter.def;
+    switch (def.param_type) {
+    case PF_Param_FLOAT_SLIDER:
+    case PF_Param_SLIDER:
+    case PF_Param_ANGLE: {
+        const auto number = ParseNumber(text);
+        if (!number) {
+            Refuse(input, parameter, "\"" + text + "\"", "is not a number");
+        }
+        return ValueFromJson(parameter, *number, input);
+    }
+    case PF_Param_CHECKBOX: {
+        bool on = false;
+        if (!ParseBool(text, on)) {
+            Refuse(input, parameter, "\"" + text + "\"", "is not true or false");
+        }
+        return ValueFromJson(parameter, on, input);
+    }
+    case PF_Param_POPUP: {
+        const std::vector<std::string> items = PopupItems(def);
+        const auto item = std::find(items.begin(), items.end(), text);
+        if (item != items.end()) {
+            return ValueFromJson(parameter, item - items.begin(), input);
+        }
+        const auto number = ParseNumber(text);
+        if (!number) {
+            std::string list;
+            for (const std::string& name : items) {
+                list += (list.empty() ? "\"" : ", \"") + name + "\"";
+            }
+            Refuse(input, parameter, "\"" + text + "\"", fmt::format("is not an item ({})", list));
+        }
+        return ValueFromJson(parameter, *number, input);
+    }
+    case PF_Param_COLOR: {
+        nlohmann::json channels = nlohmann::json::array();
+        size_t start = 0;
+        while (true) {
+            const size_t comma = text.find(',', start);
+            const auto channel = ParseNumber(text.substr(start, comma == std::string::npos ? comma : comma - start));
+            if (!channel) {
+                Refuse(input, parameter, "\"" + text + "\"", "is not a colour R,G,B");
+            }
+            channels.push_back(*channel);
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+        return ValueFromJson(parameter, channels, input);
+    }
+    default: return ValueFromJson(parameter, text, input);
+    }
+}
+
+}  // namespace nq::tool

@@ -1,0 +1,67 @@
+#pragma once
+
+// Parameter values as mirvo-render takes them, turned into the host's
+// records: from the effect's values-as-JSON form ({"id", "value"}, ids as
+// the effect gave them to the host at parameter setup) and from NAME=VALUE
+// text on the command line (names as the host shows them). Every value is
+// checked against the parameter's definition - its kind, range and items -
+// and refused with an InputError naming the input, the parameter and the
+// value.
+//
+// Values follow the effect's JSON form: sliders as numbers (a percent
+// slider as a fraction), angles in radians, checkboxes as booleans, popups
+// as 0-based item numbers, colours as [R, G, B] in 0..1, file and layer
+// parameters as file paths.
+
+#include "RenderOptions.h"
+
+#include <AE_Effect.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nq::tool {
+
+struct HostParameter {
+    PF_ParamIndex index = 0;
+    PF_ParamDef def{};
+};
+
+// The value of one parameter: a record union, or for layer parameters the
+// file its layer shows.
+struct ParamAssignment {
+    PF_ParamIndex index = 0;
+    std::string name;
+    std::optional<PF_ParamDefUnion> value;
+    std::optional<std::filesystem::path> layerFile;
+};
+
+class ParameterTable {
+public:
+    explicit ParameterTable(std::vector<HostParameter> parameters);
+
+    // InputError naming `input` when no parameter has the name (or id).
+    const HostParameter& ByName(const std::string& name, const std::string& input) const;
+    const HostParameter& ById(int64_t id, const std::string& input) const;
+    const HostParameter* FindByName(const std::string& name) const;
+
+    const std::vector<HostParameter>& All() const { return mParameters; }
+
+private:
+    std::vector<HostParameter> mParameters;
+};
+
+// The host's name of a parameter.
+std::string ParameterName(const PF_ParamDef& def);
+// The items of a popup, in order.
+std::vector<std::string> PopupItems(const PF_ParamDef& def);
+
+// `input` names where the value came from (for the messages).
+ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& input);
+ParamAssignment ValueFromText(const HostParameter& parameter, const std::string& text, const std::string& input);
+
+}  // namespace nq::tool

@@ -1,0 +1,411 @@
+#include "RenderOptions.h"
+
+#include "PngFile.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace nq::tool {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::optional<int64_t> ParseInteger(const std::string& text) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& value, const std::string& why) {
+    throw InputError(fmt::format("{}: \"{}\" {}", option, value, why));
+}
+
+// A file named on the command line must exist, be a file and be readable.
+void RequireReadableFile(const std::string& option, const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        Refuse(option, path.string(), "does not exist");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        Refuse(option, path.string(), "is not a file");
+    }
+    std::ifstream stream(path, std::ios::binary);
+    char byte = 0;
+    if (!stream || (!stream.read(&byte, 1) && !stream.eof())) {
+        Refuse(option, path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    }
+}
+
+std::pair<int32_t, int32_t> ParsePair(const std::string& option, const std::string& value, int32_t min, int32_t max,
+                                      bool single, const char* what) {
+    const std::vector<std::string> parts = Split(Lower(value), 'x');
+    if (parts.size() == 1 && single) {
+        const auto n = ParseInteger(parts[0]);
+        if (n && *n >= min && *n <= max) {
+            return {int32_t(*n), int32_t(*n)};
+        }
+    } else if (parts.size() == 2) {
+        const auto a = ParseInteger(parts[0]);
+        const auto b = ParseInteger(parts[1]);
+        if (a && b && *a >= min && *a <= max && *b >= min && *b <= max) {
+            return {int32_t(*a), int32_t(*b)};
+        }
+    }
+    Refuse(option, value, fmt::format("is not {}: {} whole numbers from {} to {}", what, single ? "one or two" : "two",
+                                      min, max));
+}
+
+std::array<double, 3> ParseTriple(const std::string& option, const std::string& value) {
+    const std::vector<std::string> parts = Split(value, ',');
+    std::array<double, 3> result{};
+    if (parts.size() == 3) {
+        bool ok = true;
+        for (size_t i = 0; i < 3; ++i) {
+            const auto n = ParseNumber(parts[i]);
+            ok = ok && n && std::fabs(*n) <= 1e7;
+            result[i] = n.value_or(0.0);
+        }
+        if (ok) {
+            return result;
+        }
+    }
+    Refuse(option, value, "is not a point: three numbers X,Y,Z from -10000000 to 10000000");
+}
+
+void ParseFrameRate(const std::string& option, const std::string& value, RenderOptions& options) {
+    const auto rate = ParseNumber(value);
+    if (!rate || !(*rate > 0.0) || *rate > kMaxFrameRate) {
+        Refuse(option, value, fmt::format("is not a frame rate: a number above 0 and at most {}", kMaxFrameRate));
+    }
+    const double whole = std::round(*rate);
+    if (std::fabs(*rate - whole) < 1e-9) {
+        options.timeScale = static_cast<uint32_t>(whole);
+        options.timeStep = 1;
+        return;
+    }
+    // The NTSC rates exactly, others to a thousandth of a frame.
+    const double ntsc = *rate * 1001.0 / 1000.0;
+    if (std::fabs(ntsc - std::round(ntsc)) < 1e-3) {
+        options.timeScale = static_cast<uint32_t>(std::round(ntsc) * 1000.0);
+        options.timeStep = 1001;
+        return;
+    }
+    options.timeScale = static_cast<uint32_t>(std::round(*rate * 1000.0));
+    options.timeStep = 1000;
+    if (options.timeScale == 0) {
+        Refuse(option, value, "is not a frame rate: too small");
+    }
+}
+
+void ParseFrames(const std::string& option, const std::string& value, RenderOptions& options) {
+    const size_t dash = value.find('-', 1);
+    const auto first = ParseInteger(value.substr(0, dash));
+    const auto last = dash == std::string::npos ? first : ParseInteger(value.substr(dash + 1));
+    if (!first || !last || *first < 0 || *last < 0 || *first > kMaxFrame || *last > kMaxFrame) {
+        Refuse(option, value, fmt::format("is not a frame range: FIRST or FIRST-LAST, whole numbers from 0 to {}",
+                                          kMaxFrame));
+    }
+    if (*last < *first) {
+        Refuse(option, value, "is not a frame range: the last frame comes before the first");
+    }
+    options.firstFrame = int32_t(*first);
+    options.lastFrame = int32_t(*last);
+}
+
+void ParseSource(const std::string& option, const std::string& value, RenderOptions& options) {
+    const std::string lower = Lower(value);
+    if (lower == "sphere") {
+        options.source = SourceKind::Sphere;
+        return;
+    }
+    if (lower == "box") {
+        options.source = SourceKind::Box;
+        return;
+    }
+    const std::string extension = Lower(std::filesystem::path(value).extension().string());
+    if (extension == ".obj") {
+        options.source = SourceKind::Model;
+    } else if (extension == ".png") {
+        options.source = SourceKind::Image;
+    } else {
+        Refuse(option, value, "is no source: sphere, box, an .obj model or a .png image");
+    }
+    RequireReadableFile(option, value);
+    options.sourcePath = value;
+}
+
+void ReadValuesFile(const std::string& option, const std::filesystem::path& path, RenderOptions& options) {
+    RequireReadableFile(option, path);
+    std::ifstream stream(path, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    nlohmann::json values;
+    try {
+        values = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        Refuse(option, path.string(), fmt::format("is not JSON: {}", e.what()));
+    }
+    if (!values.is_array()) {
+        Refuse(option, path.string(), "holds no array of {\"id\", \"value\"} entries");
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const nlohmann::json& entry = values[i];
+        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() ||
+            !entry.contains("value")) {
+            Refuse(option, path.string(),
+                   fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", i,
+                               entry.dump()));
+        }
+    }
+    options.valuesFile = path;
+    options.values = std::move(values);
+}
+
+void ParseSet(const std::string& option, const std::string& value, RenderOptions& options) {
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        Refuse(option, value, "is not NAME=VALUE");
+    }
+    options.sets.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+}
+
+CameraOptions& Camera(RenderOptions& options) {
+    if (!options.camera) {
+        options.camera.emplace();
+    }
+    return *options.camera;
+}
+
+}  // namespace
+
+RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
+    RenderOptions options;
+    bool sizeGiven = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::optional<std::string> inlineValue;
+        if (option.rfind("--", 0) == 0) {
+            const size_t equals = option.find('=');
+            if (equals != std::string::npos) {
+                inlineValue = option.substr(equals + 1);
+                option = option.substr(0, equals);
+            }
+        }
+        const auto flag = [&] {
+            if (inlineValue) {
+                Refuse(option, *inlineValue, "given to an option that takes no value");
+            }
+        };
+        const auto value = [&]() -> std::string {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            // An option in the value's place means the value was left out.
+            if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
+                throw InputError(fmt::format("{}: a value is missing", option));
+            }
+            return arguments[++i];
+        };
+
+        if (option == "--help" || option == "-h") {
+            flag();
+            options.help = true;
+        } else if (option == "--progress") {
+            flag();
+            options.progress = true;
+        } else if (option == "--plugin") {
+            const std::string path = value();
+            RequireReadableFile(option, path);
+            options.plugin = path;
+        } else if (option == "--source") {
+            ParseSource(option, value(), options);
+        } else if (option == "--values") {
+            ReadValuesFile(option, value(), options);
+        } else if (option == "--set") {
+            ParseSet(option, value(), options);
+        } else if (option == "--size") {
+            const auto [w, h] = ParsePair(option, value(), 1, kMaxFrameSide, false, "a frame size WIDTHxHEIGHT");
+            options.width = w;
+            options.height = h;
+            sizeGiven = true;
+        } else if (option == "--bit-depth") {
+            const std::string text = value();
+            const auto depth = ParseInteger(text);
+            if (!depth || (*depth != 8 && *depth != 16 && *depth != 32)) {
+                Refuse(option, text, "is not a bit depth: 8, 16 or 32");
+            }
+            options.bitDepth = int32_t(*depth);
+        } else if (option == "--downsample") {
+            const auto [x, y] = ParsePair(option, value(), 1, kMaxDownsample, true, "a downsampling N or NxM");
+            options.downsampleX = x;
+            options.downsampleY = y;
+        } else if (option == "--frames") {
+            ParseFrames(option, value(), options);
+        } else if (option == "--fps") {
+            ParseFrameRate(option, value(), options);
+        } else if (option == "--camera-position") {
+            Camera(options).position = ParseTriple(option, value());
+        } else if (option == "--camera-point-of-interest") {
+            Camera(options).pointOfInterest = ParseTriple(option, value());
+        } else if (option == "--camera-zoom") {
+            const std::string text = value();
+            const auto zoom = ParseNumber(text);
+            if (!zoom || !(*zoom > 0.0) || *zoom > 1e6) {
+                Refuse(option, text, "is not a zoom: a number of pixels above 0 and at most 1000000");
+            }
+            Camera(options).zoom = *zoom;
+        } else if (option == "--output") {
+            const std::string folder = value();
+            if (folder.empty()) {
+                Refuse(option, folder, "is not a folder");
+            }
+            options.outputFolder = folder;
+        } else if (option == "--name") {
+            const std::string name = value();
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+                name.find('\0') != std::string::npos) {
+                Refuse(option, name, "is not a file name: a name without '/'");
+            }
+            options.name = name;
+        } else {
+            throw InputError(fmt::format("\"{}\" is not an option (see --help)", arguments[i]));
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+
+    if (options.source == SourceKind::Image) {
+        std::pair<uint32_t, uint32_t> size;
+        try {
+            size = ReadPngSize(options.sourcePath);
+        } catch (const std::runtime_error& e) {
+            Refuse("--source", options.sourcePath.string(), fmt::format("is not a source image: {}", e.what()));
+        }
+        if (size.first > uint32_t(kMaxFrameSide) || size.second > uint32_t(kMaxFrameSide)) {
+            Refuse("--source", options.sourcePath.string(),
+                   fmt::format("is {} x {} pixels, more than {} on a side", size.first, size.second, kMaxFrameSide));
+        }
+        if (!sizeGiven) {
+            options.width = int32_t(size.first);
+            options.height = int32_t(size.second);
+        } else if (uint32_t(options.width) != size.first || uint32_t(options.height) != size.second) {
+            Refuse("--source", options.sourcePath.string(),
+                   fmt::format("is {} x {} pixels, not the frame size {} x {} given by --size", size.first,
+                               size.second, options.width, options.height));
+        }
+    }
+    options.sizeGiven = sizeGiven;
+    if (options.downsampleX > options.width || options.downsampleY > options.height) {
+        Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
+               fmt::format("is larger than the frame size {} x {}", options.width, options.height));
+    }
+    if (options.camera && options.camera->position && options.camera->pointOfInterest &&
+        *options.camera->position == *options.camera->pointOfInterest) {
+        const auto& p = *options.camera->position;
+        Refuse("--camera-point-of-interest", fmt::format("{},{},{}", p[0], p[1], p[2]),
+               "is the camera's position: the camera would look nowhere");
+    }
+    return options;
+}
+
+std::filesystem::path FramePath(const RenderOptions& options, int32_t frame) {
+    return options.outputFolder / fmt::format("{}_{:04d}.png", options.name, frame);
+}
+
+std::string HelpText() {
+    return fmt::format(R"(Usage: mirvo-render [OPTION]...
+Renders frames of the Mirvo effect to PNG files through the in-process host,
+as a host application would: global setup, parameter setup, sequence setup,
+smart pre-render and render of every frame, then setdown.
+
+  --plugin PATH        the effect library to load (default: Mirvo.so next to
+                       this program, else the one of the build tree)
+  --source SOURCE      the wires' seed: "sphere", "box", an .obj model (sets
+                       Source Type to 3D Model and the model file) or a .png
+                       image (the effect's source layer; Source Type
+                       ExtrudeSourceContours); default: the effect's own
+  --values FILE        parameter values as JSON: an array of
+                       {{"id": <parameter id>, "value": <value>}}, the form
+                       the effect saves its values in
+  --set NAME=VALUE     one parameter by the name the host shows (repeatable,
+                       applied after --values and --source): numbers for
+                       sliders (angles in radians), true/false for checkboxes,
+                       an item name or 0-based item number for popups, R,G,B
+                       (0..1) for colours, a file path for file and layer
+                       parameters
+  --size WxH           frame size in pixels, 1 to {max} a side (default
+                       960x540, or the source image's size)
+  --bit-depth N        8, 16 or 32 bits per channel (default 8)
+  --downsample N|NxM   render at 1/N of the size, rounded down (default 1)
+  --frames A|A-B       frame numbers to render, 0 to {frames} (default 0)
+  --fps RATE           frames per second (default 25; 29.97 and 23.976 are
+                       exact NTSC rates)
+  --camera-position X,Y,Z
+  --camera-point-of-interest X,Y,Z
+  --camera-zoom Z      a composition camera (any of the three adds it;
+                       defaults: position (W/2, H/2, -zoom), point of
+                       interest (W/2, H/2, 0), zoom W); without them the
+                       composition has no camera
+  --output FOLDER      where the frames go (default out/render; made if
+                       missing)
+  --name PREFIX        frame files are PREFIX_NNNN.png (default frame)
+  --progress           report progress on stderr (on by default when stderr
+                       is a terminal)
+  -h, --help           this text
+
+Output: one RGBA PNG per frame, written whole (a temporary file renamed into
+place; nothing is left on failure). 8-bit renders give 8-bit PNG; 16- and
+32-bit renders give 16-bit PNG, 32-bit values clamped to 0..1. The host's
+output world holds straight (un-premultiplied) colour, which PNG stores as is.
+
+Exit status: 0 when every frame was written, 1 when the effect, the host or
+writing failed (the effect's message is shown), 2 for bad input (named with
+its value), nothing rendered.
+)",
+                       fmt::arg("max", kMaxFrameSide), fmt::arg("frames", kMaxFrame));
+}
+
+}  // namespace nq::tool

@@ -1,0 +1,414 @@
+#include "RenderSession.h"
+
+#include "FrameImage.h"
+#include "ParamValues.h"
+#include "PngFile.h"
+
+#include <NqHost/EffectInstance.h>
+#include <NqHost/Host.h>
+#include <NqHost/ParamStore.h>
+#include <NqHost/PluginLibrary.h>
+#include <NqHost/ProjectModel.h>
+#include <NqHost/SmartRender.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utf8.h>
+
+namespace nq::tool {
+
+namespace {
+
+// A failure of the effect, the host or the file system (exit 1).
+class RenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string EffectMessage(const nq::host::CallResult& result) {
+    return result.message.empty() ? fmt::format("error {} without a message", result.err) : result.message;
+}
+
+void CheckCall(const nq::host::CallResult& result, const char* what) {
+    if (result.err != PF_Err_NONE) {
+        throw RenderError(fmt::format("the effect failed {}: {}", what, EffectMessage(result)));
+    }
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
+nq::host::LayerPixels LayerFromImage(const RgbaImage& image) {
+    nq::host::LayerPixels layer;
+    layer.width = A_long(image.width);
+    layer.height = A_long(image.height);
+    const float scale = image.bits == 16 ? 1.0f / 65535.0f : 1.0f / 255.0f;
+    layer.pixels.reserve(size_t(image.width) * image.height);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            layer.pixels.push_back({float(image.At(x, y, 3)) * scale, float(image.At(x, y, 0)) * scale,
+                                    float(image.At(x, y, 1)) * scale, float(image.At(x, y, 2)) * scale});
+        }
+    }
+    return layer;
+}
+
+// Everything of one session; members in the order they must be made and,
+// reversed, destroyed (the library outlives everything that calls it).
+class Session {
+public:
+    Session(const RenderOptions& options, const std::filesystem::path& pluginPath, std::ostream& log, bool progress)
+        : mOptions(options), mPluginPath(pluginPath), mLog(log), mProgress(progress) {}
+
+    void Run() {
+        try {
+            mLibrary.emplace(mPluginPath);
+        } catch (const std::exception& e) {
+            throw InputError(fmt::format("--plugin: \"{}\" cannot be loaded: {}", mPluginPath.string(), e.what()));
+        }
+        mModel.emplace(mHost);
+        mEffect.emplace(mHost, mLibrary->GetEntryPoint());
+        mStore.emplace(*mEffect);
+        mRender.emplace(*mEffect, &*mStore);
+        SetUpTime();
+
+        std::exception_ptr failure;
+        try {
+            CheckCall(mEffect->Call(PF_Cmd_GLOBAL_SETUP), "global setup");
+            mGlobalSetUp = true;
+            const auto params = mStore->Setup();
+            mParamsSetUp = true;
+            CheckCall(params, "parameter setup");
+            BuildProject();
+            CheckCall(mStore->Call(PF_Cmd_SEQUENCE_SETUP), "sequence setup");
+            mSequenceSetUp = true;
+            ApplyValues();
+            RenderFrames();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::vector<std::string> teardown = TearDown();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (!teardown.empty()) {
+            throw RenderError("the host found problems at teardown:" + JoinLines(teardown));
+        }
+    }
+
+private:
+    void SetUpTime() {
+        PF_InData& in = mEffect->InDataSettings();
+        in.width = mOptions.width;
+        in.height = mOptions.height;
+        in.extent_hint = {0, 0, mOptions.width, mOptions.height};
+        in.time_scale = mOptions.timeScale;
+        in.time_step = mOptions.timeStep;
+        in.local_time_step = mOptions.timeStep;
+        in.total_time = (mOptions.lastFrame + 1) * mOptions.timeStep;
+        in.current_time = mOptions.firstFrame * mOptions.timeStep;
+        in.downsample_x = {1, A_u_long(mOptions.downsampleX)};
+        in.downsample_y = {1, A_u_long(mOptions.downsampleY)};
+    }
+
+    // The layer's duration covers every frame rendered.
+    A_Time Duration() const {
+        return {A_long((int64_t(mOptions.lastFrame) + 1) * mOptions.timeStep), mOptions.timeScale};
+    }
+
+    void BuildProject() {
+        mComp = &mModel->AddComp("Render", mOptions.width, mOptions.height);
+        mLayer = &mModel->AddLayer(*mComp, nullptr, "Mirvo");
+        mLayer->duration = Duration();
+        mModel->AttachEffect(mEffect->GetEffectRef(), *mLayer, mStore->Count());
+        ProjectEffect* streams = mModel->FindEffect(mEffect->GetEffectRef());
+        for (int32_t i = 0; i < mStore->Count(); ++i) {
+            const PF_ParamDef def = mStore->Definition(i);
+            if (def.param_type == PF_Param_LAYER) {
+                streams->params[size_t(i)].type = AEGP_StreamType_LAYER_ID;
+            }
+        }
+        if (mOptions.camera) {
+            AddCamera(*mOptions.camera);
+        }
+    }
+
+    void AddCamera(const CameraOptions& camera) {
+        const double w = mOptions.width;
+        const double h = mOptions.height;
+        const double zoom = camera.zoom.value_or(w);
+        const std::array<double, 3> position = camera.position.value_or(std::array<double, 3>{w / 2, h / 2, -zoom});
+        const std::array<double, 3> target = camera.pointOfInterest.value_or(std::array<double, 3>{w / 2, h / 2, 0.0});
+        if (position == target) {
+            throw InputError(fmt::format("--camera-position: \"{},{},{}\" is the camera's point of interest: the "
+                                         "camera would look nowhere",
+                                         position[0], position[1], position[2]));
+        }
+        nq::host::ProjectLayer& layer = mModel->AddCamera(*mComp, "Camera", AEGP_CameraType_PERSPECTIVE);
+        layer.duration = Duration();
+        const std::array<double, 3> rotation = LookAtRotations(position, target);
+        layer.streams[AEGP_LayerStream_POSITION].three_d = {position[0], position[1], position[2]};
+        layer.streams[AEGP_LayerStream_ANCHORPOINT].three_d = {0.0, 0.0, 0.0};
+        layer.streams[AEGP_LayerStream_ROTATE_X].one_d = rotation[0];
+        layer.streams[AEGP_LayerStream_ROTATE_Y].one_d = rotation[1];
+        layer.streams[AEGP_LayerStream_ROTATION].one_d = rotation[2];
+        layer.streams[AEGP_LayerStream_ZOOM].one_d = zoom;
+        layer.streams[AEGP_LayerStream_FOCUS_DISTANCE].one_d = zoom;
+    }
+
+    ParameterTable Parameters() const {
+        std::vector<HostParameter> parameters;
+        for (int32_t i = 0; i < mStore->Count(); ++i) {
+            parameters.push_back({i, mStore->Definition(i)});
+        }
+        return ParameterTable(std::move(parameters));
+    }
+
+    // Every value is checked before any is applied.
+    void ApplyValues() {
+        const ParameterTable table = Parameters();
+        std::vector<ParamAssignment> assignments;
+        const std::string valuesInput = mOptions.valuesFile ? "--values \"" + mOptions.valuesFile->string() + "\"" : "";
+        for (size_t i = 0; i < mOptions.values.size(); ++i) {
+            const nlohmann::json& entry = mOptions.values[i];
+            const std::string input = fmt::format("{} entry {}", valuesInput, i);
+            const HostParameter& parameter = table.ById(entry.at("id").get<int64_t>(), input);
+            assignments.push_back(ValueFromJson(parameter, entry.at("value"), input));
+        }
+        AddSourceAssignments(table, assignments);
+        for (const auto& [name, text] : mOptions.sets) {
+            const std::string input = fmt::format("--set \"{}={}\"", name, text);
+            assignments.push_back(ValueFromText(table.ByName(name, input), text, input));
+        }
+        std::map<std::string, RgbaImage> images;
+        for (const ParamAssignment& assignment : assignments) {
+            if (assignment.layerFile) {
+                CheckLayerFile(assignment, images);
+            }
+        }
+        for (const ParamAssignment& assignment : assignments) {
+            if (assignment.value) {
+                mStore->SetValue(assignment.index, *assignment.value);
+            } else if (assignment.layerFile) {
+                ShowFileInLayer(assignment, images);
+            }
+        }
+        if (mOptions.source == SourceKind::Image) {
+            try {
+                mRender->SetLayer(0, LayerFromImage(ReadPng(mOptions.sourcePath)));
+            } catch (const std::runtime_error& e) {
+                throw InputError(fmt::format("--source: {}", e.what()));
+            }
+        }
+    }
+
+    void AddSourceAssignments(const ParameterTable& table, std::vector<ParamAssignment>& assignments) {
+        const char* item = nullptr;
+        switch (mOptions.source) {
+        case SourceKind::Default: return;
+        case SourceKind::Sphere: item = kSourceTypeSphere; break;
+        case SourceKind::Box: item = kSourceTypeBox; break;
+        case SourceKind::Model: item = kSourceTypeModel; break;
+        case SourceKind::Image: item = kSourceTypeContours; break;
+        }
+        const std::string given = mOptions.source == SourceKind::Sphere ? "sphere"
+                                  : mOptions.source == SourceKind::Box  ? "box"
+                                                                        : mOptions.sourcePath.string();
+        const std::string input = fmt::format("--source \"{}\"", given);
+        const HostParameter* popup = table.FindByName(kSourceTypeParameter);
+        if (popup == nullptr || popup->def.param_type != PF_Param_POPUP) {
+            throw InputError(fmt::format("{}: the effect has no popup parameter \"{}\"", input, kSourceTypeParameter));
+        }
+        assignments.push_back(ValueFromText(*popup, item, input));
+        if (mOptions.source == SourceKind::Model) {
+            if (kModelFileParameter >= int(table.All().size()) ||
+                table.All()[kModelFileParameter].def.param_type != PF_Param_LAYER) {
+                throw InputError(fmt::format("{}: the effect has no model file parameter at position {}", input,
+                                             kModelFileParameter));
+            }
+            assignments.push_back(
+                ValueFromJson(table.All()[kModelFileParameter], mOptions.sourcePath.string(), input));
+        }
+    }
+
+    void CheckLayerFile(const ParamAssignment& assignment, std::map<std::string, RgbaImage>& images) const {
+        const std::filesystem::path& path = *assignment.layerFile;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            throw InputError(fmt::format("parameter \"{}\": \"{}\" is not a file", assignment.name, path.string()));
+        }
+        std::string extension = path.extension().string();
+        for (char& c : extension) {
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (extension == ".png" && !images.contains(path.string())) {
+            try {
+                images[path.string()] = ReadPng(path);
+            } catch (const std::runtime_error& e) {
+                throw InputError(fmt::format("parameter \"{}\": {}", assignment.name, e.what()));
+            }
+        }
+    }
+
+    // A footage item of the file in the project, shown by a layer of the
+    // composition (video off) that the parameter points at; a PNG's pixels
+    // are also what the parameter's layer checks out.
+    void ShowFileInLayer(const ParamAssignment& assignment, const std::map<std::string, RgbaImage>& images) {
+        const std::filesystem::path path = std::filesystem::absolute(*assignment.layerFile);
+        const auto image = images.find(assignment.layerFile->string());
+        const A_long width = image == images.end() ? mOptions.width : A_long(image->second.width);
+        const A_long height = image == images.end() ? mOptions.height : A_long(image->second.height);
+        nq::host::ProjectItem& item = mModel->AddFootageItem(path.filename().string(),
+                                                             utf8::utf8to16(path.string()), width, height);
+        nq::host::ProjectLayer& layer = mModel->AddLayer(*mComp, &item);
+        layer.flags &= ~AEGP_LayerFlag_VIDEO_ACTIVE;
+        layer.duration = Duration();
+        ProjectEffect* streams = mModel->FindEffect(mEffect->GetEffectRef());
+        streams->params[size_t(assignment.index)].value.layer_id = layer.id;
+        if (image != images.end()) {
+            mRender->SetLayer(assignment.index, LayerFromImage(image->second));
+        }
+    }
+
+    void RenderFrames() {
+        // The downsampled frame as the host sizes layers: rounded down.
+        const int32_t width = mOptions.width / mOptions.downsampleX;
+        const int32_t height = mOptions.height / mOptions.downsampleY;
+        const int32_t count = mOptions.lastFrame - mOptions.firstFrame + 1;
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t frame = mOptions.firstFrame; frame <= mOptions.lastFrame; ++frame) {
+            mEffect->InDataSettings().current_time = frame * mOptions.timeStep;
+            nq::host::SmartRenderRequest request;
+            request.rect = {0, 0, width, height};
+            request.bitdepth = static_cast<A_short>(mOptions.bitDepth);
+            const nq::host::SmartRenderResult result = mRender->Render(request);
+            if (result.preRender.err != PF_Err_NONE) {
+                throw RenderError(fmt::format("frame {}: the effect failed smart pre-render: {}", frame,
+                                              EffectMessage(result.preRender)));
+            }
+            if (result.render.err != PF_Err_NONE) {
+                throw RenderError(
+                    fmt::format("frame {}: the effect failed smart render: {}", frame, EffectMessage(result.render)));
+            }
+            if (!result.problems.empty()) {
+                throw RenderError(fmt::format("frame {}: the host found problems:{}", frame,
+                                              JoinLines(result.problems)));
+            }
+            if (frame == mOptions.firstFrame) {
+                MakeOutputFolder();
+            }
+            const std::filesystem::path path = FramePath(mOptions, frame);
+            try {
+                WritePngAtomically(path, FrameFromOutput(result, width, height));
+            } catch (const std::exception& e) {
+                throw RenderError(fmt::format("frame {}: {}", frame, e.what()));
+            }
+            if (mProgress) {
+                const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                mLog << fmt::format("mirvo-render: frame {} of {} (frame {}) written to {}, {:.1f} s elapsed\n",
+                                    frame - mOptions.firstFrame + 1, count, frame, path.string(), elapsed);
+                mLog.flush();
+            }
+        }
+    }
+
+    // Made once the first frame has rendered, so that a failure before
+    // leaves nothing behind.
+    void MakeOutputFolder() const {
+        std::error_code error;
+        std::filesystem::create_directories(mOptions.outputFolder, error);
+        if (error || !std::filesystem::is_directory(mOptions.outputFolder)) {
+            throw RenderError(fmt::format("cannot make the output folder \"{}\": {}", mOptions.outputFolder.string(),
+                                          error ? error.message() : "a file of that name is in the way"));
+        }
+    }
+
+    // Setdown of whatever was set up; the host's findings afterwards.
+    std::vector<std::string> TearDown() {
+        std::vector<std::string> problems;
+        const auto note = [&](const nq::host::CallResult& result, const char* what) {
+            if (result.err != PF_Err_NONE) {
+                problems.push_back(fmt::format("{}: {}", what, EffectMessage(result)));
+            }
+        };
+        if (mSequenceSetUp) {
+            note(mStore->Call(PF_Cmd_SEQUENCE_SETDOWN), "sequence setdown");
+        }
+        if (mParamsSetUp) {
+            mStore->Release();
+        }
+        if (mGlobalSetUp) {
+            note(mEffect->Call(PF_Cmd_GLOBAL_SETDOWN), "global setdown");
+        }
+        if (mRender) {
+            for (const std::string& problem : mRender->Problems()) {
+                problems.push_back("smart render: " + problem);
+            }
+        }
+        if (mStore) {
+            for (const std::string& problem : mStore->Problems()) {
+                problems.push_back("parameters: " + problem);
+            }
+        }
+        if (mModel) {
+            for (const std::string& problem : mModel->Problems()) {
+                problems.push_back("project: " + problem);
+            }
+        }
+        mRender.reset();
+        mStore.reset();
+        mEffect.reset();
+        mModel.reset();
+        for (const std::string& problem : mHost.TeardownProblems()) {
+            problems.push_back(problem);
+        }
+        return problems;
+    }
+
+    using ProjectEffect = nq::host::ProjectEffect;
+
+    const RenderOptions& mOptions;
+    std::filesystem::path mPluginPath;
+    std::ostream& mLog;
+    bool mProgress;
+
+    nq::host::Host mHost;
+    std::optional<nq::host::PluginLibrary> mLibrary;
+    std::optional<nq::host::ProjectModel> mModel;
+    std::optional<nq::host::EffectInstance> mEffect;
+    std::optional<nq::host::ParamStore> mStore;
+    std::optional<nq::host::SmartRenderHost> mRender;
+    nq::host::ProjectItem* mComp = nullptr;
+    nq::host::ProjectLayer* mLayer = nullptr;
+    bool mGlobalSetUp = false;
+    bool mParamsSetUp = false;
+    bool mSequenceSetUp = false;
+};
+
+}  // namespace
+
+int RunRender(const RenderOptions& options, const std::filesystem::path& plugin, std::ostream& log, bool progress) {
+    try {
+        Session session(options, plugin, log, progress);
+        session.Run();
+        return kExitSuccess;
+    } catch (const InputError& e) {
+        log << "mirvo-render: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        log << "mirvo-render: " << e.what() << "\n";
+        return kExitRenderFailed;
+    }
+}
+
+}  // namespace nq::tool
