@@ -204,6 +204,17 @@ TEST_F(OptionsTest, HelpNamesEveryOption) {
     }
 }
 
+TEST_F(OptionsTest, ALibraryThatCannotBeLoadedIsBadInput) {
+    TempFolder logs;
+    const auto before = mFolder.Entries();
+    const toolprocess::ToolRun run =
+        toolprocess::RunTool({"--plugin", "notes.txt", "--output", "render-out"}, mFolder.Path(), logs.Path());
+    EXPECT_EQ(run.exitCode, 2);
+    const std::string start = "mirvo-render: --plugin: \"" + (mFolder / "notes.txt").string() + "\" cannot be loaded: ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(mFolder.Entries(), before);
+}
+
 TEST_F(OptionsTest, AnImageSourceGivesTheFrameItsSize) {
     // A real 3 x 2 PNG made by the tool's writer (tested on its own).
     nq::tool::RgbaImage image{3, 2, 8, std::vector<uint16_t>(24, 255)};

@@ -246,3 +246,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadParameterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunTest, AFrameThatCannotBeWrittenStopsTheRunAndLeavesNoPartOfIt) {
+    // The second frame's name is taken by a folder.
+    std::filesystem::create_directories(mFolder / "out" / "frame_0001.png");
+    const ToolRun run = Render({"--size", "16x16", "--frames", "0-2", "--output", "out"});
+    SKIP_WITHOUT_DEVICE(run);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("mirvo-render: frame 1: cannot write \"out/frame_0001.png\": "), std::string::npos)
+        << run.err;
+    // Frame 0 is whole; frame 1 left no temporary file; frame 2 was not tried.
+    EXPECT_EQ(mFolder.Entries(), (std::vector<std::string>{"out", "out/frame_0000.png", "out/frame_0001.png"}));
+    ExpectPattern(mFolder / "out" / "frame_0000.png", 16, 16, 8, 2.5 / 255.0, 0.5, 0);
+
+    // An output "folder" that is a file.
+    std::ofstream(mFolder / "taken") << "a file";
+    const ToolRun taken = Render({"--size", "16x16", "--output", "taken"});
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(taken.err.rfind("mirvo-render: cannot make the output folder \"taken\": ", 0), 0u) << taken.err;
+}
+
+}  // namespace
