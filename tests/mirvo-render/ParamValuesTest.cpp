@@ -52,6 +52,7 @@ nq::tool::ParameterTable Table() {
     parameters.push_back(Param(8, PF_Param_LAYER, "Model File", 108));
     parameters.push_back(Param(9, PF_Param_BUTTON, "Load Model", 109));
     parameters.push_back(Param(10, PF_Param_GROUP_END, "", 110));
+    parameters.push_back(Param(11, PF_Param_ARBITRARY_DATA, "Ramp", 111));
     return nq::tool::ParameterTable(std::move(parameters));
 }
 
@@ -78,6 +79,8 @@ TEST(ParamValuesTest, ValuesReachTheHostInItsUnits) {
     EXPECT_FALSE(model.value.has_value());
     EXPECT_EQ(*model.layerFile, "/models/cube.obj");
     EXPECT_EQ(model.index, 8);
+    // Custom values go to the effect as JSON text.
+    EXPECT_EQ(*set("Ramp", R"({"keys": [0, 1]})").customText, R"({"keys":[0,1]})");
 
     // The JSON form: by id, typed values.
     const auto byId = [&](int64_t id, const json& value) {
@@ -87,6 +90,7 @@ TEST(ParamValuesTest, ValuesReachTheHostInItsUnits) {
     EXPECT_DOUBLE_EQ(byId(102, 0.75).value->fs_d.value, 0.75);
     EXPECT_EQ(byId(104, true).value->bd.value, 1);
     EXPECT_EQ(byId(105, json::array({0.0, 0.0, 1.0})).value->cd.value.blue, 255);
+    EXPECT_EQ(*byId(111, json{{"a", 1}}).customText, R"({"a":1})");
 }
 
 struct RefusedCase {
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AngleHuge", "Turn", "1000", "parameter \"Turn\": 1000.0 is out of range: more than 32767 degrees"},
         RefusedCase{"Button", "Load Model", "1",
                     "parameter \"Load Model\": \"1\" cannot be set: mirvo-render sets no button"},
-        RefusedCase{"EmptyPath", "Model File", "", "parameter \"Model File\": \"\" is not a file path"}),
+        RefusedCase{"EmptyPath", "Model File", "", "parameter \"Model File\": \"\" is not a file path"},
+        RefusedCase{"CustomNotJson", "Ramp", "{keys", "parameter \"Ramp\": \"{keys\" is not JSON"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(ParamValuesTest, JsonValuesOfTheWrongTypeAreRefused) {
@@ -172,7 +177,7 @@ TEST(ParamValuesTest, UnknownNamesAndIdsListWhatTheEffectHas) {
         EXPECT_EQ(std::string(e.what()),
                   "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
                   "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Scale\", \"Model File\", \"Load "
-                  "Model\")");
+                  "Model\", \"Ramp\")");
     }
     try {
         table.ById(999, "--values \"v.json\" entry 2");

@@ -44,7 +44,6 @@ std::string KindName(PF_ParamType type) {
     case PF_Param_GROUP_START: return "group";
     case PF_Param_POINT: return "point";
     case PF_Param_POINT_3D: return "3-D point";
-    case PF_Param_ARBITRARY_DATA: return "custom value";
     default: return fmt::format("parameter of host type {}", type);
     }
 }
@@ -138,6 +137,7 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
     ParamAssignment assignment;
     assignment.index = parameter.index;
     assignment.name = ParameterName(parameter.def);
+    assignment.input = input;
     PF_ParamDefUnion u = parameter.def.u;
     const PF_ParamDef& def = parameter.def;
     switch (def.param_type) {
@@ -208,6 +208,9 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
         }
         assignment.layerFile = value.get<std::string>();
         return assignment;
+    case PF_Param_ARBITRARY_DATA:
+        assignment.customText = value.dump();
+        return assignment;
     default: Refuse(input, parameter, value.dump(), "cannot be set: mirvo-render sets no " + KindName(def.param_type));
     }
     assignment.value = u;
@@ -265,6 +268,15 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
             start = comma + 1;
         }
         return ValueFromJson(parameter, channels, input);
+    }
+    case PF_Param_ARBITRARY_DATA: {
+        nlohmann::json value;
+        try {
+            value = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::parse_error&) {
+            Refuse(input, parameter, "\"" + text + "\"", "is not JSON");
+        }
+        return ValueFromJson(parameter, value, input);
     }
     default: return ValueFromJson(parameter, text, input);
     }

@@ -11,7 +11,8 @@
 // Values follow the effect's JSON form: sliders as numbers (a percent
 // slider as a fraction), angles in radians, checkboxes as booleans, popups
 // as 0-based item numbers, colours as [R, G, B] in 0..1, file and layer
-// parameters as file paths.
+// parameters as file paths, custom values as the JSON the effect gives them
+// (on the command line: JSON text).
 
 #include "RenderOptions.h"
 
@@ -31,13 +32,16 @@ struct HostParameter {
     PF_ParamDef def{};
 };
 
-// The value of one parameter: a record union, or for layer parameters the
-// file its layer shows.
+// The value of one parameter: a record union, for layer parameters the file
+// its layer shows, or for custom (arbitrary-data) parameters the JSON text
+// that the effect scans into its value.
 struct ParamAssignment {
     PF_ParamIndex index = 0;
     std::string name;
+    std::string input;  // where the value came from
     std::optional<PF_ParamDefUnion> value;
     std::optional<std::filesystem::path> layerFile;
+    std::optional<std::string> customText;
 };
 
 class ParameterTable {

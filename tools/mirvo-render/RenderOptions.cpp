@@ -375,7 +375,7 @@ smart pre-render and render of every frame, then setdown.
                        sliders (angles in radians), true/false for checkboxes,
                        an item name or 0-based item number for popups, R,G,B
                        (0..1) for colours, a file path for file and layer
-                       parameters
+                       parameters, JSON for custom values
   --size WxH           frame size in pixels, 1 to {max} a side (default
                        960x540, or the source image's size)
   --bit-depth N        8, 16 or 32 bits per channel (default 8)

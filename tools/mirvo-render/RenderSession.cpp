@@ -200,6 +200,8 @@ private:
                 mStore->SetValue(assignment.index, *assignment.value);
             } else if (assignment.layerFile) {
                 ShowFileInLayer(assignment, images);
+            } else if (assignment.customText) {
+                SetCustomValue(assignment);
             }
         }
         if (mOptions.source == SourceKind::Image) {
@@ -237,6 +239,17 @@ private:
             }
             assignments.push_back(
                 ValueFromJson(table.All()[kModelFileParameter], mOptions.sourcePath.string(), input));
+        }
+    }
+
+    // The effect scans the text into its value; text it refuses is input
+    // refused, with the effect's reason.
+    void SetCustomValue(const ParamAssignment& assignment) {
+        try {
+            mStore->Arbitrary(assignment.index).PasteText(*assignment.customText);
+        } catch (const std::exception& e) {
+            throw InputError(fmt::format("{}: parameter \"{}\": {} was refused by the effect: {}", assignment.input,
+                                         assignment.name, *assignment.customText, e.what()));
         }
     }
 
