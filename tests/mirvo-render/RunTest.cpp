@@ -34,7 +34,7 @@ bool MissesAVulkanDevice(const std::string& message) {
 
 // The pattern at output pixel (x, y), straight RGBA in 0..1.
 std::array<double, 4> Expected(uint32_t x, uint32_t y, double level, int sourceType) {
-    return {double(x % 16) / 15.0, level, double(sourceType) / 3.0, (x + y) % 3 == 0 ? 0.5 : 1.0};
+    return {double(x % 16) / 15.0, level * double(y % 8) / 7.0, double(sourceType) / 3.0, (x + y) % 3 == 0 ? 0.5 : 1.0};
 }
 
 class RunTest : public ::testing::Test {

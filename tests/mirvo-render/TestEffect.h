@@ -6,8 +6,8 @@
 // 12), drawing a pattern that the tests compute on their own:
 //
 // output pixel (x, y), straight colour: alpha 0.5 where (x + y) % 3 == 0,
-// else 1; red (x % 16) / 15; green the Level value; blue the Source Type
-// item / 3.
+// else 1; red (x % 16) / 15; green the Level value times (y % 8) / 7; blue
+// the Source Type item / 3.
 //
 // Its failures are the tool's to report: the "3D Model" item fails with a
 // message naming the model file the effect sees, and "Report Camera" fails

@@ -1,7 +1,8 @@
 // The mirvo-render test effect's picture: a strip of four vertices covers the
 // target; output pixel p gets alpha 0.5 where (p.x + p.y) is a multiple of
-// 3 (else 1), red (p.x mod 16) / 15, green the Level parameter and blue the
-// Source Type item / 3, premultiplied as drawn colour is.
+// 3 (else 1), red (p.x mod 16) / 15, green the Level parameter times
+// (p.y mod 8) / 7 and blue the Source Type item / 3, premultiplied as drawn
+// colour is.
 
 struct PatternConstants
 {
@@ -29,6 +30,6 @@ float4 PSMain(VSOutput input) : SV_Target
 {
     int2 p = (Constants.pivot.xy + int2(input.position.xy)) / Constants.pivot.z;
     float alpha = ((p.x + p.y) % 3 == 0) ? 0.5 : 1.0;
-    float3 color = float3((p.x % 16) / 15.0, Constants.values.x, Constants.values.y);
+    float3 color = float3((p.x % 16) / 15.0, Constants.values.x * (p.y % 8) / 7.0, Constants.values.y);
     return float4(color * alpha, alpha);
 }
