@@ -8,11 +8,14 @@
 #
 # (the full graph is in plugin-base/CMakeLists.txt). Every public header
 # belongs to exactly one library (HEADERS, relative to
-# plugin-base/Include/PluginBase). Before a library compiles, its sources and
-# headers are checked: each #include <PluginBase/...> must name a header of
-# the library itself or of a library it links, directly or not. An include
-# that runs against the links (the render layer including the host bridge, a
-# cycle between two areas) fails the build, naming the file and the header.
+# plugin-base/Include/PluginBase). A library compiles against an include root
+# of its own (build/include/<library>/PluginBase/..., links to the headers
+# where they are) holding only its headers and those of the libraries it
+# links, directly or not: an include that runs against the links (the render
+# layer including the host bridge, a cycle between two areas) does not
+# compile. Before the compiler runs, the same rule is checked over the
+# library's sources and headers, naming the file, the header and its owner.
+# Programs that link `nqbase` see the whole of plugin-base/Include.
 #
 #   nq_framework_library(<name> SOURCES <files> [HEADERS <headers or globs>]
 #                        [DEPENDS <framework libraries>] [LIBS <other libraries>])
@@ -23,9 +26,9 @@ set(NQ_LAYERING_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckLayering.cmake)
 function(nq_framework_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;HEADERS;DEPENDS;LIBS")
   add_library(${name} STATIC ${ARG_SOURCES})
-  # Same compile settings for every area (the framework's include root, the
-  # platform and the third-party headers); what an area may include is
-  # decided by the layering check, not by what the compiler can see.
+  # Same compile settings for every area (the platform and the third-party
+  # headers); the framework's headers come from the library's own include
+  # root, made by nq_framework_finish.
   target_link_libraries(${name} PUBLIC nq_framework_settings ${ARG_DEPENDS} ${ARG_LIBS}
                                 PRIVATE nq_directx_headers)
   nq_target_warnings(${name})
@@ -93,6 +96,15 @@ function(nq_framework_finish)
       get_property(depHeaders GLOBAL PROPERTY NQ_FRAMEWORK_${dep}_HEADERS)
       list(APPEND allowed ${depHeaders})
     endforeach()
+    # The library's include root: links to exactly the headers it may see.
+    set(root ${CMAKE_BINARY_DIR}/include/${name})
+    file(REMOVE_RECURSE ${root})
+    foreach(header IN LISTS allowed)
+      get_filename_component(directory ${root}/PluginBase/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${directory})
+      file(CREATE_LINK ${NQ_FRAMEWORK_INCLUDE}/PluginBase/${header} ${root}/PluginBase/${header} SYMBOLIC)
+    endforeach()
+    target_include_directories(${name} PRIVATE ${root})
     set(owners)
     foreach(other IN LISTS libraries)
       get_property(otherHeaders GLOBAL PROPERTY NQ_FRAMEWORK_${other}_HEADERS)
