@@ -1,7 +1,7 @@
 # The framework's shader table, registered by the Render constructor after the
 # effect's. One line per shader, in registration order (cmake/Shaders.cmake).
 nq_shader_table(nq_framework_shaders
-  TARGET nqbase
+  TARGET nq_framework_shader_table
   FUNCTION nq::render::RegisterFrameworkEmbeddedShaders
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 

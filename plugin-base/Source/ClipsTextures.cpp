@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace nq {
@@ -48,16 +49,20 @@ void RecordAndWait(render::Device& device, const std::string& name, Record&& rec
 
 }  // namespace
 
+ClipsTextures& GetClipsTextures(render::Device& device, render::ThreadResourcesCache& cache) {
+    return cache.GetOrCreate<ClipsTextures>("ClipsTextures",
+                                            [&] { return std::make_unique<ClipsTextures>(device, cache); });
+}
+
 ClipsTextures::ClipsTextures(render::Device& device, render::ThreadResourcesCache& cache)
     : mDevice(device), mCache(cache) {}
 
 ClipsTextures::~ClipsTextures() = default;
 
 CopyFromBufferToTexture& ClipsTextures::GetUploader() {
-    if (!mCache.mClipUploader) {
-        mCache.mClipUploader = std::make_unique<CopyFromBufferToTexture>(mDevice, "UpdateClipsTextures");
-    }
-    return *mCache.mClipUploader;
+    return mCache.GetOrCreate<CopyFromBufferToTexture>("UpdateClipsTextures", [&] {
+        return std::make_unique<CopyFromBufferToTexture>(mDevice, "UpdateClipsTextures");
+    });
 }
 
 void ClipsTextures::Update(int position, std::string_view textureName, int frameIndex, int frameCount,

@@ -75,11 +75,9 @@ render::Format PluginBaseCommon::GetRenderFormat(PixelChannels channels, Channel
 
 OutputConverter& PluginBaseCommon::GetConverter(render::Device& device, render::ThreadResourcesCache& cache,
                                                 bool unpremultiply) {
-    std::unique_ptr<OutputConverter>& slot = cache.mConverters[unpremultiply ? 1 : 0];
-    if (!slot) {
-        slot = std::make_unique<OutputConverter>();
-    }
-    OutputConverter& converter = *slot;
+    OutputConverter& converter = cache.GetOrCreate<OutputConverter>(
+        unpremultiply ? "OutputConverterUnmultiply" : "OutputConverterNone",
+        [] { return std::make_unique<OutputConverter>(); });
     const char* kind = unpremultiply ? "Unmultiply" : "None";
     if (!converter.mShaderLibrary) {
         converter.mShaderLibrary = device.CreateShaderLibraryFromEmbeddedData(std::string("Convert") + kind, {});
@@ -210,10 +208,8 @@ void PluginBaseCommon::DrawTiledToOutput(render::Device& device, DrawContext& co
     render::Texture& outputTarget = GetRenderTarget(device, cache.mOutputRenderTargets, "PluginBaseOutputRenderTarget",
                                                     rgbaFormat, tiling.targetWidth, tiling.targetHeight);
     const int32_t bpp = GetChannelsCount(output.mPixelChannels) * GetChannelSize(output.mChannelFormat);
-    if (!cache.mCopyUtil) {
-        cache.mCopyUtil = std::make_unique<CopyFromTextureToBuffer>(device, "CopyUtil");
-    }
-    CopyFromTextureToBuffer& copier = *cache.mCopyUtil;
+    CopyFromTextureToBuffer& copier = cache.GetOrCreate<CopyFromTextureToBuffer>(
+        "CopyUtil", [&] { return std::make_unique<CopyFromTextureToBuffer>(device, "CopyUtil"); });
     render::CommandQueue& queue = *device.GetCurrentThreadContext().mCommandQueue;
 
     for (int32_t i = 0; i < tiling.tilesX; ++i) {

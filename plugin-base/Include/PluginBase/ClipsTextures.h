@@ -65,4 +65,7 @@ private:
     render::UniquePtr<render::Texture> mEmpty;
 };
 
+// The thread's clip textures kept by the context's cache, made on first use.
+ClipsTextures& GetClipsTextures(render::Device& device, render::ThreadResourcesCache& cache);
+
 }  // namespace nq

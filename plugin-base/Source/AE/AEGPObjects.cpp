@@ -5,8 +5,8 @@
 #include <PluginBase/AE/AEGPMaskPaths.h>
 #include <PluginBase/AE/AEGPStreams.h>
 #include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/AE/RunningPluginAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
-#include <PluginBase/PluginBase.h>
 
 #include <utf8.h>
 
@@ -43,7 +43,7 @@ std::u16string ReadUtf16(const void* data, std::size_t size) {
 // --- Suites ------------------------------------------------------------------
 
 Suites::Suites() : mPluginId(0), mEffectRef(InData()->effect_ref), mSuites(InData()->pica_basicP) {
-    mPluginId = GetPlugin()->GetPluginAEID();
+    mPluginId = RunningPluginIdAE();
 }
 
 Effect Suites::GetEffect() {

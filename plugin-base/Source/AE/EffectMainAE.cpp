@@ -2,7 +2,9 @@
 
 #include <PluginBase/AE/ErrorReportAE.h>
 #include <PluginBase/AE/HandleAE.h>
+#include <PluginBase/AE/RunningPluginAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/PluginBase.h>
 
@@ -64,6 +66,9 @@ PluginBase& PluginFor(PF_Cmd cmd) {
 }
 
 void GlobalSetup(PF_InData* in_data, PF_OutData* out_data) {
+    // What the layers below the host bridge report (the render's release
+    // steps and queue callbacks) goes into the running host call's message.
+    SetErrorReporter(&ReportErrorAE);
     PF_Handle globalData = CreateGlobalData();
     out_data->global_data = globalData;
     in_data->global_data = globalData;
@@ -135,6 +140,22 @@ PluginBase* GetPlugin() {
     }
     return record->get();
 }
+
+namespace {
+
+// The running plug-in for the host objects and parameters below the bridge;
+// installed when this file is linked in, as every program that has a plug-in
+// object does (GetPlugin lives here).
+[[maybe_unused]] const bool kRunningPluginHooksInstalled = [] {
+    RunningPluginHooksAE hooks;
+    hooks.pluginId = [] { return GetPlugin()->GetPluginAEID(); };
+    hooks.setReturnMessage = [](const std::string& text) { GetPlugin()->SetReturnMessage(text); };
+    hooks.importFolderName = [] { return GetPlugin()->GetImportFolderName(); };
+    SetRunningPluginHooksAE(hooks);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace nq
 

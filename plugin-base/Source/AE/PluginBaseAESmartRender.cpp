@@ -203,7 +203,7 @@ void PluginBaseAE::SmartRender(PF_SmartRenderExtra* extra) {
     }
 
     StateDump dump(dumpState, &manager);
-    ClipsTextures& clipsTextures = device.GetThreadResourcesCache().GetClipsTextures(device);
+    ClipsTextures& clipsTextures = GetClipsTextures(device, device.GetThreadResourcesCache());
     ClipContentProviderFromRequestAE provider(in->effect_ref, *extra, data->mCheckoutIds);
     const InputContents inputs = MakeInputContents(provider, data->mRequests, dump);
 

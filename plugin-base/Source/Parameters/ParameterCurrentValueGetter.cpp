@@ -2,6 +2,10 @@
 
 #include <PluginBase/Exception.h>
 
+#include <iterator>
+
+#include <utf8.h>
+
 namespace nq {
 
 ParameterCurrentValueGetter::ParameterCurrentValueGetter(const ParametersManagerBase& manager,
@@ -149,6 +153,28 @@ std::vector<std::u16string> ParameterCurrentValueGetter::DoGetFilePaths(const Pa
         return {};
     }
     return {std::move(path)};
+}
+
+ScriptValue ParameterCurrentValueGetter::GetScriptValue(int32_t index) {
+    const ParameterDescription& description = GetDescription(index);
+    switch (description.mValueType) {
+    case ParameterValueType::None:
+    case ParameterValueType::Clip: return std::monostate{};
+    case ParameterValueType::Int: return static_cast<int32_t>(GetInt(index));
+    case ParameterValueType::Double: return GetDouble(index);
+    case ParameterValueType::Vec2: return GetSerializedVec2(index);
+    case ParameterValueType::Vec3: return GetSerializedVec3(index);
+    case ParameterValueType::Bool: return GetBool(index);
+    case ParameterValueType::FilePath: {
+        const std::u16string path = GetFilePath(index, true);
+        std::string utf8;
+        utf8::utf16to8(path.begin(), path.end(), std::back_inserter(utf8));
+        return utf8;
+    }
+    case ParameterValueType::Popup: return static_cast<int32_t>(GetPopup(index));
+    case ParameterValueType::Custom: return GetCustom(index);
+    }
+    return std::monostate{};
 }
 
 }  // namespace nq

@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/ParameterPacker.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
 
 namespace nq::render {
@@ -40,7 +40,7 @@ void FontManager::Cleanup() noexcept {
     mLibrary = nullptr;
     // Runs while the owner is destroyed: a failure is reported to the host,
     // never thrown.
-    ReportExceptionsAE([&] {
+    ReportExceptions([&] {
         if (const FT_Error error = FT_Done_FreeType(library); error != 0) {
             NQ_THROW("Failed to call free type function with error {}: {}", FreeTypeErrorText(error),
                      "FT_Done_FreeType(mLibrary)");

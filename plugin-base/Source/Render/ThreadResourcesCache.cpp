@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <PluginBase/ClipsTextures.h>
-#include <PluginBase/OutputConverter.h>
+#include <PluginBase/Exception.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
-#include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
 namespace nq::render {
 
@@ -30,13 +27,26 @@ std::string GetSamplerDescriptionText(const SamplerDescription& description) {
 
 ThreadResourcesCache::ThreadResourcesCache() = default;
 
-ThreadResourcesCache::~ThreadResourcesCache() = default;
-
-ClipsTextures& ThreadResourcesCache::GetClipsTextures(Device& device) {
-    if (!mClipsTextures) {
-        mClipsTextures = std::make_unique<ClipsTextures>(device, *this);
+ThreadResourcesCache::~ThreadResourcesCache() {
+    while (!mObjects.empty()) {
+        mObjects.pop_back();
     }
-    return *mClipsTextures;
+}
+
+void* ThreadResourcesCache::FindObject(std::string_view key, const std::type_info& type) const {
+    for (const KeptObject& kept : mObjects) {
+        if (kept.key == key) {
+            if (*kept.type != type) {
+                NQ_THROW("Cached object \"{}\" was made as {}, not {}", key, kept.type->name(), type.name());
+            }
+            return kept.object.get();
+        }
+    }
+    return nullptr;
+}
+
+void ThreadResourcesCache::AddObject(std::string_view key, const std::type_info& type, std::shared_ptr<void> object) {
+    mObjects.push_back(KeptObject{std::string(key), &type, std::move(object)});
 }
 
 DescriptorRange& ThreadResourcesCache::GetSamplerDescriptorRange(Device& device,

@@ -7,7 +7,7 @@
 #include <duktape.h>
 
 namespace nq {
-class ParameterCurrentValueGetter;
+class ScriptValueSource;
 }
 
 namespace nq::script {
@@ -28,7 +28,7 @@ bool CopyFloats(duk_context* context, duk_idx_t object, float* values, duk_size_
 // values.
 void PushNewObject(duk_context* context, const char* className, const float* values, duk_size_t count);
 
-// Pushes a new "ParameterCurrentValueGetter" object bound to the getter.
-void PushBoundValueGetter(duk_context* context, ParameterCurrentValueGetter* getter);
+// Pushes a new "ParameterCurrentValueGetter" object bound to the source.
+void PushBoundValueGetter(duk_context* context, ScriptValueSource* source);
 
 }  // namespace nq::script

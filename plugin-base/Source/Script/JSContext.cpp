@@ -241,8 +241,8 @@ void JSContext::PushMat4x4(const glm::mat4& matrix) {
     });
 }
 
-void JSContext::PushValueGetter(ParameterCurrentValueGetter& getter) {
-    ParameterCurrentValueGetter* address = &getter;
+void JSContext::PushValueGetter(ScriptValueSource& source) {
+    ScriptValueSource* address = &source;
     Protected("nq::JSContext::PushValueGetter", "Failed to bind a value getter", 0, 1,
               [address](duk_context* context) -> duk_ret_t {
                   script::PushBoundValueGetter(context, address);

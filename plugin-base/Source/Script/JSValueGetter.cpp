@@ -1,20 +1,18 @@
-// "ParameterCurrentValueGetter": Get(index) reads a parameter through the
-// bound native getter. A failure of the getter is parked for the protected
-// call that runs the script (the caller rethrows it) and raised in the
-// script as an Error carrying its text.
+// "ParameterCurrentValueGetter": Get(index) reads a value through the bound
+// native source (the parameters' value getter). A failure of the source is
+// parked for the protected call that runs the script (the caller rethrows
+// it) and raised in the script as an Error carrying its text.
 
 #include "JSClasses.h"
 
-#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
-#include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Script/JSContext.h>
+#include <PluginBase/Script/ScriptValueSource.h>
 
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
-
-#include <utf8.h>
+#include <variant>
 
 namespace nq::script {
 
@@ -58,38 +56,27 @@ bool PushVectorSafely(duk_context* context, PushedVector pushed) {
                &pushed, 0, 1) == DUK_EXEC_SUCCESS;
 }
 
-// Pushes the value of the parameter at index; on failure parks the
-// exception, writes its text into message and returns false.
-bool PushParameterValue(duk_context* context, ParameterCurrentValueGetter& getter, int32_t index, char* message,
-                        size_t messageSize) noexcept {
+// Pushes the source's value at index; on failure parks the exception,
+// writes its text into message and returns false.
+bool PushSourceValue(duk_context* context, ScriptValueSource& source, int32_t index, char* message,
+                     size_t messageSize) noexcept {
     try {
-        const ParameterDescription& description = getter.GetDescription(index);
+        const ScriptValue value = source.GetScriptValue(index);
         bool pushed = true;
-        switch (description.mValueType) {
-        case ParameterValueType::None:
-        case ParameterValueType::Clip: duk_push_undefined(context); break;
-        case ParameterValueType::Int: duk_push_int(context, getter.GetInt(index)); break;
-        case ParameterValueType::Double: duk_push_number(context, getter.GetDouble(index)); break;
-        case ParameterValueType::Vec2: {
-            const glm::vec2 value = getter.GetSerializedVec2(index);
-            pushed = PushVectorSafely(context, {"vec2", {value.x, value.y, 0.0f, 0.0f}, 2});
-            break;
-        }
-        case ParameterValueType::Vec3: {
-            const glm::vec3 value = getter.GetSerializedVec3(index);
-            pushed = PushVectorSafely(context, {"vec3", {value.x, value.y, value.z, 0.0f}, 3});
-            break;
-        }
-        case ParameterValueType::Bool: duk_push_boolean(context, getter.GetBool(index)); break;
-        case ParameterValueType::FilePath: {
-            const std::u16string path = getter.GetFilePath(index, true);
-            std::string utf8;
-            utf8::utf16to8(path.begin(), path.end(), std::back_inserter(utf8));
-            pushed = PushTextSafely(context, utf8);
-            break;
-        }
-        case ParameterValueType::Popup: duk_push_int(context, getter.GetPopup(index)); break;
-        case ParameterValueType::Custom: pushed = PushTextSafely(context, getter.GetCustom(index)); break;
+        if (const auto* number = std::get_if<int32_t>(&value)) {
+            duk_push_int(context, *number);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            duk_push_number(context, *real);
+        } else if (const auto* flag = std::get_if<bool>(&value)) {
+            duk_push_boolean(context, *flag);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            pushed = PushTextSafely(context, *text);
+        } else if (const auto* v2 = std::get_if<glm::vec2>(&value)) {
+            pushed = PushVectorSafely(context, {"vec2", {v2->x, v2->y, 0.0f, 0.0f}, 2});
+        } else if (const auto* v3 = std::get_if<glm::vec3>(&value)) {
+            pushed = PushVectorSafely(context, {"vec3", {v3->x, v3->y, v3->z, 0.0f}, 3});
+        } else {
+            duk_push_undefined(context);
         }
         if (!pushed) {
             duk_pop(context);
@@ -109,7 +96,7 @@ bool PushParameterValue(duk_context* context, ParameterCurrentValueGetter& gette
 
 duk_ret_t Get(duk_context* context) {
     const duk_double_t number = duk_require_number(context, 0);
-    ParameterCurrentValueGetter* getter = nullptr;
+    ScriptValueSource* getter = nullptr;
     duk_push_this(context);
     if (duk_is_object(context, -1)) {
         duk_get_prop_string(context, -1, kPtrKey);
@@ -127,7 +114,7 @@ duk_ret_t Get(duk_context* context) {
     // Truncated toward zero; values outside int32 address no description.
     const int32_t index = std::isfinite(number) && std::fabs(number) < 2147483647.0 ? static_cast<int32_t>(number) : -1;
     char message[512];
-    if (!PushParameterValue(context, *getter, index, message, sizeof(message))) {
+    if (!PushSourceValue(context, *getter, index, message, sizeof(message))) {
         return duk_error(context, DUK_ERR_ERROR, "%s", message);
     }
     return 1;
@@ -144,7 +131,7 @@ void RegisterValueGetterClass(duk_context* context) {
     duk_put_global_string(context, kGetterClass);
 }
 
-void PushBoundValueGetter(duk_context* context, ParameterCurrentValueGetter* getter) {
+void PushBoundValueGetter(duk_context* context, ScriptValueSource* getter) {
     duk_push_object(context);
     duk_get_global_string(context, kGetterClass);
     duk_get_prop_string(context, -1, "prototype");

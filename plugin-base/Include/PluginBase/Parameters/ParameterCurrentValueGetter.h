@@ -9,6 +9,7 @@
 
 #include <PluginBase/Parameters/ParameterDescriptionGetter.h>
 #include <PluginBase/Parameters/SpatialValues.h>
+#include <PluginBase/Script/ScriptValueSource.h>
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ class VectorPath2DQuery;
 
 using VectorPath2DQueryPtr = std::unique_ptr<VectorPath2DQuery, std::function<void(VectorPath2DQuery*)>>;
 
-class ParameterCurrentValueGetter : public ParameterDescriptionGetter {
+class ParameterCurrentValueGetter : public ParameterDescriptionGetter, public ScriptValueSource {
 public:
     ParameterCurrentValueGetter(const ParametersManagerBase& manager, const SpatialValues& spatialValues);
     ~ParameterCurrentValueGetter() override;
@@ -47,6 +48,10 @@ public:
     bool HasClip(int32_t index);
     int GetPopup(int32_t index);
     std::string GetCustom(int32_t index);
+
+    // The value as a script's "ParameterCurrentValueGetter" reads it:
+    // serialized vectors, paths in UTF-8, undefined for clips.
+    ScriptValue GetScriptValue(int32_t index) override;
     VectorPath2DQueryPtr GetVectorPath2DQuery();
 
     // The value of a Custom parameter as its type: the type's starting value

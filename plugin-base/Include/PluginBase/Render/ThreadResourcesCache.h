@@ -10,12 +10,17 @@
 //
 // Members are added by the utilities that fill them; they are destroyed in
 // reverse order, so descriptor ranges go back to their heaps before the
-// context's heaps are destroyed.
+// context's heaps are destroyed. The objects of the layers above the render
+// core (clip textures, output conversions, copy utilities) are kept by key,
+// so that this layer never names their types.
 
-#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/RenderPass.h>
@@ -23,13 +28,6 @@
 #include <PluginBase/Render/Sampler.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/Render/UniquePtr.h>
-
-namespace nq {
-class ClipsTextures;
-class CopyFromBufferToTexture;
-class CopyFromTextureToBuffer;
-struct OutputConverter;
-}  // namespace nq
 
 namespace nq::render {
 
@@ -75,20 +73,31 @@ public:
     UniquePtr<DescriptorRange> mPluginRenderTargetRange;
     UniquePtr<DescriptorRange> mConversionRenderTargetRange;
 
-    // The thread's clip textures, made on first use.
-    ClipsTextures& GetClipsTextures(Device& device);
+    // The object of that key, made by `make` (returning std::unique_ptr<T>)
+    // on first use. Objects are destroyed with the cache before every member
+    // above, the last made first. A key asked for with another type fails.
+    template <class T, class Make>
+    T& GetOrCreate(std::string_view key, Make&& make) {
+        if (void* found = FindObject(key, typeid(T))) {
+            return *static_cast<T*>(found);
+        }
+        std::unique_ptr<T> made = std::forward<Make>(make)();
+        T& object = *made;
+        AddObject(key, typeid(T), std::shared_ptr<void>(std::move(made)));
+        return object;
+    }
 
 private:
-    std::unique_ptr<ClipsTextures> mClipsTextures;
+    struct KeptObject {
+        std::string key;
+        const std::type_info* type = nullptr;
+        std::shared_ptr<void> object;
+    };
 
-public:
-    // The output conversion, [0] plain and [1] un-premultiplying, completed
-    // on first use by the tiled output draw.
-    std::array<std::unique_ptr<OutputConverter>, 2> mConverters;
-    // "CopyUtil": reads the drawn tiles back (tiled output draw).
-    std::unique_ptr<CopyFromTextureToBuffer> mCopyUtil;
-    // "UpdateClipsTextures": uploads the clips (clip textures).
-    std::unique_ptr<CopyFromBufferToTexture> mClipUploader;
+    void* FindObject(std::string_view key, const std::type_info& type) const;
+    void AddObject(std::string_view key, const std::type_info& type, std::shared_ptr<void> object);
+
+    std::vector<KeptObject> mObjects;
 };
 
 }  // namespace nq::render

@@ -27,9 +27,10 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <PluginBase/Script/ScriptValueSource.h>
+
 namespace nq {
 
-class ParameterCurrentValueGetter;
 class TextFileLoader;
 
 class JSContext {
@@ -51,9 +52,9 @@ public:
     // function on the value stack.
     void PCompile(const std::filesystem::path& fileName, duk_uint_t flags);
 
-    // Pushes a new "ParameterCurrentValueGetter" object bound to the getter,
+    // Pushes a new "ParameterCurrentValueGetter" object bound to the source,
     // which must outlive every script call that can reach the object.
-    void PushValueGetter(ParameterCurrentValueGetter& getter);
+    void PushValueGetter(ScriptValueSource& source);
     void PushMat4x4(const glm::mat4& matrix);
 
     // The numbers of the vector or matrix object at a stack index; an object

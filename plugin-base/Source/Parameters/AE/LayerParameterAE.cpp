@@ -1,7 +1,7 @@
 #include <PluginBase/Parameters/AE/LayerParameterAE.h>
 
 #include <PluginBase/AE/AEGPStreams.h>
-#include <PluginBase/PluginBase.h>
+#include <PluginBase/AE/RunningPluginAE.h>
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ constexpr A_Time kLayerTimeZero = {0, 1};
 
 void Report(bool report, const char* message) {
     if (report) {
-        GetPlugin()->SetReturnMessage(message);
+        SetRunningPluginReturnMessageAE(message);
     }
 }
 

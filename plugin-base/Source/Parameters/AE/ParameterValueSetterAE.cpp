@@ -2,10 +2,10 @@
 
 #include "HostValuesAE.h"
 
+#include <PluginBase/AE/RunningPluginAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/AE/LayerParameterAE.h>
-#include <PluginBase/PluginBase.h>
 
 namespace nq {
 
@@ -110,7 +110,7 @@ void ParameterValueSetterAE::DoSetFilePath(const ParameterDescription& descripti
     }
     // The layer is chosen through the effect's stream at once; the parameter
     // record of this call is not touched.
-    SetLayerParameterFromPathAE(description.mHostIndex, path, GetPlugin()->GetImportFolderName());
+    SetLayerParameterFromPathAE(description.mHostIndex, path, RunningPluginImportFolderNameAE());
 }
 
 void ParameterValueSetterAE::DoSetClipPath(const ParameterDescription&, const std::u16string&) {

@@ -1,6 +1,6 @@
 #include <PluginBase/Render/Vulkan/CommandListVulkan.h>
 
-#include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
@@ -31,7 +31,7 @@ CommandListVulkan::~CommandListVulkan() {
         // Normally reached already (the caller waited on the event); after an
         // early exit it keeps the buffer and the attached objects alive until
         // the GPU is done with them.
-        ReportExceptionsAE([&] { mQueue.WaitForValue(mSubmittedValue); });
+        ReportExceptions([&] { mQueue.WaitForValue(mSubmittedValue); });
     }
     mQueue.ReturnCommandBufferToCache(mCommandBuffer);
 }

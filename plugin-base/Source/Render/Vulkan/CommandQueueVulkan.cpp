@@ -1,6 +1,6 @@
 #include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
 
-#include <PluginBase/AE/ErrorReportAE.h>
+#include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/SwapChain.h>
@@ -64,7 +64,7 @@ CommandQueueVulkan::~CommandQueueVulkan() { Cleanup(); }
 
 void CommandQueueVulkan::Cleanup() noexcept {
     const VkDevice vkDevice = mDevice.GetNativeDevice();
-    ReportExceptionsAE([&] {
+    ReportExceptions([&] {
         if (mSemaphore != VK_NULL_HANDLE) {
             // The last submission may still run and signal the semaphore.
             const uint64_t lastValue = mNextValue - 1;

@@ -63,6 +63,7 @@ CommandList& ComputeCommandEncoderVulkan::GetCommandList() {
 void ComputeCommandEncoderVulkan::SetPipelineState(ComputePipelineState& pipelineState) {
     auto& pipeline = NQ_CHECKED_CAST(ComputePipelineStateVulkan, pipelineState);
     mCommon.SetPipeline(pipeline.GetNativePipeline(), pipeline.GetLayout());
+    mPipeline = &pipeline;
 }
 
 void ComputeCommandEncoderVulkan::SetRootSignature(RootSignature& rootSignature) {
@@ -70,16 +71,22 @@ void ComputeCommandEncoderVulkan::SetRootSignature(RootSignature& rootSignature)
 }
 
 void ComputeCommandEncoderVulkan::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ,
-                                           uint32_t /*threadGroupSizeX*/, uint32_t /*threadGroupSizeY*/,
-                                           uint32_t /*threadGroupSizeZ*/) {
+                                           uint32_t threadGroupSizeX, uint32_t threadGroupSizeY,
+                                           uint32_t threadGroupSizeZ) {
+    if (mPipeline != nullptr) {
+        mPipeline->CheckThreadGroupSize(threadGroupSizeX, threadGroupSizeY, threadGroupSizeZ);
+    }
     mCommon.BindPendingSet();
     vkCmdDispatch(mCommon.GetCommandBuffer(), groupsX, groupsY, groupsZ);
     mCommon.RetirePendingSet();
 }
 
 void ComputeCommandEncoderVulkan::DispatchIndirect(Buffer& argumentBuffer, int32_t offset,
-                                                   uint32_t /*threadGroupSizeX*/, uint32_t /*threadGroupSizeY*/,
-                                                   uint32_t /*threadGroupSizeZ*/) {
+                                                   uint32_t threadGroupSizeX, uint32_t threadGroupSizeY,
+                                                   uint32_t threadGroupSizeZ) {
+    if (mPipeline != nullptr) {
+        mPipeline->CheckThreadGroupSize(threadGroupSizeX, threadGroupSizeY, threadGroupSizeZ);
+    }
     auto& indirectBuffer = NQ_CHECKED_CAST(BufferVulkan, argumentBuffer);
     mCommon.BindPendingSet();
     vkCmdDispatchIndirect(mCommon.GetCommandBuffer(), indirectBuffer.GetNativeBuffer(),

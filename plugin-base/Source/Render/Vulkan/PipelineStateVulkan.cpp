@@ -45,6 +45,41 @@ ComputePipelineStateVulkan::ComputePipelineStateVulkan(DeviceVulkan& vulkanDevic
                                          &mPipeline),
                 "vkCreateComputePipelines(device, mDevice.GetPipelineCache(), 1, &computePipelineCreateInfo, "
                 "nullptr, &mPipeline)");
+    mThreadGroupSize = GetSpirvThreadGroupSize(shader.GetCode(), shader.GetCodeWords());
+}
+
+void ComputePipelineStateVulkan::CheckThreadGroupSize(uint32_t x, uint32_t y, uint32_t z) const {
+    const auto& compiled = mThreadGroupSize;
+    if (compiled[0] == 0) {
+        return;  // not stated as numbers in the code: nothing to compare
+    }
+    if (compiled[0] != x || compiled[1] != y || compiled[2] != z) {
+        NQ_THROW("Dispatch of pipeline {} computed for thread groups of {}x{}x{}, but its shader is compiled for "
+                 "{}x{}x{}",
+                 GetName(), x, y, z, compiled[0], compiled[1], compiled[2]);
+    }
+}
+
+std::array<uint32_t, 3> GetSpirvThreadGroupSize(const uint32_t* code, size_t words) noexcept {
+    constexpr uint32_t kMagic = 0x07230203;
+    constexpr uint32_t kOpExecutionMode = 16;
+    constexpr uint32_t kExecutionModeLocalSize = 17;
+    constexpr size_t kHeaderWords = 5;
+    if (code == nullptr || words < kHeaderWords || code[0] != kMagic) {
+        return {};
+    }
+    for (size_t i = kHeaderWords; i < words;) {
+        const uint32_t opcode = code[i] & 0xFFFFu;
+        const uint32_t count = code[i] >> 16;
+        if (count == 0 || i + count > words) {
+            break;
+        }
+        if (opcode == kOpExecutionMode && count >= 6 && code[i + 2] == kExecutionModeLocalSize) {
+            return {code[i + 3], code[i + 4], code[i + 5]};
+        }
+        i += count;
+    }
+    return {};
 }
 
 ComputePipelineStateVulkan::~ComputePipelineStateVulkan() {

@@ -15,6 +15,7 @@
 namespace nq::render {
 
 class CommandListVulkan;
+class ComputePipelineStateVulkan;
 class DeviceVulkan;
 
 class ComputeCommandEncoderVulkan : public ComputeCommandEncoder {
@@ -41,7 +42,8 @@ public:
 
     void SetPipelineState(ComputePipelineState& pipelineState) override;
     void SetRootSignature(RootSignature& rootSignature) override;
-    // The thread-group size is the shader's own; it is not used here.
+    // The thread-group size is the shader's own; a size other than the
+    // compiled one fails (the group count was computed for other threads).
     void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadGroupSizeX,
                   uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) override;
     void DispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
@@ -49,6 +51,7 @@ public:
 
 private:
     CommandEncoderCommonVulkan mCommon;
+    const ComputePipelineStateVulkan* mPipeline = nullptr;
 };
 
 }  // namespace nq::render

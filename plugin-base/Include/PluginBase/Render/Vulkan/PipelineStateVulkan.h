@@ -8,6 +8,7 @@
 // device allows it. Built on one thread; the pool then belongs to the thread
 // that records with the pipeline.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,11 +72,24 @@ public:
     PipelineLayoutVulkan& GetLayout() noexcept { return mLayout; }
     UniquePtr<DescriptorSetVulkan> GetDescriptorSet(CommandListVulkan& commandList);
 
+    // The thread-group size compiled into the shader ([numthreads]); zeros
+    // when the code does not state it as numbers.
+    const std::array<uint32_t, 3>& GetThreadGroupSize() const noexcept { return mThreadGroupSize; }
+
+    // Fails when the size a dispatch was computed with differs from the
+    // compiled one: the caller's group count would cover the wrong threads.
+    void CheckThreadGroupSize(uint32_t x, uint32_t y, uint32_t z) const;
+
 private:
     DeviceVulkan& mDevice;
     PipelineLayoutVulkan mLayout;
     VkPipeline mPipeline = VK_NULL_HANDLE;
+    std::array<uint32_t, 3> mThreadGroupSize{};
 };
+
+// The LocalSize execution mode of SPIR-V code (what [numthreads] compiles
+// to); zeros when the code has none stated as numbers.
+std::array<uint32_t, 3> GetSpirvThreadGroupSize(const uint32_t* code, size_t words) noexcept;
 
 class GraphicsPipelineStateVulkan : public GraphicsPipelineState {
 public:
