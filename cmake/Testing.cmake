@@ -11,6 +11,10 @@ function(nq_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   nq_target_warnings(${name})
   set(env "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
+  if(NQ_TSAN)
+    # The software Vulkan driver's own races are suppressed by name.
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp halt_on_error=1")
+  endif()
   if("gpu" IN_LIST ARG_LABELS)
     list(APPEND env "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
                     "NQ_VULKAN_VALIDATION=1")

@@ -44,11 +44,22 @@ PF_Handle EffectInstance::GetSequenceData() const {
     return mSequenceData;
 }
 
+PF_InData EffectInstance::Settings() const {
+    std::lock_guard lock(mMutex);
+    return mSettings;
+}
+
+void EffectInstance::SetParamCount(A_long count) {
+    std::lock_guard lock(mMutex);
+    mSettings.num_params = count;
+}
+
 CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
-    PF_InData in = mSettings;
+    PF_InData in;
     PF_OutData out{};
     {
         std::lock_guard lock(mMutex);
+        in = mSettings;
         in.global_data = cmd == PF_Cmd_GLOBAL_SETUP ? nullptr : mGlobalData;
         in.sequence_data = mSequenceData;
     }

@@ -173,11 +173,11 @@ ParamStore& ParamStore::FromEffectRef(PF_ProgPtr effectRef) {
 
 CallResult ParamStore::Setup() {
     Release();
-    mInstance.InDataSettings().num_params = 1;
+    mInstance.SetParamCount(1);
     CallResult result = mInstance.Call(PF_Cmd_PARAMS_SETUP);
     AdoptArbitraryData();
     std::lock_guard lock(mMutex);
-    mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
+    mInstance.SetParamCount(static_cast<A_long>(mParams.size()));
     if (result.err == PF_Err_NONE && result.out.num_params != static_cast<A_long>(mParams.size())) {
         mProblems.push_back("parameter setup reported " + std::to_string(result.out.num_params) +
                             " parameters but defined " + std::to_string(mParams.size()));
@@ -233,7 +233,7 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
     std::vector<PF_ParamDef> records;
     std::vector<PF_ParamDef*> pointers;
     std::vector<std::pair<ArbParam*, size_t>> arbitrary;
-    const PF_InData& settings = mInstance.InDataSettings();
+    const PF_InData settings = mInstance.Settings();
     const double seconds = Seconds(settings.current_time, settings.time_scale);
     {
         std::lock_guard lock(mMutex);
@@ -247,7 +247,7 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
             }
             records.back().uu.change_flags = 0;
         }
-        mInstance.InDataSettings().num_params = static_cast<A_long>(mParams.size());
+        mInstance.SetParamCount(static_cast<A_long>(mParams.size()));
     }
     std::optional<CallHandles> handles;
     if (!arbitrary.empty()) {

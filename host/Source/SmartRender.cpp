@@ -301,8 +301,9 @@ SmartRenderResult SmartRenderHost::Render(const SmartRenderRequest& request) {
         std::lock_guard lock(mMutex);
         frame.layers = mLayers;
     }
-    frame.downsampleX = mInstance.InDataSettings().downsample_x;
-    frame.downsampleY = mInstance.InDataSettings().downsample_y;
+    const PF_InData settings = mInstance.Settings();
+    frame.downsampleX = settings.downsample_x;
+    frame.downsampleY = settings.downsample_y;
     frame.format = FormatOfBitdepth(request.bitdepth);
     frame.request = request;
     frame.result = &result;

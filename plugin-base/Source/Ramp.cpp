@@ -128,16 +128,23 @@ void Ramp::FromJSON(std::string_view text) {
         FromJSON(Ramp(0, 1.0f, 1.0f).ToJSON());
         return;
     }
+    // Everything is read before anything is assigned: a refused text leaves
+    // the ramp as it was.
     const nlohmann::json document = customjson::Parse(text);
-    mType = customjson::ReadInt32(customjson::Member(document, "type"));
-    mInterpolation = customjson::ReadInt32(customjson::Member(document, "interpolation"));
+    const int32_t type = customjson::ReadInt32(customjson::Member(document, "type"), "ramp type");
+    const int32_t interpolation =
+        customjson::ReadInt32(customjson::Member(document, "interpolation"), "ramp interpolation");
     Keys keys;
+    size_t index = 0;
     for (const auto& element : customjson::ReadArray(customjson::Member(document, "keys"))) {
         customjson::ReadArray(element);
-        const float y = customjson::ReadFloat(element.at(1));
-        const float x = customjson::ReadFloat(element.at(0));
+        const float y = customjson::ReadFloat(element.at(1), fmt::format("ramp key {} value", index));
+        const float x = customjson::ReadFloat(element.at(0), fmt::format("ramp key {} position", index));
         keys.emplace(x, y);  // the first of equal positions wins
+        ++index;
     }
+    mType = type;
+    mInterpolation = interpolation;
     mKeys = std::move(keys);
 }
 
@@ -255,26 +262,36 @@ void Ramp::FromBin(size_t size, const uint8_t* bytes) {
     if (!bytes) {
         size = 0;
     }
-    const auto read = [size, bytes](size_t offset) {
+    const auto read = [size, bytes](size_t offset, std::string_view what) {
         if (size < offset + 4) {
-            NQ_THROW("Failed to deserialize a ramp");
+            NQ_THROW("Failed to deserialize a ramp: its {} bytes end before the {}", size, what);
         }
         return ReadU32(bytes + offset);
     };
-    mType = static_cast<int32_t>(read(0));
-    mInterpolation = static_cast<int32_t>(read(4));
-    const auto count = static_cast<int32_t>(read(8));
-    mKeys.clear();
+    // Everything is read and checked before anything is assigned: a refused
+    // record leaves the ramp as it was.
+    const auto type = static_cast<int32_t>(read(0, "type"));
+    const auto interpolation = static_cast<int32_t>(read(4, "interpolation"));
+    const auto count = static_cast<int32_t>(read(8, "key count"));
+    Keys keys;
     for (int32_t i = 0; i < count; ++i) {
         const size_t offset = kHeaderSize + kKeySize * static_cast<size_t>(i);
-        const float x = std::bit_cast<float>(read(offset));
+        const float x = std::bit_cast<float>(read(offset, fmt::format("position of key {}", i)));
+        const float y = std::bit_cast<float>(read(offset + 4, fmt::format("value of key {}", i)));
+        // A position that cannot be ordered would corrupt the key map; a
+        // value that is not finite is not equal to itself and has no text
+        // form that reads back.
         if (!std::isfinite(x)) {
-            // A position that cannot be ordered would corrupt the key map.
-            NQ_THROW("Failed to deserialize a ramp");
+            NQ_THROW("Failed to deserialize a ramp: the position of key {} is {}", i, x);
         }
-        float& y = mKeys[x];  // a repeated x keeps the last y
-        y = std::bit_cast<float>(read(offset + 4));
+        if (!std::isfinite(y)) {
+            NQ_THROW("Failed to deserialize a ramp: the value of key {} is {}", i, y);
+        }
+        keys[x] = y;  // a repeated x keeps the last y
     }
+    mType = type;
+    mInterpolation = interpolation;
+    mKeys = std::move(keys);
 }
 
 }  // namespace nq

@@ -106,12 +106,14 @@ TEST(ManagerValuesTest, SetValuesFromJSONPassesOverUnknownIds) {
     RecordingSetter setter(*manager);
     manager->SetValuesFromJSON(setter, json::parse(R"([{"id": 2, "value": 0.75}, {"id": 999, "value": 1},
         {"id": 3, "value": 2}, {"id": 5, "value": [0.125, 0.5]}, {"id": 7, "value": {"type": 0, "keys": []}}])"));
-    EXPECT_EQ(setter.mLog, (std::vector<std::string>{"Double 1 0.75", "Popup 2 2", "Vec2 4 0.125 0.5",
-                                                     R"(Custom 6 Ramp {"keys":[],"type":0})"}));
+    // Custom values are set first: a custom value that refuses its text
+    // does so before any other parameter has changed.
+    EXPECT_EQ(setter.mLog, (std::vector<std::string>{R"(Custom 6 Ramp {"keys":[],"type":0})", "Double 1 0.75",
+                                                     "Popup 2 2", "Vec2 4 0.125 0.5"}));
     RecordingSetter none(*manager);
     manager->SetValuesFromJSON(none, json());
     EXPECT_TRUE(none.mLog.empty());
-    EXPECT_THROW(manager->SetValuesFromJSON(none, json::parse(R"([{"id": 2, "value": "text"}])")), json::type_error);
+    EXPECT_THROW(manager->SetValuesFromJSON(none, json::parse(R"([{"id": 2, "value": "text"}])")), nq::Exception);
 }
 
 TEST(ManagerValuesTest, ChangeHandlersOnePerIndex) {

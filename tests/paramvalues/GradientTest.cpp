@@ -200,17 +200,14 @@ TEST(GradientTest, MalformedJSONFailsWithItsText) {
     }
 }
 
-TEST(GradientTest, FailureInKeysKeepsOldKeys) {
+TEST(GradientTest, FailureInKeysLeavesTheGradientAsItWas) {
     Gradient gradient(3, kRed, kBlue);
+    const int interactInfo = gradient.GetInteractInfo();
     EXPECT_THROW(gradient.FromJSON(R"({"interactInfo":1,"keys":[[0.5]],"useOklabInsteadOfLinear":true})"),
                  nlohmann::json::exception);
-    EXPECT_EQ(gradient.GetInteractInfo(), 1);
-    EXPECT_TRUE(gradient.GetUseOklabInsteadOfLinear());
-    EXPECT_TRUE(gradient.Equals([] {
-        Gradient expected(3, kRed, kBlue);
-        expected.SetUseOklabInsteadOfLinear(true);
-        return expected;
-    }()));
+    EXPECT_EQ(gradient.GetInteractInfo(), interactInfo);
+    EXPECT_FALSE(gradient.GetUseOklabInsteadOfLinear());
+    EXPECT_TRUE(gradient.Equals(Gradient(3, kRed, kBlue)));
 }
 
 }  // namespace

@@ -205,20 +205,22 @@ TEST(RampTest, RecordEdgeCases) {
     EXPECT_EQ(ramp.GetKeys(), (Ramp::Keys{{0.5f, 0.9f}}));
 }
 
-TEST(RampTest, ShortRecordFailsAndKeepsWhatWasRead) {
+TEST(RampTest, ShortRecordFailsAndLeavesTheRampAsItWas) {
     std::vector<uint8_t> bytes(28);
     Ramp(0, 1.0f, 1.0f).ToBin(bytes.data());
     Ramp ramp(1, 0.3f, 0.3f);
+    const Ramp before = ramp;
     try {
         ramp.FromBin(27, bytes.data());
         FAIL() << "a 27-byte record was accepted";
     } catch (const Exception& e) {
-        EXPECT_THAT(e.what(), HasSubstr("message \"Failed to deserialize a ramp\""));
+        EXPECT_THAT(e.what(),
+                    HasSubstr("message \"Failed to deserialize a ramp: its 27 bytes end before the value of key 1\""));
         EXPECT_EQ(e.GetCode(), kErrInternalStructDamaged);
     }
-    EXPECT_EQ(ramp.GetType(), 0);
-    EXPECT_EQ(ramp.GetInterpolation(), 0);
-    EXPECT_EQ(ramp.GetKeys(), (Ramp::Keys{{0.0f, 1.0f}, {1.0f, 0.0f}}));
+    EXPECT_EQ(ramp.GetType(), 1);
+    EXPECT_EQ(ramp.GetInterpolation(), before.GetInterpolation());
+    EXPECT_EQ(ramp.GetKeys(), before.GetKeys());
 }
 
 // Every truncation of a valid record fails cleanly; each try reads from its
@@ -315,11 +317,12 @@ TEST(RampTest, MalformedJSONFailsWithItsText) {
     }
 }
 
-TEST(RampTest, FailureInKeysKeepsNewTypeAndOldKeys) {
+TEST(RampTest, FailureInKeysLeavesTheRampAsItWas) {
     Ramp ramp(0, 0.3f, 0.6f);
+    const int interpolation = ramp.GetInterpolation();
     EXPECT_THROW(ramp.FromJSON(R"({"type":4,"interpolation":2,"keys":[[0.5]]})"), nlohmann::json::out_of_range);
-    EXPECT_EQ(ramp.GetType(), 4);
-    EXPECT_EQ(ramp.GetInterpolation(), 2);
+    EXPECT_EQ(ramp.GetType(), 0);
+    EXPECT_EQ(ramp.GetInterpolation(), interpolation);
     EXPECT_EQ(ramp.GetKeys(), (Ramp::Keys{{0.0f, 0.3f}, {1.0f, 0.6f}}));
 }
 

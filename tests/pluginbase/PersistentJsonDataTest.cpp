@@ -116,18 +116,18 @@ TEST_F(PersistentJsonDataTest, TextAfterTheFirstValueIsIgnored) {
     EXPECT_EQ(Read("a.json"), "{\n    \"k\": true\n}");
 }
 
-TEST_F(PersistentJsonDataTest, FolderNamedLikeASectionFailsTheLoad) {
+TEST_F(PersistentJsonDataTest, FolderNamedLikeASectionIsSkippedAndKept) {
     fs::create_directories(mFolder / "x.json");
-    try {
+    {
         nq::PersistentJsonData data(mReporter);
-        ADD_FAILURE() << "loaded a folder as a section";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("with message \"Failed to open file for reading: " +
-                                             (mFolder / "x.json").string() + "\""),
-                  std::string::npos)
-            << e.what();
-        EXPECT_EQ(e.GetCode(), nq::kErrInternalStructDamaged);
+        EXPECT_TRUE(data.GetSectionNames().empty());
+        const auto unreadable = data.GetUnreadableFiles();
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0].mPath, mFolder / "x.json");
+        EXPECT_EQ(unreadable[0].mError, "it is not a regular file");
+        data.WithSection("x", [](nlohmann::json& value) { value["new"] = 1; });
     }
+    EXPECT_TRUE(fs::is_directory(mFolder / "x.json"));
 }
 
 // A damaged settings file must neither stop the plug-in nor be lost: it is

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -130,10 +131,13 @@ TEST_F(ComputeCacheTest, DestroyingTheCacheDestroysEveryValue) {
     EXPECT_EQ(mCounters.mDestroyed, 3);
 }
 
-// A second creator under a registered identifier replaces the first.
+// A second creator under a registered identifier replaces the first. The
+// count of destroyed creators is shared: the cache that holds the last
+// creator outlives the test body.
 class TaggedCreator final : public nq::CacheableCreatorBase {
 public:
-    TaggedCreator(std::string tag, int* destroyed) : mTag(std::move(tag)), mDestroyed(destroyed) {}
+    TaggedCreator(std::string tag, std::shared_ptr<int> destroyed)
+        : mTag(std::move(tag)), mDestroyed(std::move(destroyed)) {}
     ~TaggedCreator() override { ++*mDestroyed; }
     std::string GetCacheId() const override { return "Mesh"; }
     std::unique_ptr<nq::CacheableBase> Create(const nq::CacheableOptionsBase& options) const override {
@@ -147,14 +151,14 @@ public:
 
 private:
     std::string mTag;
-    int* mDestroyed;
+    std::shared_ptr<int> mDestroyed;
 };
 
 TEST_F(ComputeCacheTest, RegisteringAgainReplacesTheCreator) {
-    int creatorsDestroyed = 0;
-    mCache.RegisterCacheable(std::make_unique<TaggedCreator>("first", &creatorsDestroyed));
-    mCache.RegisterCacheable(std::make_unique<TaggedCreator>("second", &creatorsDestroyed));
-    EXPECT_EQ(creatorsDestroyed, 1);
+    const auto creatorsDestroyed = std::make_shared<int>(0);
+    mCache.RegisterCacheable(std::make_unique<TaggedCreator>("first", creatorsDestroyed));
+    mCache.RegisterCacheable(std::make_unique<TaggedCreator>("second", creatorsDestroyed));
+    EXPECT_EQ(*creatorsDestroyed, 1);
     auto result = mCache.ComputeIfNeededAndCheckout<Mesh>(Options("model.obj"));
     EXPECT_EQ(result->mPath, "second");
 }

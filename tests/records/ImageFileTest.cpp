@@ -155,7 +155,15 @@ TEST(LoadPNGFromMemory, EveryTruncationFailsCleanly) {
         // past its end.
         SCOPED_TRACE(testing::Message() << length << " of " << png.size() << " bytes");
         const std::vector<uint8_t> prefix(png.begin(), png.begin() + static_cast<ptrdiff_t>(length));
-        EXPECT_NQ_THROW(DecodePng(prefix), "nq::LoadPNGFromMemory", "LoadPNGFromMemory: libpng read error.", 512);
+        try {
+            DecodePng(prefix);
+            ADD_FAILURE() << "no exception";
+        } catch (const nq::Exception& e) {
+            // The library's own reason follows, never "unknown error".
+            EXPECT_THAT(e.what(), testing::HasSubstr("with message \"LoadPNGFromMemory: libpng read error: "));
+            EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("unknown error")));
+            EXPECT_EQ(e.GetCode(), 512);
+        }
     }
 }
 
@@ -167,7 +175,8 @@ TEST(LoadPNGFromMemory, ZeroWidthFailsAsAReadError) {
     for (int i = 0; i < 4; ++i) {
         png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     }
-    EXPECT_NQ_THROW(DecodePng(png), "nq::LoadPNGFromMemory", "LoadPNGFromMemory: libpng read error.", 512);
+    EXPECT_NQ_THROW(DecodePng(png), "nq::LoadPNGFromMemory",
+                    "LoadPNGFromMemory: libpng read error: Invalid IHDR data (Image width is zero in IHDR)", 512);
 }
 
 TEST(LoadJPGFromMemory, GreyBecomesOpaqueGreyRgba) {

@@ -42,8 +42,15 @@ public:
     // The settings every call's in_data starts from (times, sizes,
     // downsampling, application id). The records' own fields (global and
     // sequence data, callbacks, basic suite, effect reference) are filled by
-    // Call. Change it between calls, not during one.
+    // Call. Change it between calls, not during one; while calls may run,
+    // read it through Settings and change the parameter count through
+    // SetParamCount.
     PF_InData& InDataSettings() { return mSettings; }
+    // A copy of the settings, taken under the instance's lock.
+    PF_InData Settings() const;
+    // Sets num_params of the settings under the instance's lock, so that a
+    // parameter store may keep it current while other threads start calls.
+    void SetParamCount(A_long count);
 
     PF_Handle GetGlobalData() const;
     PF_Handle GetSequenceData() const;

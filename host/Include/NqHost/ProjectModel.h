@@ -13,8 +13,11 @@
 // A ProjectModel registers its suites with the live Host when made; the
 // suite functions reach it through ProjectModel::Current(), so one model may
 // live at a time. Every suite function is a named call of the host's call
-// monitor: tests make any of them fail by name. Not thread-safe: the calls
-// that reach it come from one host call at a time.
+// monitor: tests make any of them fail by name. Render threads reach it at
+// once, as they reach the real host's project: every suite call holds the
+// model's lock (Mutex) for its own short run, so concurrent renders still run
+// concurrently and only their project queries take turns. Building the
+// project (the Add... functions) is for between host calls.
 
 #include <NqHost/Host.h>
 
@@ -26,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -171,6 +175,10 @@ public:
     int64_t PathCheckins() const { return mPathCheckins; }
 
     // --- Used by the suite functions ----------------------------------------------
+    // Held by every suite call. Recursive: a suite call that runs a script
+    // may reach other suite calls on its own thread.
+    std::recursive_mutex& Mutex() const { return mMutex; }
+
     struct StreamRef {
         ProjectStream* stream = nullptr;  // an effect parameter
         ProjectLayer* layer = nullptr;    // or a layer stream
@@ -242,6 +250,7 @@ private:
     void CollectItems(const ProjectItem& folder, std::vector<ProjectItem*>& items) const;
 
     Host& mHost;
+    mutable std::recursive_mutex mMutex;
     std::unique_ptr<ProjectItem> mRoot;
     std::vector<std::unique_ptr<ProjectItem>> mItems;  // every item but the root
     std::map<PF_ProgPtr, std::pair<ProjectLayer*, ProjectEffect*>> mEffects;

@@ -2,11 +2,66 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 
 namespace nq {
 
-std::string EscapeForExtendScript(std::string_view text) {
+std::string MakeValidUtf8(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+    std::string valid;
+    valid.reserve(text.size());
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = at(i);
+        if (lead < 0x80) {
+            valid += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // Length of the sequence and the range of its second byte; the
+        // narrowed ranges exclude overlong forms, surrogates and code points
+        // beyond U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        // The longest valid beginning of a sequence is replaced by one
+        // U+FFFD; a byte that begins none is replaced on its own.
+        size_t good = length == 0 ? 0 : 1;
+        while (good > 0 && good < length && i + good < text.size()) {
+            const unsigned char next = at(i + good);
+            const bool inRange = good == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+            if (!inRange) {
+                break;
+            }
+            ++good;
+        }
+        if (length != 0 && good == length) {
+            valid.append(text.substr(i, length));
+            i += length;
+        } else {
+            valid += kReplacement;
+            i += std::max<size_t>(good, 1);
+        }
+    }
+    return valid;
+}
+
+std::string EscapeForExtendScript(std::string_view raw) {
+    // Made valid first, so that no malformed or overlong sequence can reach
+    // the script engine and be read there as a quote or a backslash.
+    const std::string text = MakeValidUtf8(raw);
     std::string escaped;
     escaped.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

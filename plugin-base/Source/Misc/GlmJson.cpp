@@ -1,6 +1,11 @@
 #include <PluginBase/Misc/GlmJson.h>
 
+#include <cmath>
+#include <limits>
+
 #include <glm/gtc/type_ptr.hpp>
+
+#include <PluginBase/Exception.h>
 
 namespace glm {
 
@@ -21,6 +26,15 @@ void ReadComponents(const nlohmann::json& j, Vector& v) {
         // operator[] gives the library's own error for a value that is not
         // an array; at() refuses to read past the end of a short array.
         const nlohmann::json& element = j.is_array() ? j.at(index) : j[index];
+        // A number beyond the float range would convert with undefined
+        // behaviour; it is refused, naming the component.
+        if (element.is_number_float() || element.is_number_integer()) {
+            const double number = element.get<double>();
+            if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
+                NQ_THROW("Component {} of a {}-component vector is {}, which does not fit a 32-bit float", i,
+                         Vector::length(), element.dump());
+            }
+        }
         v[i] = element.get<float>();
     }
 }

@@ -16,6 +16,19 @@ void DecodedImageDeleter::operator()(ImageInfo* image) const noexcept {
 
 namespace detail {
 
+const char* CheckImageSize(uint64_t width, uint64_t height) {
+    if (width == 0 || height == 0) {
+        return "the image has no pixels";
+    }
+    if (width > kMaxDecodedImageSide || height > kMaxDecodedImageSide) {
+        return "the image is wider or taller than 16384 pixels";
+    }
+    if (width * height * 4 > kMaxDecodedImageBytes) {
+        return "the image's RGBA pixels would take more than 512 MiB";
+    }
+    return nullptr;
+}
+
 DecodedImage WrapRgba8(uint8_t* pixels, uint32_t width, uint32_t height) {
     ImageInfo* image = new (std::nothrow) ImageInfo();
     if (!image) {

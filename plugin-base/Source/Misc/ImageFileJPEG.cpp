@@ -22,6 +22,7 @@ enum class JpegStatus {
     Decoded,
     LibraryError,       // the library raised an error; the message is in mMessage
     InvalidDimensions,
+    TooLarge,           // refused from the header, before decoding
     OutOfMemory,
 };
 
@@ -69,7 +70,16 @@ JpegStatus DecodeJPEG(JpegDecode* decode, const unsigned char* data, unsigned lo
     jpeg_create_decompress(&decode->mInfo);
     decode->mCreated = true;
     jpeg_mem_src(&decode->mInfo, data, size);
+    // The library's working memory (whole-image coefficient buffers of a
+    // progressive file above all) is held to the pixel budget; beyond it the
+    // library fails for want of a backing store.
+    decode->mInfo.mem->max_memory_to_use = static_cast<long>(kMaxDecodedImageBytes);
     jpeg_read_header(&decode->mInfo, TRUE);
+    decode->mWidth = decode->mInfo.image_width;
+    decode->mHeight = decode->mInfo.image_height;
+    if (detail::CheckImageSize(decode->mWidth, decode->mHeight)) {
+        return JpegStatus::TooLarge;
+    }
     decode->mInfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&decode->mInfo);
     if (decode->mInfo.output_width < 1 || decode->mInfo.output_height < 1) {
@@ -133,6 +143,9 @@ DecodedImage LoadJPGFromMemory(const void* data, int32_t size) {
         std::free(decode.mPixels);
         NQ_THROW("JPEG decode failed: {}", decode.mError.mMessage[0] ? decode.mError.mMessage : "unknown error");
     case JpegStatus::InvalidDimensions: NQ_THROW("JPEG has invalid dimensions.");
+    case JpegStatus::TooLarge:
+        NQ_THROW("JPEG decode refused: the header gives {}x{} pixels: {}", decode.mWidth, decode.mHeight,
+                 detail::CheckImageSize(decode.mWidth, decode.mHeight));
     case JpegStatus::OutOfMemory:
         NQ_THROW("JPEG decode failed: out of memory for {}x{} pixels of {} components", decode.mWidth,
                  decode.mHeight, decode.mComponents);

@@ -1,6 +1,7 @@
 #include <PluginBase/Misc/ImageFile.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,30 @@ struct PngDecode {
     uint32_t mWidth;
     uint32_t mHeight;
     size_t mRowBytes;
+    char mMessage[200];    // the library's reason for its last error
+    char mRefusal[200];    // our own reason, raised through the library
+    char mWarnings[400];   // the library's warnings, "; " between them
 };
+
+// Keeps the library's reason, then leaves through the jump region.
+[[noreturn]] void KeepErrorMessage(png_structp png, png_const_charp message) {
+    auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+    if (decode) {
+        std::snprintf(decode->mMessage, sizeof(decode->mMessage), "%s", message ? message : "unknown error");
+    }
+    png_longjmp(png, 1);
+}
+
+// Warnings (an unknown ancillary chunk, a bad gamma value) do not stop the
+// decode and are not printed; they are kept, since the library gives the
+// reason for some errors ("Invalid IHDR data") only as warnings before them.
+void KeepWarning(png_structp png, png_const_charp message) {
+    auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+    if (decode && message) {
+        const size_t used = std::strlen(decode->mWarnings);
+        std::snprintf(decode->mWarnings + used, sizeof(decode->mWarnings) - used, "%s%s", used ? "; " : "", message);
+    }
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
@@ -52,12 +76,18 @@ bool RunDecoder(PngDecode* decode) {
     }
     png_set_read_fn(decode->mPng, decode, ReadFromMemory);
     png_set_sig_bytes(decode->mPng, static_cast<int>(kSignatureSize));
+    // The header is refused by the library itself beyond these; ancillary
+    // chunks (compressed text above all) are held to the same budget.
+    png_set_user_limits(decode->mPng, kMaxDecodedImageSide, kMaxDecodedImageSide);
+    png_set_chunk_malloc_max(decode->mPng, 8u << 20);
     png_read_info(decode->mPng, decode->mInfo);
 
     decode->mWidth = png_get_image_width(decode->mPng, decode->mInfo);
     decode->mHeight = png_get_image_height(decode->mPng, decode->mInfo);
-    if (decode->mWidth == 0 || decode->mHeight == 0) {
-        png_error(decode->mPng, "PNG has invalid dimensions.");
+    if (const char* refused = detail::CheckImageSize(decode->mWidth, decode->mHeight)) {
+        std::snprintf(decode->mRefusal, sizeof(decode->mRefusal), "the header gives %ux%u pixels: %s",
+                      decode->mWidth, decode->mHeight, refused);
+        png_error(decode->mPng, decode->mRefusal);
     }
     const int bitDepth = png_get_bit_depth(decode->mPng, decode->mInfo);
     const int colorType = png_get_color_type(decode->mPng, decode->mInfo);
@@ -135,7 +165,7 @@ DecodedImage LoadPNGFromMemory(const void* data, int32_t size) {
     decode.mData = bytes;
     decode.mSize = static_cast<size_t>(size);
     decode.mPosition = kSignatureSize;
-    decode.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    decode.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, KeepErrorMessage, KeepWarning);
     if (!decode.mPng) {
         NQ_THROW("png_create_read_struct failed.");
     }
@@ -148,7 +178,11 @@ DecodedImage LoadPNGFromMemory(const void* data, int32_t size) {
     const bool decoded = RunDecoder(&decode);
     Release(decode, decoded);
     if (!decoded) {
-        NQ_THROW("LoadPNGFromMemory: libpng read error.");
+        const char* reason = decode.mMessage[0] ? decode.mMessage : "unknown error";
+        if (decode.mWarnings[0]) {
+            NQ_THROW("LoadPNGFromMemory: libpng read error: {} ({})", reason, decode.mWarnings);
+        }
+        NQ_THROW("LoadPNGFromMemory: libpng read error: {}", reason);
     }
 
     const size_t packedRow = size_t(decode.mWidth) * 4;

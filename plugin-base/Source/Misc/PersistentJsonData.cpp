@@ -1,7 +1,9 @@
 #include <PluginBase/Misc/PersistentJsonData.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include <PluginBase/Exception.h>
 
@@ -22,6 +24,49 @@ std::filesystem::path FromUtf8(std::string_view text) {
 
 bool IsValidSectionName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// Larger settings files are refused unread: a section is a handful of user
+// choices, and a file of gigabytes would only be held in memory.
+constexpr std::uintmax_t kMaxSectionFileBytes = 16u << 20;
+
+// One JSON value read from a section file, or nothing with the reason in
+// `error` (the caller names the file). Text after the first value is ignored.
+std::optional<nlohmann::json> ReadSectionFile(const std::filesystem::directory_entry& entry, std::string& error) {
+    const std::filesystem::path& path = entry.path();
+    std::error_code code;
+    // Anything but a regular file (a folder, a pipe that would block the
+    // read, a dangling link) is no section file.
+    if (!entry.is_regular_file(code)) {
+        error = code ? fmt::format("it cannot be examined: {}", code.message()) : "it is not a regular file";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = entry.file_size(code);
+    if (code) {
+        error = fmt::format("its size cannot be read: {}", code.message());
+        return std::nullopt;
+    }
+    if (size > kMaxSectionFileBytes) {
+        error = fmt::format("it holds {} bytes, more than the {} bytes a settings file may hold", size,
+                            kMaxSectionFileBytes);
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        error = fmt::format("it cannot be opened for reading: {}",
+                            std::error_code(errno, std::generic_category()).message());
+        return std::nullopt;
+    }
+    try {
+        nlohmann::json value;
+        file >> value;
+        return value;
+    } catch (const nlohmann::json::exception& e) {
+        // Parse errors, and numbers the library cannot hold (out_of_range),
+        // alike.
+        error = e.what();
+        return std::nullopt;
+    }
 }
 
 void ReportToStandardError(const std::string& text) {
@@ -65,30 +110,23 @@ void PersistentJsonData::LoadSections() {
             continue;
         }
         const std::string name = ToUtf8(path.stem());
-        // A stream opens a folder on some systems; it is no section file.
-        std::ifstream file;
-        if (entry.is_regular_file()) {
-            file.open(path, std::ios::binary);
-        }
-        if (!file.is_open()) {
-            NQ_THROW("Failed to open file for reading: {}", path.string());
-        }
-        // One value is read; text after it is ignored. A file that holds no
-        // valid value is kept out of the sections and protected from saving,
-        // so a damaged file neither stops the plug-in nor loses its contents.
-        nlohmann::json value;
-        try {
-            file >> value;
-        } catch (const nlohmann::json::parse_error& e) {
+        // Whatever is wrong with one section file (not a regular file, not
+        // readable, too large, not one valid JSON value, a number beyond the
+        // library's range, bytes that are no UTF-8) keeps that file out of
+        // the sections and protects it from saving: a damaged file neither
+        // stops the plug-in nor loses its contents.
+        std::string error;
+        std::optional<nlohmann::json> value = ReadSectionFile(entry, error);
+        if (!value) {
             mProtectedNames.insert(name);
-            mUnreadableFiles.push_back({path, e.what()});
+            mUnreadableFiles.push_back({path, std::move(error)});
             continue;
         }
         auto& section = mSections[name];
         if (!section) {
             section = std::make_unique<Section>();
         }
-        section->mValue = std::move(value);
+        section->mValue = std::move(*value);
     }
 }
 

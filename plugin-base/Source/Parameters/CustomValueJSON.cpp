@@ -41,18 +41,18 @@ double ReadNumber(const nlohmann::json& value) {
 
 }  // namespace
 
-int32_t ReadInt32(const nlohmann::json& value) {
+int32_t ReadInt32(const nlohmann::json& value, std::string_view name) {
     const double number = std::trunc(ReadNumber(value));
     if (!(number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())) {
-        NQ_THROW("Number {} does not fit a 32-bit integer", value.dump());
+        NQ_THROW("The {} is {}, which does not fit a 32-bit integer", name, value.dump());
     }
     return static_cast<int32_t>(number);
 }
 
-float ReadFloat(const nlohmann::json& value) {
+float ReadFloat(const nlohmann::json& value, std::string_view name) {
     const double number = ReadNumber(value);
     if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
-        NQ_THROW("Number {} does not fit a 32-bit float", value.dump());
+        NQ_THROW("The {} is {}, which does not fit a 32-bit float", name, value.dump());
     }
     return static_cast<float>(number);
 }

@@ -21,11 +21,12 @@ const nlohmann::json& Member(const nlohmann::json& document, const char* name);
 // The array itself; anything else throws "type must be array, but is ...".
 const nlohmann::json::array_t& ReadArray(const nlohmann::json& value);
 
-// A number (or boolean) truncated to int32; out of range throws.
-int32_t ReadInt32(const nlohmann::json& value);
+// A number (or boolean) truncated to int32; out of range throws an error
+// that names the value (`name`, "ramp type") and the number.
+int32_t ReadInt32(const nlohmann::json& value, std::string_view name);
 
-// A number (or boolean) narrowed to float; beyond the float range throws, so
-// every result is finite.
-float ReadFloat(const nlohmann::json& value);
+// A number (or boolean) narrowed to float; beyond the float range throws,
+// naming the value, so every result is finite.
+float ReadFloat(const nlohmann::json& value, std::string_view name);
 
 }  // namespace nq::customjson

@@ -113,12 +113,19 @@ std::string Gradient::ToJSON() const {
 }
 
 void Gradient::FromJSON(std::string_view text) {
+    // Everything is read before anything is assigned: a refused text leaves
+    // the gradient as it was.
     const nlohmann::json document = customjson::Parse(text);
     const bool isObject = document.is_object();
-    mInteractInfo = isObject && document.contains("interactInfo") ? document["interactInfo"].dump() : std::string();
-    mUseOklabInsteadOfLinear =
+    std::string interactInfo =
+        isObject && document.contains("interactInfo") ? document["interactInfo"].dump() : std::string();
+    const bool useOklab =
         isObject && document.contains("useOklabInsteadOfLinear") ? document["useOklabInsteadOfLinear"].get<bool>() : false;
-    mKeys = customjson::GradientKeysFromJSON(customjson::Member(document, "keys"), customjson::ReadStrictKeyType);
+    GradientKeys keys =
+        customjson::GradientKeysFromJSON(customjson::Member(document, "keys"), customjson::ReadStrictKeyType);
+    mInteractInfo = std::move(interactInfo);
+    mUseOklabInsteadOfLinear = useOklab;
+    mKeys = std::move(keys);
 }
 
 glm::vec3 Gradient::GetColor(float x, int* keyType) const {

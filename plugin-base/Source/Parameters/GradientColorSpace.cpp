@@ -141,20 +141,25 @@ std::string GradientColorSpace::ToJSON() const {
 }
 
 void GradientColorSpace::FromJSON(std::string_view text) {
+    // Everything is read before anything is assigned: a refused text leaves
+    // the gradient as it was.
     const nlohmann::json document = customjson::Parse(text);
     const bool isObject = document.is_object();
-    mInteractInfo = isObject && document.contains("interactInfo") ? document["interactInfo"].dump() : std::string();
-    mKeys = customjson::GradientKeysFromJSON(customjson::Member(document, "keys"), customjson::ReadLenientKeyType);
+    std::string interactInfo =
+        isObject && document.contains("interactInfo") ? document["interactInfo"].dump() : std::string();
+    GradientKeys keys =
+        customjson::GradientKeysFromJSON(customjson::Member(document, "keys"), customjson::ReadLenientKeyType);
     const bool mode = isObject && document.contains("interpolationMode") && document["interpolationMode"].get<bool>() &&
                       document.contains("interpolationKeys");
-    if (mode) {
-        mInterpolationKeys =
-            customjson::GradientKeysFromJSON(document["interpolationKeys"], customjson::ReadLenientKeyType);
-    } else {
-        mInterpolationKeys.clear();
-    }
+    GradientKeys interpolationKeys =
+        mode ? customjson::GradientKeysFromJSON(document["interpolationKeys"], customjson::ReadLenientKeyType)
+             : GradientKeys();
+    const double t = mode && document.contains("interpolationT") ? document["interpolationT"].get<double>() : 0.0;
+    mInteractInfo = std::move(interactInfo);
+    mKeys = std::move(keys);
+    mInterpolationKeys = std::move(interpolationKeys);
     mInterpolationMode = mode;
-    mInterpolationT = mode && document.contains("interpolationT") ? document["interpolationT"].get<double>() : 0.0;
+    mInterpolationT = t;
 }
 
 GradientKeys GradientColorSpace::GetResolvedKeys() const {

@@ -2,6 +2,8 @@
 
 #include "CustomValueJSON.h"
 
+#include <fmt/format.h>
+
 namespace nq::customjson {
 
 nlohmann::json GradientKeysToJSON(const GradientKeys& keys) {
@@ -18,6 +20,7 @@ nlohmann::json GradientKeysToJSON(const GradientKeys& keys) {
 
 GradientKeys GradientKeysFromJSON(const nlohmann::json& array, int32_t (*readType)(const nlohmann::json&)) {
     GradientKeys keys;
+    size_t index = 0;
     for (const auto& element : ReadArray(array)) {
         ReadArray(element);
         const nlohmann::json& value = element.at(1);
@@ -26,16 +29,18 @@ GradientKeys GradientKeysFromJSON(const nlohmann::json& array, int32_t (*readTyp
         const nlohmann::json& color = Member(value, "color");
         ReadArray(color);
         for (int i = 0; i < 3; ++i) {
-            key.mColor[i] = ReadFloat(color.at(static_cast<size_t>(i)));
+            key.mColor[i] = ReadFloat(color.at(static_cast<size_t>(i)),
+                                      fmt::format("gradient key {} colour channel {}", index, i));
         }
-        const float position = ReadFloat(element.at(0));
+        const float position = ReadFloat(element.at(0), fmt::format("gradient key {} position", index));
         keys.emplace(position, key);
+        ++index;
     }
     return keys;
 }
 
 int32_t ReadStrictKeyType(const nlohmann::json& type) {
-    return ReadInt32(type);
+    return ReadInt32(type, "gradient key type");
 }
 
 int32_t ReadLenientKeyType(const nlohmann::json& type) {
@@ -61,7 +66,7 @@ int ReadInteractInfo(const std::string& text) {
     if (text.empty()) {
         return -1;
     }
-    return ReadInt32(Parse(text));
+    return ReadInt32(Parse(text), "interaction index");
 }
 
 std::string WriteInteractInfo(int index) {

@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::json;
 using detail::RequiredKey;
+using detail::RequiredKeyValue;
 using detail::RequiredValue;
 using detail::ValueOr;
 
@@ -80,7 +81,7 @@ void ParametersManagerBase::LoadDesc(HostEditor host, ParameterDescription& desc
                                      int32_t index) {
     description.mControl = GetControlTypeFromString(RequiredKey(entry, "control").get<std::string>());
     description.mValueType = GetValueTypeFromControl(description.mControl);
-    description.mUniqueID = RequiredKey(entry, "uniqueID").get<int32_t>();
+    description.mUniqueID = RequiredKeyValue<int32_t>(entry, "uniqueID");
     description.mId = fmt::format("{}", description.mUniqueID);
     description.mFullName = RequiredKey(entry, "fullName").get<std::string>();
     description.mHint = RequiredKey(entry, "hint").get<std::string>();
@@ -180,8 +181,8 @@ void ParametersManagerBase::LoadDesc(HostEditor host, ParameterDescription& desc
     case ParameterControlType::FilePath: {
         auto settings = MakeParameterSettings<ParameterFilePathSettings>();
         auto& s = static_cast<ParameterFilePathSettings&>(*settings);
-        s.mOpenButtonIndex = RequiredKey(entry, "openButtonIndex").get<int32_t>();
-        s.mResetButtonIndex = RequiredKey(entry, "resetButtonIndex").get<int32_t>();
+        s.mOpenButtonIndex = RequiredKeyValue<int32_t>(entry, "openButtonIndex");
+        s.mResetButtonIndex = RequiredKeyValue<int32_t>(entry, "resetButtonIndex");
         const json& dialog = RequiredKey(entry, "openDialog");
         s.mCaption = RequiredKey(dialog, "caption").get<std::string>();
         for (const auto& filter : RequiredKey(dialog, "filters")) {
@@ -224,10 +225,10 @@ void ParametersManagerBase::LoadDesc(HostEditor host, ParameterDescription& desc
     }
     case ParameterControlType::ImagePreview: {
         const int32_t height = ValueOr<int32_t>(entry, "height", 0);
-        const int32_t showControlIndex = RequiredKey(entry, "showControlIndex").get<int32_t>();
+        const int32_t showControlIndex = RequiredKeyValue<int32_t>(entry, "showControlIndex");
         auto settings = MakeParameterSettings<ParameterImagePreviewSettings>();
         auto& s = static_cast<ParameterImagePreviewSettings&>(*settings);
-        s.mMasterControlIndexes = RequiredKey(entry, "masterControlIndexes").get<std::vector<int32_t>>();
+        s.mMasterControlIndexes = RequiredKeyValue<std::vector<int32_t>>(entry, "masterControlIndexes");
         description.mInteractInfo = MakeImageInteractInfo(showControlIndex, 100, height, s.mMasterControlIndexes);
         description.mSettings = std::move(settings);
         break;

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "CustomValueJSON.h"
 
 namespace nq {
 
@@ -26,8 +29,10 @@ const std::unordered_map<std::string, MemberType, Fnv1aHash, std::equal_to<>>& M
 
 // Numbers of the layout: integers, unsigned integers, floating-point numbers
 // (truncated toward zero) or booleans (0 or 1); other types are the JSON
-// library's type error.
-int ReadNumber(const nlohmann::json& value) { return value.get<int>(); }
+// library's type error, and a number beyond int32 an error naming `what`.
+int ReadNumber(const nlohmann::json& value, const std::string& what) {
+    return customjson::ReadInt32(value, what);
+}
 
 duk_ret_t TestPrint(duk_context* context) {
     (void)duk_safe_to_string(context, 0);
@@ -85,7 +90,7 @@ void ParameterPacker::LoadPack(const nlohmann::json& element) {
         NQ_THROW("Struct {} is described more than once", name);
     }
     Pack pack;
-    pack.mSizeInBytes = ReadNumber(element.at("sizeInBytes"));
+    pack.mSizeInBytes = ReadNumber(element.at("sizeInBytes"), fmt::format("size in bytes of struct {}", name));
     if (pack.mSizeInBytes < 0) {
         NQ_THROW("Struct {} has a negative size of {}", name, pack.mSizeInBytes);
     }
@@ -95,9 +100,10 @@ void ParameterPacker::LoadPack(const nlohmann::json& element) {
     for (const auto& item : element.at("members").get_ref<const nlohmann::json::array_t&>()) {
         Member& member = pack.mMembers.emplace_back();
         member.mName = item.at("name").get<std::string>();
-        member.mOffset = ReadNumber(item.at("offset"));
+        const std::string what = fmt::format("member {} of struct {}", member.mName, name);
+        member.mOffset = ReadNumber(item.at("offset"), "offset of " + what);
         if (item.contains("sourceParameter")) {
-            member.mSourceParameter = ReadNumber(item.at("sourceParameter"));
+            member.mSourceParameter = ReadNumber(item.at("sourceParameter"), "source parameter of " + what);
         }
         const std::string type = item.at("type").get<std::string>();
         const auto found = MemberTypes().find(type);
@@ -106,7 +112,7 @@ void ParameterPacker::LoadPack(const nlohmann::json& element) {
         }
         member.mType = found->second;
         if (item.contains("arraySize")) {
-            member.mArraySize = std::max(0, ReadNumber(item.at("arraySize")));
+            member.mArraySize = std::max(0, ReadNumber(item.at("arraySize"), "array size of " + what));
         }
         // Packing writes every member at its offset: one outside the struct
         // would write past the struct's bytes.

@@ -8,8 +8,19 @@
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
+#include <PluginBase/Exception.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <fmt/format.h>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
+
+#include "CustomValueJSON.h"
 
 namespace nq {
 
@@ -88,35 +99,132 @@ nlohmann::json ParametersManagerBase::GetValuesJSON(ParameterCurrentValueGetter&
     return values;
 }
 
+// Values as JSON come from outside (presets, scripts, stored projects), so
+// every value is read and checked before the first one is set: a refused
+// document leaves every parameter as it was. Numbers are refused when they
+// do not fit the stored type (int32, float) and popup choices when they name
+// no choice; Int and Float slider values within the stored type but outside
+// the parameter's valid range are clamped to it, as the host clamps what a
+// user types, so older presets whose ranges have since narrowed still load.
 void ParametersManagerBase::SetValuesFromJSON(ParameterValueSetter& setter, const nlohmann::json& values) const {
     if (values.is_null()) {
         return;
     }
+    if (!values.is_array()) {
+        NQ_THROW("Parameter values must be an array, but are {}", values.type_name());
+    }
+    std::vector<std::function<void()>> customs;
+    std::vector<std::function<void()>> others;
+    size_t position = 0;
     for (const auto& element : values.get_ref<const nlohmann::json::array_t&>()) {
-        const int32_t i = FindIndexByUniqueID(element.at("id").get<int32_t>());
+        const std::string where = fmt::format("parameter value {}", position++);
+        if (!element.is_object() || !element.contains("id") || !element.contains("value")) {
+            NQ_THROW("The {} is {}, not an object with an \"id\" and a \"value\"", where,
+                     element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+        const int32_t id = customjson::ReadInt32(element.at("id"), "id of the " + where);
+        const int32_t i = FindIndexByUniqueID(id);
         if (i == -1) {
             continue;
         }
         const ParameterDescription& description = mDescriptions[static_cast<size_t>(i)];
         const nlohmann::json& value = element.at("value");
-        switch (description.mValueType) {
-        case ParameterValueType::None: break;
-        case ParameterValueType::Clip: setter.SetClipPath(i, ToUTF16(value.get<std::string>())); break;
-        case ParameterValueType::FilePath: setter.SetFilePath(i, ToUTF16(value.get<std::string>())); break;
-        case ParameterValueType::Int: setter.SetInt(i, value.get<int>()); break;
-        case ParameterValueType::Double: setter.SetDouble(i, value.get<double>()); break;
-        case ParameterValueType::Vec2:
-            setter.SetSerializedVec2(i, {value.at(0).get<float>(), value.at(1).get<float>()});
-            break;
-        case ParameterValueType::Vec3:
-            setter.SetSerializedVec3(i, {value.at(0).get<float>(), value.at(1).get<float>(), value.at(2).get<float>()});
-            break;
-        case ParameterValueType::Bool: setter.SetBool(i, value.get<bool>()); break;
-        case ParameterValueType::Popup: setter.SetPopup(i, value.get<int>()); break;
-        case ParameterValueType::Custom:
-            setter.SetCustom(i, description.GetSettings<ParameterCustomSettings>().mTypeName, value.dump());
-            break;
+        const std::string name = fmt::format("value of parameter {} (id {})", description.mFullName, id);
+        // The library's type errors name no parameter; they are given one.
+        try {
+            switch (description.mValueType) {
+            case ParameterValueType::None: break;
+            case ParameterValueType::Clip: {
+                std::u16string path = ToUTF16(value.get<std::string>());
+                others.push_back([&setter, i, path = std::move(path)] { setter.SetClipPath(i, path); });
+                break;
+            }
+            case ParameterValueType::FilePath: {
+                std::u16string path = ToUTF16(value.get<std::string>());
+                others.push_back([&setter, i, path = std::move(path)] { setter.SetFilePath(i, path); });
+                break;
+            }
+            case ParameterValueType::Int: {
+                int32_t number = customjson::ReadInt32(value, name);
+                if (description.mControl == ParameterControlType::IntSlider) {
+                    const auto& settings = description.GetSettings<ParameterIntSliderSettings>();
+                    number = std::clamp(number, settings.mValidMin, std::max(settings.mValidMin, settings.mValidMax));
+                }
+                others.push_back([&setter, i, number] { setter.SetInt(i, number); });
+                break;
+            }
+            case ParameterValueType::Double: {
+                if (!value.is_number()) {
+                    (void)value.get<double>();  // the library's type error for anything else
+                }
+                double number = value.get<double>();
+                if (!std::isfinite(number)) {
+                    NQ_THROW("The {} is {}, which is not a finite number", name, number);
+                }
+                if (description.mControl == ParameterControlType::FloatSlider) {
+                    const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
+                    number = std::clamp(number, settings.mValidMin, std::max(settings.mValidMin, settings.mValidMax));
+                }
+                others.push_back([&setter, i, number] { setter.SetDouble(i, number); });
+                break;
+            }
+            case ParameterValueType::Vec2: {
+                const glm::vec2 v(customjson::ReadFloat(value.at(0), name + " x"),
+                                  customjson::ReadFloat(value.at(1), name + " y"));
+                others.push_back([&setter, i, v] { setter.SetSerializedVec2(i, v); });
+                break;
+            }
+            case ParameterValueType::Vec3: {
+                const glm::vec3 v(customjson::ReadFloat(value.at(0), name + " x"),
+                                  customjson::ReadFloat(value.at(1), name + " y"),
+                                  customjson::ReadFloat(value.at(2), name + " z"));
+                others.push_back([&setter, i, v] { setter.SetSerializedVec3(i, v); });
+                break;
+            }
+            case ParameterValueType::Bool: {
+                const bool flag = value.get<bool>();
+                others.push_back([&setter, i, flag] { setter.SetBool(i, flag); });
+                break;
+            }
+            case ParameterValueType::Popup: {
+                const int32_t choice = customjson::ReadInt32(value, name);
+                if (description.mControl == ParameterControlType::Popup) {
+                    const auto& choices = description.GetSettings<ParameterPopupSettings>().mChoices;
+                    if (choice < 0 || static_cast<size_t>(choice) >= choices.size()) {
+                        NQ_THROW("The {} is {}, but the popup has the choices 0 to {}", name, choice,
+                                 static_cast<int64_t>(choices.size()) - 1);
+                    }
+                }
+                others.push_back([&setter, i, choice] { setter.SetPopup(i, choice); });
+                break;
+            }
+            case ParameterValueType::Custom: {
+                const std::string& typeName = description.GetSettings<ParameterCustomSettings>().mTypeName;
+                std::string text = value.dump();
+                customs.push_back([&setter, i, &typeName, text = std::move(text), name] {
+                    try {
+                        setter.SetCustom(i, typeName, text);
+                    } catch (const std::exception& e) {
+                        NQ_THROW("The {} was refused: {}", name, e.what());
+                    }
+                });
+                break;
+            }
+            }
+        } catch (const nlohmann::json::exception& e) {
+            NQ_THROW("The {} was refused: {}", name, e.what());
+        } catch (const utf8::exception& e) {
+            NQ_THROW("The {} was refused: {}", name, e.what());
         }
+    }
+    // A custom value is read by the value itself, which leaves itself as it
+    // was when it refuses its text: they go first, so that a refusal comes
+    // before any other parameter is changed.
+    for (const auto& set : customs) {
+        set();
+    }
+    for (const auto& set : others) {
+        set();
     }
 }
 

@@ -6,6 +6,8 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include "CustomValueJSON.h"
 
 namespace nq {
@@ -82,7 +84,8 @@ glm::vec2 ReadPoint(const nlohmann::json& vertex, const char* name) {
     }
     const nlohmann::json& point = vertex[name];
     customjson::ReadArray(point);
-    return {customjson::ReadFloat(point.at(0)), customjson::ReadFloat(point.at(1))};
+    return {customjson::ReadFloat(point.at(0), fmt::format("path point {} x", name)),
+            customjson::ReadFloat(point.at(1), fmt::format("path point {} y", name))};
 }
 
 VectorPath2DVertex ReadVertex(const nlohmann::json& element) {

@@ -24,8 +24,14 @@
 
 namespace nq {
 
-// Makes any text safe inside a double-quoted ExtendScript string literal.
+// Makes any text safe inside a double-quoted ExtendScript string literal:
+// the text is made valid UTF-8 first (MakeValidUtf8), then escaped.
 std::string EscapeForExtendScript(std::string_view text);
+
+// The text with every byte sequence that is not valid UTF-8 (stray
+// continuation bytes, cut sequences, overlong forms, surrogates, code points
+// beyond U+10FFFF) replaced by U+FFFD, one per maximal invalid part.
+std::string MakeValidUtf8(std::string_view text);
 
 namespace AEGP {
 

@@ -6,8 +6,13 @@
 // buffer are owned together by the returned pointer.
 //
 // Decoders keep no state between calls and may run on several threads at
-// once. Every failure is an nq::Exception with code 512; nothing allocated
-// by a failed call is left behind.
+// once. Every failure is an nq::Exception with code 512 that keeps the
+// library's own reason; nothing allocated by a failed call is left behind.
+//
+// An image wider or taller than kMaxDecodedImageSide, or whose RGBA pixels
+// would take more than kMaxDecodedImageBytes, is refused from its header,
+// before any pixel memory is allocated; the decoders' own working memory is
+// held to the same budget.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +20,9 @@
 #include <PluginBase/ImageInfo.h>
 
 namespace nq {
+
+inline constexpr uint32_t kMaxDecodedImageSide = 16384;
+inline constexpr uint64_t kMaxDecodedImageBytes = uint64_t(512) << 20;
 
 struct DecodedImageDeleter {
     // Frees the pixel buffer, then the record.

@@ -6,9 +6,12 @@
 //
 // The constructor reads every section file of the folder; the destructor
 // writes every section back. Between the two the sections live only in
-// memory. A section file that does not hold valid JSON is not loaded and is
-// never written over, so the user keeps what was in it; its path and the
-// parse error are kept for the owner to report (GetUnreadableFiles).
+// memory. A section file that cannot be read as one JSON value (no regular
+// file, unreadable, larger than 16 MiB, malformed or truncated JSON, invalid
+// UTF-8, a number beyond the library's range) is not loaded and is never
+// written over, so the user keeps what was in it; its path and the reason
+// are kept for the owner to report (GetUnreadableFiles). Only a settings
+// folder that cannot be made or walked fails the load.
 //
 // Loading and saving hold the object's mutex for their whole run. Each
 // section has a mutex of its own, taken by WithSection around the caller's
@@ -44,7 +47,8 @@ public:
         std::string mError;
     };
 
-    // Loads every section; a failure to load leaves the constructor.
+    // Loads every section; a failure to make or walk the folder leaves the
+    // constructor.
     explicit PersistentJsonData(ErrorReporter reportError = {});
 
     // Saves every section; a failure goes to the error reporter.

@@ -1,0 +1,140 @@
+// Damaged settings files of every kind: each is kept out of the sections,
+// reported with its path, left byte for byte as it was, and never stops the
+// load of the other sections.
+
+#include <PluginBase/Misc/PersistentJsonData.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+const char* GetPluginName() {
+    return "Mirvo";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostileSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "nq-hostile-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+        setenv("XDG_CONFIG_HOME", mRoot.c_str(), 1);
+        mFolder = mRoot / "quorvane" / "Plugins" / "MirvoAE";
+        fs::create_directories(mFolder);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(mFolder / "locked.json", fs::perms::owner_all, ignored);
+        fs::remove_all(mRoot, ignored);
+    }
+
+    void Write(const fs::path& name, std::string_view text) {
+        std::ofstream file(mFolder / name, std::ios::binary);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    std::string Read(const fs::path& name) {
+        std::ifstream file(mFolder / name, std::ios::binary);
+        EXPECT_TRUE(file.is_open()) << name;
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path mRoot;
+    fs::path mFolder;
+    std::vector<std::string> mReports;
+    nq::PersistentJsonData::ErrorReporter mReporter = [this](const std::string& text) { mReports.push_back(text); };
+};
+
+struct DamagedFile {
+    const char* name;
+    std::string text;
+    const char* reason;  // part of the reported reason
+};
+
+TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
+    const DamagedFile files[] = {
+        {"huge-number.json", R"({"scale": 1e400})", "number overflow"},
+        {"huge-negative.json", R"([-1e999])", "number overflow"},
+        {"bad-utf8.json", "{\"name\": \"\xC0\xAF\"}", "parse_error"},
+        {"surrogate.json", R"({"name": "\ud800"})", "parse_error"},
+        {"truncated.json", R"({"scale": 1.5, "list": [1, 2)", "parse_error"},
+        {"only-bom.json", "\xEF\xBB\xBF", "parse_error"},
+        {"nan.json", R"({"scale": NaN})", "parse_error"},
+        {"comment.json", "// settings\n{}", "parse_error"},
+        {"empty.json", "", "parse_error"},
+    };
+    for (const DamagedFile& f : files) {
+        Write(f.name, f.text);
+    }
+    fs::create_directories(mFolder / "folder.json" / "inner");
+    fs::create_symlink(mFolder / "missing-target", mFolder / "dangling.json");
+    ASSERT_EQ(mkfifo((mFolder / "pipe.json").c_str(), 0600), 0);
+    Write("oversized.json", "[" + std::string(17u << 20, ' ') + "]");
+    Write("good.json", R"({"scale": 2})");
+
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const DamagedFile& f : files) {
+        expected.emplace_back(f.name, f.reason);
+    }
+    expected.emplace_back("folder.json", "it is not a regular file");
+    expected.emplace_back("dangling.json", "it cannot be examined: No such file or directory");
+    expected.emplace_back("pipe.json", "it is not a regular file");
+    expected.emplace_back("oversized.json", "more than the 16777216 bytes a settings file may hold");
+
+    {
+        nq::PersistentJsonData data(mReporter);
+        EXPECT_EQ(data.GetSectionNames(), std::vector<std::string>{"good"});
+        const auto unreadable = data.GetUnreadableFiles();
+        EXPECT_EQ(unreadable.size(), expected.size());
+        for (const auto& [name, reason] : expected) {
+            const auto found = std::find_if(unreadable.begin(), unreadable.end(),
+                                            [&](const auto& file) { return file.mPath == mFolder / name; });
+            ASSERT_NE(found, unreadable.end()) << name << " was not reported";
+            EXPECT_NE(found->mError.find(reason), std::string::npos) << name << ": " << found->mError;
+        }
+        // A section of a damaged file that is touched in memory is still not
+        // written over at save.
+        data.WithSection("huge-number", [](nlohmann::json& value) { value = 1; });
+    }
+    for (const DamagedFile& f : files) {
+        EXPECT_EQ(Read(f.name), f.text) << f.name;
+    }
+    EXPECT_TRUE(fs::is_directory(mFolder / "folder.json" / "inner"));
+    EXPECT_TRUE(fs::is_symlink(mFolder / "dangling.json"));
+    EXPECT_FALSE(fs::exists(mFolder / "missing-target"));
+    EXPECT_TRUE(fs::is_fifo(mFolder / "pipe.json"));
+    EXPECT_EQ(fs::file_size(mFolder / "oversized.json"), (17u << 20) + 2);
+    EXPECT_EQ(Read("good.json"), "{\n    \"scale\": 2\n}");
+    ASSERT_EQ(mReports.size(), 1u);
+    EXPECT_NE(mReports[0].find("huge-number.json could not be read at start-up"), std::string::npos) << mReports[0];
+}
+
+TEST_F(HostileSettingsTest, UnreadableFileIsReportedWithTheSystemsReason) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    }
+    Write("locked.json", R"({"a": 1})");
+    fs::permissions(mFolder / "locked.json", fs::perms::none);
+    {
+        nq::PersistentJsonData data(mReporter);
+        const auto unreadable = data.GetUnreadableFiles();
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0].mError, "it cannot be opened for reading: Permission denied");
+    }
+    fs::permissions(mFolder / "locked.json", fs::perms::owner_all);
+    EXPECT_EQ(Read("locked.json"), R"({"a": 1})");
+}
+
+}  // namespace
