@@ -1,6 +1,6 @@
 // Cutting the output and the clips to the device's texture size limit.
 
-#include "../records/ExpectThrow.h"
+#include "../support/ExpectThrow.h"
 
 #include <PluginBase/RenderTiling.h>
 

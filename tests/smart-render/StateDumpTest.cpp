@@ -1,7 +1,7 @@
 // The render-state dump written into a temporary folder, and the TGA writer
 // with its channel conversion.
 
-#include "../records/ExpectThrow.h"
+#include "../support/ExpectThrow.h"
 
 #include <PluginBase/Misc/HalfFloat.h>
 #include <PluginBase/Misc/TGAFile.h>

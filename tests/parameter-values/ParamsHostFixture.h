@@ -8,7 +8,7 @@
 // plug-in borrowed may be left (handles, streams, footage, mask paths).
 
 #include "../host-bridge/TestPlugin.h"
-#include "../params/ParamsTestUtil.h"
+#include "../support/ParamsTestUtil.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
