@@ -14,6 +14,11 @@
 
 namespace {
 
+using nq::test::HostCall;
+using nq::test::InFunction;
+using nq::test::Throws;
+using nq::test::HostTest;
+
 std::atomic<int> gCreated{0};
 std::atomic<int> gDestroyed{0};
 std::atomic<bool> gFailCreate{false};
@@ -271,14 +276,10 @@ TEST_F(HostComputeCacheTest, MissingHashSuiteFailsTheHostHasher) {
     mHost.Suites().MakeMissing(kAEGPHashSuite, kAEGPHashSuiteVersion1);
     HostCall call(mHost);
     EXPECT_FALSE(nq::HasherAE::IsAvailable());
-    try {
-        nq::HasherAE hasher;
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr("nq::HasherAE::HasherAE() with message \"Failed to acquire suite "
-                                                 "AEGP Hash Suite\""));
-        EXPECT_NE(e.GetCode(), 0);
-    }
+    // The host's code of the missing suite is the exception's code.
+    EXPECT_TRUE(Throws([&] { nq::HasherAE hasher; },
+                       InFunction("nq::HasherAE::HasherAE", "Failed to acquire suite AEGP Hash Suite",
+                                  kSPSuiteNotFoundError)));
 }
 
 }  // namespace

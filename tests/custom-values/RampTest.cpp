@@ -1,3 +1,4 @@
+#include "ExpectThrow.h"
 #include <PluginBase/Ramp.h>
 
 #include <cstring>
@@ -209,13 +210,8 @@ TEST(RampTest, ShortRecordFailsAndKeepsWhatWasRead) {
     std::vector<uint8_t> bytes(28);
     Ramp(0, 1.0f, 1.0f).ToBin(bytes.data());
     Ramp ramp(1, 0.3f, 0.3f);
-    try {
-        ramp.FromBin(27, bytes.data());
-        FAIL() << "a 27-byte record was accepted";
-    } catch (const Exception& e) {
-        EXPECT_THAT(e.what(), HasSubstr("message \"Failed to deserialize a ramp\""));
-        EXPECT_EQ(e.GetCode(), kErrInternalStructDamaged);
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { ramp.FromBin(27, bytes.data()); }, "Failed to deserialize a ramp"))
+        << "a 27-byte record";
     EXPECT_EQ(ramp.GetType(), 0);
     EXPECT_EQ(ramp.GetInterpolation(), 0);
     EXPECT_EQ(ramp.GetKeys(), (Ramp::Keys{{0.0f, 1.0f}, {1.0f, 0.0f}}));
@@ -231,12 +227,8 @@ TEST(RampTest, EveryTruncationFails) {
         auto copy = std::make_unique<uint8_t[]>(size);
         std::memcpy(copy.get(), full.data(), size);
         Ramp ramp(0, 1.0f, 1.0f);
-        try {
-            ramp.FromBin(size, copy.get());
-            ADD_FAILURE() << "record of " << size << " bytes accepted";
-        } catch (const Exception& e) {
-            EXPECT_THAT(e.what(), HasSubstr("Failed to deserialize a ramp")) << size;
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { ramp.FromBin(size, copy.get()); }, nq::test::TextPart("Failed to deserialize a ramp")))
+            << "record of " << size << " bytes";
     }
     Ramp ramp(0, 1.0f, 1.0f);
     ramp.FromBin(full.size(), full.data());

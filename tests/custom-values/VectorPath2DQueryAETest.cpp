@@ -14,6 +14,8 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+
+#include "HostCall.h"
 #include <PluginBase/Exception.h>
 
 namespace nq {
@@ -42,24 +44,18 @@ protected:
     }
 
     // One running host call at the given downsampling.
-    class Call {
+    class Call : public nq::test::HostCall {
     public:
-        Call(VectorPath2DQueryAETest& test, PF_RationalScale x, PF_RationalScale y) {
-            mIn.pica_basicP = test.mHost.GetBasicSuite();
-            mIn.utils = test.mHost.GetUtilCallbacks();
-            mIn.effect_ref = test.mEffect.GetEffectRef();
-            mIn.global_data = test.mEffect.GetGlobalData();
-            mIn.time_step = 1;
-            mIn.time_scale = 25;
-            mIn.downsample_x = x;
-            mIn.downsample_y = y;
-            mContext.emplace(PF_Cmd_SMART_RENDER, &mIn, &mOut, nullptr, nullptr);
-        }
+        Call(VectorPath2DQueryAETest& test, PF_RationalScale x, PF_RationalScale y)
+            : HostCall(test.mHost, PF_Cmd_SMART_RENDER, In(test, x, y)) {}
 
     private:
-        PF_InData mIn{};
-        PF_OutData mOut{};
-        std::optional<ThreadContextAE> mContext;
+        static PF_InData In(VectorPath2DQueryAETest& test, PF_RationalScale x, PF_RationalScale y) {
+            PF_InData in = EffectIn(test.mEffect);
+            in.downsample_x = x;
+            in.downsample_y = y;
+            return in;
+        }
     };
 
     host::Host mHost;

@@ -81,14 +81,9 @@ TEST_F(OpenFileDialogTest, FailsWithoutScripting) {
     mModel.Scripts().SetAvailable(false);
     bool called = false;
     Call call(*this);
-    try {
-        nq::OpenFileDialog("Load Obj Model", kObjFilter, [&](const std::filesystem::path&) { called = true; });
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 512);
-        EXPECT_THAT(e.what(),
-                    HasSubstr("\"Failed to show the file open dialog because scripting is not available.\""));
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { nq::OpenFileDialog("Load Obj Model", kObjFilter, [&](const std::filesystem::path&) { called = true; }); },
+        "Failed to show the file open dialog because scripting is not available."));
     EXPECT_FALSE(called);
     EXPECT_EQ(mHost.Calls().Count("AEGP_ExecuteScript"), 0);
 }

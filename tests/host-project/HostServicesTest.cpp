@@ -86,14 +86,9 @@ TEST_F(HostServicesTest, ColorPickerPicksOrKeepsTheColourOnCancel) {
     EXPECT_EQ(mModel.ColorPickerTitles(), (std::vector<std::string>{"Wire Color", "Wire Color"}));
 
     mHost.Calls().FailCall("PF_AppColorPickerDialog", 513);
-    try {
-        plugin.ColorPickerDialog(initial, "Wire Color");
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 513);
-        EXPECT_THAT(e.what(), HasSubstr("\"Failed to show a color picker dialog.\""));
-        EXPECT_THAT(e.what(), HasSubstr("nq::PluginBaseAE::ColorPickerDialog"));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { plugin.ColorPickerDialog(initial, "Wire Color"); },
+                                 nq::test::InFunction("nq::PluginBaseAE::ColorPickerDialog",
+                                                      "Failed to show a color picker dialog.", 513)));
     mHost.Calls().ClearAll();
     const auto counts = mHost.Suites().GetCounts(kPFAppSuite, kPFAppSuiteVersion1);
     EXPECT_EQ(counts.acquired, 3);

@@ -75,15 +75,11 @@ TEST_F(MaskPathsTest, FailedPathInfoMakesNoCheckout) {
     Call call(*this);
     nq::AEGP::Suites suites;
     const nq::AEGP::Effect effect = suites.GetEffect();
-    try {
-        effect.GetPathQuery().GetPath(5, 0, 1, 25);
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), PF_Err_INVALID_INDEX);
-        EXPECT_THAT(e.what(),
-                    HasSubstr("\"Failed to call GetSuites().PathQuerySuite1()->PF_PathInfo(mEffectPtr, ind, &pathID)\""));
-        EXPECT_THAT(e.what(), HasSubstr("nq::AEGP::PathQuery::GetPath"));
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { effect.GetPathQuery().GetPath(5, 0, 1, 25); },
+        nq::test::InFunction("nq::AEGP::PathQuery::GetPath",
+                             "Failed to call GetSuites().PathQuerySuite1()->PF_PathInfo(mEffectPtr, ind, &pathID)",
+                             PF_Err_INVALID_INDEX)));
     EXPECT_EQ(mHost.Calls().Count("PF_CheckoutPath"), 0);
 }
 

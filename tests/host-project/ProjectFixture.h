@@ -8,6 +8,9 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+
+#include "ExpectThrow.h"
+#include "HostCall.h"
 #include <PluginBase/PluginBase.h>
 
 #include <NqHost/EffectInstance.h>
@@ -40,29 +43,22 @@ public:
     }
 
     // One running host call of the effect (the thread context in place).
-    class Call {
+    class Call : public nq::test::HostCall {
     public:
-        explicit Call(ProjectTest& test, PF_Cmd cmd = PF_Cmd_USER_CHANGED_PARAM) {
-            mIn.pica_basicP = test.mHost.GetBasicSuite();
-            mIn.utils = test.mHost.GetUtilCallbacks();
-            mIn.effect_ref = test.mEffect.GetEffectRef();
-            mIn.global_data = test.mEffect.GetGlobalData();
-            mIn.current_time = 0;
-            mIn.time_step = 1;
-            mIn.time_scale = 25;
-            mIn.width = 1920;
-            mIn.height = 1080;
-            mIn.downsample_x = {1, 2};
-            mIn.downsample_y = {1, 4};
-            mContext.emplace(cmd, &mIn, &mOut, nullptr, nullptr);
-        }
-        PF_InData& In() { return mIn; }
-        PF_OutData& Out() { return mOut; }
+        explicit Call(ProjectTest& test, PF_Cmd cmd = PF_Cmd_USER_CHANGED_PARAM)
+            : HostCall(test.mHost, cmd, In(test)) {}
+        using HostCall::In;
 
     private:
-        PF_InData mIn{};
-        PF_OutData mOut{};
-        std::optional<nq::ThreadContextAE> mContext;
+        static PF_InData In(ProjectTest& test) {
+            PF_InData in = EffectIn(test.mEffect);
+            in.current_time = 0;
+            in.width = 1920;
+            in.height = 1080;
+            in.downsample_x = {1, 2};
+            in.downsample_y = {1, 4};
+            return in;
+        }
     };
 
     nq::host::Host mHost;

@@ -67,14 +67,9 @@ TEST_F(ProjectObjectsTest, LayerWithoutSourceItem) {
     const nq::AEGP::Effect effect = suites.GetEffect();
     const nq::AEGP::Layer layer = effect.GetEffectLayer().GetLayerParentComp().GetLayerFromLayerID(light.id);
     EXPECT_TRUE(layer.GetLayerSourceItem(nq::AEGP::kReturnEmptyWhenMissing).IsEmpty());
-    try {
-        layer.GetLayerSourceItem(nq::AEGP::kThrowWhenMissing);
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 512);
-        EXPECT_THAT(e.what(), HasSubstr("\"Failed to get the layer source item.\""));
-        EXPECT_THAT(e.what(), HasSubstr("nq::AEGP::Layer::GetLayerSourceItem"));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { layer.GetLayerSourceItem(nq::AEGP::kThrowWhenMissing); },
+                                 nq::test::InFunction("nq::AEGP::Layer::GetLayerSourceItem",
+                                                      "Failed to get the layer source item.")));
     EXPECT_EQ(layer.GetLightType(), AEGP_LightType_POINT);
     EXPECT_EQ(layer.GetSourceName(), "Light 1");
 }
@@ -86,13 +81,8 @@ TEST_F(ProjectObjectsTest, EffectCameraByPolicy) {
     const A_Time time{0, 25};
     EXPECT_TRUE(effect.GetEffectCamera(time, nq::AEGP::kReturnEmptyWhenMissing).IsEmpty());
     EXPECT_TRUE(effect.GetEffectCamera(time, 7).IsEmpty());
-    try {
-        effect.GetEffectCamera(time, nq::AEGP::kThrowWhenMissing);
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 512);
-        EXPECT_THAT(e.what(), HasSubstr("\"Failed to find the camera layer.\""));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { effect.GetEffectCamera(time, nq::AEGP::kThrowWhenMissing); },
+                                 "Failed to find the camera layer."));
     mModel.AddCamera(*mComp, "Camera 1", AEGP_CameraType_ORTHOGRAPHIC);
     const nq::AEGP::CameraLayer camera = effect.GetEffectCamera(time, nq::AEGP::kThrowWhenMissing);
     ASSERT_FALSE(camera.IsEmpty());
@@ -209,13 +199,9 @@ TEST_F(FootageTest, FootageAddedToTheProjectIsNotDisposed) {
 TEST_F(FootageTest, MissingFileFailsWithTheHostsCode) {
     Call call(*this);
     nq::AEGP::Suites suites;
-    try {
-        suites.NewFootage(mFile.string() + ".missing", nullptr, nullptr, AEGP_InterpretationStyle_NO_DIALOG_NO_GUESS);
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 512);
-        EXPECT_THAT(e.what(), HasSubstr("Failed to call mSuites.FootageSuite5()->AEGP_NewFootage("));
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { suites.NewFootage(mFile.string() + ".missing", nullptr, nullptr, AEGP_InterpretationStyle_NO_DIALOG_NO_GUESS); },
+        nq::test::ExpectedThrow{"with message \"Failed to call mSuites.FootageSuite5()->AEGP_NewFootage(", nq::kErrInternalStructDamaged}));
 }
 
 TEST_F(ProjectObjectsTest, UndoGroupsOpenAndClose) {
@@ -259,13 +245,9 @@ TEST_F(ProjectObjectsTest, ScriptResultHandlesAreReadAndFreed) {
 TEST_F(ProjectObjectsTest, FailingScriptIsThrown) {
     Call call(*this);
     nq::AEGP::Suites suites;
-    try {
-        suites.ExecuteScript("throw new Error('nope')");
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), 512);
-        EXPECT_THAT(e.what(), HasSubstr("Failed to call mSuites.UtilitySuite5()->AEGP_ExecuteScript("));
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { suites.ExecuteScript("throw new Error('nope')"); },
+        nq::test::ExpectedThrow{"with message \"Failed to call mSuites.UtilitySuite5()->AEGP_ExecuteScript(", nq::kErrInternalStructDamaged}));
 }
 
 TEST_F(ProjectObjectsTest, MemHandleUnlocksAndFreesEvenWhenUnlockFails) {

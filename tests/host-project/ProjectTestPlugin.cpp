@@ -3,12 +3,12 @@
 
 #include <PluginBase/PluginBase.h>
 
-#include "../support/DevicelessRender.h"
+#include "FakeRender.h"
 
 namespace {
 
 // These tests drive the host side only: no render device.
-[[maybe_unused]] const bool kDevicelessRenders = nqtest::UseDevicelessRenders();
+[[maybe_unused]] const bool kFakeRenders = nq::test::UseFakeRenders();
 class ProjectTestPlugin : public nq::PluginBase {};
 }  // namespace
 

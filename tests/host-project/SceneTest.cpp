@@ -173,14 +173,10 @@ TEST_F(SceneTest, UnexpectedHostValuesFail) {
         light.lightType = c.type;
         light.streams[AEGP_LayerStream_LIGHT_FALLOFF_TYPE] = One(c.falloff);
         Call call(*this);
-        try {
-            nq::ReadCompLightsAE();
-            ADD_FAILURE() << "no exception";
-        } catch (const nq::Exception& e) {
-            EXPECT_EQ(e.GetCode(), 512);
-            EXPECT_THAT(e.what(), HasSubstr(c.message));
-            EXPECT_THAT(e.what(), HasSubstr("nq::PluginBaseAE::GetLights"));
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { nq::ReadCompLightsAE(); },
+                                     nq::test::ExpectedThrow{"Throw in function nq::PluginBaseAE::GetLights() with message " +
+                                          std::string(c.message),
+                                      nq::kErrInternalStructDamaged}));
         light.flags = 0;  // out of the way of the next case
     }
 }

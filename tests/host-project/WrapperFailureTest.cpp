@@ -268,17 +268,8 @@ TEST_F(WrapperFailureTest, EachHostCallFailureCarriesItsCodeAndCallText) {
         Objects objects{suites, effect, layer, comp, item, project, stream, footage, path, segment};
 
         mHost.Calls().FailCall(c.hostCall, kHostCode);
-        try {
-            c.operation(objects);
-            ADD_FAILURE() << "no exception";
-        } catch (const nq::Exception& e) {
-            EXPECT_EQ(e.GetCode(), kHostCode);
-            const std::string what = e.what();
-            EXPECT_NE(what.find(std::string("with message \"Failed to call ") + c.text + "\" and code 1234"),
-                      std::string::npos)
-                << what;
-            EXPECT_NE(what.find(std::string("Throw in function ") + c.function + "()"), std::string::npos) << what;
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { c.operation(objects); },
+                                     nq::test::InFunction(c.function, std::string("Failed to call ") + c.text, kHostCode)));
         mHost.Calls().ClearAll();
     }
 }

@@ -8,6 +8,9 @@
 
 namespace {
 
+using nq::test::HostCall;
+using nq::test::HostTest;
+
 class HostWorldTest : public HostTest {
 protected:
     // A world of the host with the given format, released by the test's end.

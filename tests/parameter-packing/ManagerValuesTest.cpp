@@ -1,3 +1,4 @@
+#include "ExpectThrow.h"
 #include "TestGetter.h"
 
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
@@ -121,13 +122,12 @@ TEST(ManagerValuesTest, ChangeHandlersOnePerIndex) {
     std::vector<std::string> calls;
     manager->RegisterParameterChangedHandler(
         2, [&calls](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter&, int32_t i) { calls.push_back("first " + std::to_string(i)); });
-    try {
-        manager->RegisterParameterChangedHandler(
-            2, [&calls](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter&, int32_t) { calls.push_back("second"); });
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("UpdateUI handler for parameter 2 already registered"), std::string::npos);
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] {
+            manager->RegisterParameterChangedHandler(
+                2, [&calls](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter&, int32_t) { calls.push_back("second"); });
+        },
+        nq::test::TextPart("UpdateUI handler for parameter 2 already registered")));
     manager->OnParameterChanged(getter, setter, 2);
     manager->OnParameterChanged(getter, setter, 3);
     EXPECT_EQ(calls, std::vector<std::string>{"first 2"});

@@ -1,5 +1,6 @@
 #include "ScriptTestUtil.h"
 #include "TestGetter.h"
+#include "ExpectThrow.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/TextFileLoader.h>
@@ -45,14 +46,8 @@ T At(std::span<const std::byte> bytes, size_t offset) {
     return value;
 }
 
-std::string Text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const nq::Exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using nq::test::TextPart;
+using nq::test::Throws;
 
 class PackerTest : public ::testing::Test {
 protected:
@@ -94,7 +89,7 @@ TEST_F(PackerTest, DirectoryBytes) {
 
 TEST_F(PackerTest, LayoutErrorsWhenLoading) {
     auto load = [&](const json& packs) {
-        return Text([&] { ParameterPacker(*mManager, json{{"packs", packs}}, &mFiles); });
+        return [&, packs] { ParameterPacker(*mManager, json{{"packs", packs}}, &mFiles); };
     };
     auto member = [](const std::string& type, int offset, int arraySize = 0) {
         return json{{"name", "m"}, {"offset", offset}, {"type", type}, {"arraySize", arraySize}};
@@ -103,16 +98,14 @@ TEST_F(PackerTest, LayoutErrorsWhenLoading) {
         return json{{"name", name}, {"sizeInBytes", size}, {"members", json(std::move(members))}};
     };
     auto packs = [](std::vector<json> list) { return json(std::move(list)); };
-    EXPECT_NE(load(packs({pack("P", 16, {member("Quat", 0)})})).find("Unknown member type of Quat"), std::string::npos);
+    EXPECT_TRUE(Throws(load(packs({pack("P", 16, {member("Quat", 0)})})), TextPart("Unknown member type of Quat")));
     // Members that reach past their pack would write past its bytes.
-    EXPECT_NE(load(packs({pack("P", 12, {member("Vec3", 0)})}))
-                  .find("Member m of struct P (16 bytes at offset 0) lies outside the struct's 12 bytes"),
-              std::string::npos);
-    EXPECT_NE(load(packs({pack("P", 4096, {member("Float32", 4, 1024)})})).find("lies outside"), std::string::npos);
-    EXPECT_NE(load(packs({pack("P", 16, {member("Float32", -4)})})).find("lies outside"), std::string::npos);
-    EXPECT_NE(load(packs({pack("P", 4, {}), pack("P", 4, {})})).find("Struct P is described more than once"),
-              std::string::npos);
-    EXPECT_EQ(load(packs({pack("P", 4096, {member("Float32", 0, 1024)})})), "no exception");
+    EXPECT_TRUE(Throws(load(packs({pack("P", 12, {member("Vec3", 0)})})),
+                       TextPart("Member m of struct P (16 bytes at offset 0) lies outside the struct's 12 bytes")));
+    EXPECT_TRUE(Throws(load(packs({pack("P", 4096, {member("Float32", 4, 1024)})})), TextPart("lies outside")));
+    EXPECT_TRUE(Throws(load(packs({pack("P", 16, {member("Float32", -4)})})), TextPart("lies outside")));
+    EXPECT_TRUE(Throws(load(packs({pack("P", 4, {}), pack("P", 4, {})})), TextPart("Struct P is described more than once")));
+    EXPECT_NO_THROW(load(packs({pack("P", 4096, {member("Float32", 0, 1024)})}))());
     EXPECT_THROW(ParameterPacker(*mManager, json{{"packs", packs({pack("P", 4, {json{{"name", "m"}, {"offset", "0"}, {"type", "Bool"}}})})}}),
                  json::type_error);
     EXPECT_THROW(ParameterPacker(*mManager, json{{"packs", json::object()}}), json::type_error);
@@ -205,14 +198,14 @@ TEST_F(PackerTest, MemberTypeBySource) {
             nqtest::Eval(context, setup);
         });
         std::vector<std::byte> bytes;
-        const std::string error = Text([&] { bytes = Pack(packer, mGetter); });
-        // Whatever happened, nothing is left on the thread's script stack.
-        EXPECT_EQ(duk_get_top(packer.GetScript()), 0) << c.name;
         if (c.error != nullptr) {
-            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+            EXPECT_TRUE(Throws([&] { bytes = Pack(packer, mGetter); }, TextPart(c.error))) << c.name;
+            // Whatever happened, nothing is left on the thread's script stack.
+            EXPECT_EQ(duk_get_top(packer.GetScript()), 0) << c.name;
             continue;
         }
-        ASSERT_EQ(error, "no exception") << c.name;
+        ASSERT_NO_THROW(bytes = Pack(packer, mGetter)) << c.name;
+        EXPECT_EQ(duk_get_top(packer.GetScript()), 0) << c.name;
         nq::PackedParametersView view({nq::PluginStatePartType::PackedParameters, bytes.data(), bytes.size()});
         const auto data = view.Get("P");
         for (size_t i = 0; i < c.words.size(); ++i) {

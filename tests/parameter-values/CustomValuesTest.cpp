@@ -19,7 +19,8 @@ namespace params4 {
 namespace {
 
 using nqtest::Contains;
-using nqtest::ThrownText;
+using nq::test::TextPart;
+using nq::test::Throws;
 
 const glm::vec3 kRed(1.0f, 0.0f, 0.0f);
 const glm::vec3 kGreen(0.0f, 1.0f, 0.0f);
@@ -202,8 +203,7 @@ TEST_F(CustomValuesTest, UnchangedValuesAndFailedEditsLeaveTheStoredValue) {
     // A value of a parameter this host does not have.
     result = Run(PF_Cmd_UPDATE_PARAMS_UI, 0, [&](PF_ParamDef** params) {
         nq::ParameterCurrentValueGetterAE getter(*mManager, mComposition, params);
-        EXPECT_TRUE(Contains(ThrownText([&] { getter.GetRamp(kSkippedRamp); }),
-                             "with message \"Parameter \"Other Ramp\" has no host parameter on this host\""));
+        EXPECT_TRUE(Throws([&] { getter.GetRamp(kSkippedRamp); }, TextPart("with message \"Parameter \"Other Ramp\" has no host parameter on this host\"")));
     });
     ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
 }
@@ -217,9 +217,8 @@ TEST_F(CustomValuesTest, AValueThePluginCannotCopyFailsTheCheckout) {
         nq::ParameterCurrentValueGetterFromTemporal at(*mManager, mComposition, &temporal, nq::Time{25, 1, 25});
         // The interpolated value needs a new handle, which the host refuses.
         mHost.Calls().FailCall("host_new_handle", 1, nq::host::FaultMode::Once);
-        EXPECT_TRUE(Contains(ThrownText([&] { at.GetGradient(kColors); }),
-                             "with message \"Failed to call PF_CHECKOUT_PARAM(nq::InData(), index, time.mTime, "
-                             "time.mTimeStep, time.mTimeScale, &mDef)\" and code PF_Err_OUT_OF_MEMORY"));
+        EXPECT_TRUE(Throws([&] { at.GetGradient(kColors); }, TextPart("with message \"Failed to call PF_CHECKOUT_PARAM(nq::InData(), index, time.mTime, "
+                             "time.mTimeStep, time.mTimeScale, &mDef)\" and code PF_Err_OUT_OF_MEMORY")));
         // The next read gets its handle.
         EXPECT_TRUE(at.GetGradient(kColors)->Equals(*first.Interpolate(second, 0.5)));
     });

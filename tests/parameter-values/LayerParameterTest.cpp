@@ -23,7 +23,8 @@ namespace params4 {
 namespace {
 
 using nqtest::Contains;
-using nqtest::ThrownText;
+using nq::test::TextPart;
+using nq::test::Throws;
 
 constexpr const char* kNotFootage = "Failed to get a path: the layer must be of type footage";
 constexpr const char* kNotFile = "Failed to get a path: the footage is not an imported file";
@@ -150,13 +151,10 @@ TEST_F(LayerParameterTest, SourceClipIsTheEffectsOwnLayer) {
 TEST_F(LayerParameterTest, ReadingAPathOfAnotherControlFails) {
     const auto result = Run(PF_Cmd_UPDATE_PARAMS_UI, 0, [&](PF_ParamDef** params) {
         nq::ParameterCurrentValueGetterAE getter(*mManager, mComposition, params);
-        EXPECT_TRUE(Contains(ThrownText([&] { getter.GetFilePath(kWidth, false); }),
-                             "nq::ParameterCurrentValueGetterAE::DoGetFilePath() with message \"Unsupported control "
-                             "type"));
-        EXPECT_TRUE(Contains(ThrownText([&] { getter.HasClip(kColors); }),
-                             "nq::ParameterCurrentValueGetterAE::DoHasClip() with message \"Unsupported control type"));
-        EXPECT_TRUE(Contains(ThrownText([&] { getter.HasClip(kSkippedRamp); }),
-                             "with message \"Parameter \"Other Ramp\" has no host parameter on this host\""));
+        EXPECT_TRUE(Throws([&] { getter.GetFilePath(kWidth, false); }, TextPart("nq::ParameterCurrentValueGetterAE::DoGetFilePath() with message \"Unsupported control "
+                             "type")));
+        EXPECT_TRUE(Throws([&] { getter.HasClip(kColors); }, TextPart("nq::ParameterCurrentValueGetterAE::DoHasClip() with message \"Unsupported control type")));
+        EXPECT_TRUE(Throws([&] { getter.HasClip(kSkippedRamp); }, TextPart("with message \"Parameter \"Other Ramp\" has no host parameter on this host\"")));
     });
     ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
 }

@@ -7,8 +7,8 @@
 // Each test body runs inside one host command; after every test nothing the
 // plug-in borrowed may be left (handles, streams, footage, mask paths).
 
-#include "../host-bridge/TestPlugin.h"
-#include "../support/ParamsTestUtil.h"
+#include "TestPlugin.h"
+#include "ParamsTestUtil.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>

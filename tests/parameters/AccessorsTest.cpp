@@ -167,12 +167,10 @@ TEST_F(Accessors, CoordinateSlidersUseTheirComponentOfTheAbsoluteScale) {
     unavailable.mMode = nq::SpatialValues::kModeUnavailable;
     MapGetter failing(*manager, unavailable, store);
     EXPECT_EQ(failing.GetDouble(1), 10.0);  // asks for no scaling, so no check
-    EXPECT_TRUE(Contains(ThrownText([&] { failing.GetDouble(4); }),
-                         Message("nq::SpatialValues::CheckMode", "Failed to get spacial parameter Depth")));
+    EXPECT_TRUE(Throws([&] { failing.GetDouble(4); }, TextPart(Message("nq::SpatialValues::CheckMode", "Failed to get spacial parameter Depth"))));
     unavailable.mMode = 7;
     MapGetter invalid(*manager, unavailable, store);
-    EXPECT_TRUE(Contains(ThrownText([&] { invalid.GetVec2(5); }),
-                         Message("nq::SpatialValues::CheckMode", "Unexpected spatial values processing mode of 7")));
+    EXPECT_TRUE(Throws([&] { invalid.GetVec2(5); }, TextPart(Message("nq::SpatialValues::CheckMode", "Unexpected spatial values processing mode of 7"))));
 }
 
 TEST_F(Accessors, PointsPlainAndSerializedInACompositionOf1920By1080) {
@@ -215,11 +213,9 @@ TEST_F(Accessors, SplitControlsReadTheirPartsByConfig) {
         EXPECT_EQ(store.log, c.reads) << c.index << " config " << c.config;
     }
     SetConfig(7, 3);
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetVec3(7); }),
-                         Message("nq::ParameterCurrentValueGetter::GetPoint3", "Unexpected Point3 config.")));
+    EXPECT_TRUE(Throws([&] { getter.GetVec3(7); }, TextPart(Message("nq::ParameterCurrentValueGetter::GetPoint3", "Unexpected Point3 config."))));
     SetConfig(8, 2);
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetSerializedVec3(8); }),
-                         Message("nq::ParameterCurrentValueGetter::GetAngle3", "Unexpected Angle3 config.")));
+    EXPECT_TRUE(Throws([&] { getter.GetSerializedVec3(8); }, TextPart(Message("nq::ParameterCurrentValueGetter::GetAngle3", "Unexpected Angle3 config."))));
 }
 
 TEST_F(Accessors, FilePathsWrapTheSinglePath) {
@@ -258,11 +254,9 @@ TEST_F(Accessors, SettersInvertTheScalingAndPassOverSkippedParameters) {
     EXPECT_EQ(store.log, (Log{"double 3 5", "double 4 2.5", "double 5 1.25", "vec3 8 1,1,1", "vec2 80 2,4",
                               "double 83 8", "double 81 1", "double 82 1", "double 83 1"}));
     SetConfig(7, 5);
-    EXPECT_TRUE(Contains(ThrownText([&] { scaled.SetVec3(7, {}); }),
-                         Message("nq::ParameterValueSetter::SetPoint3", "Unexpected Point3 config.")));
+    EXPECT_TRUE(Throws([&] { scaled.SetVec3(7, {}); }, TextPart(Message("nq::ParameterValueSetter::SetPoint3", "Unexpected Point3 config."))));
     SetConfig(8, 5);
-    EXPECT_TRUE(Contains(ThrownText([&] { scaled.SetVec3(8, {}); }),
-                         Message("nq::ParameterValueSetter::SetAngle3", "Unexpected Angle3 config.")));
+    EXPECT_TRUE(Throws([&] { scaled.SetVec3(8, {}); }, TextPart(Message("nq::ParameterValueSetter::SetAngle3", "Unexpected Angle3 config."))));
 }
 
 TEST_F(Accessors, PropertiesRouteSplitControlsAndFileButtons) {
@@ -314,10 +308,10 @@ TEST_F(Accessors, PropertiesRouteSplitControlsAndFileButtons) {
     } failures[] = {{7, "Unexpected Point3 config."}, {8, "Unexpected Angle3 config."}, {13, "Unexpected FilePath config."}};
     for (const auto& f : failures) {
         SetConfig(f.index, 9);
-        EXPECT_TRUE(Contains(ThrownText([&] { properties.Show(f.index, true); }), f.message)) << f.index;
-        EXPECT_TRUE(Contains(ThrownText([&] { properties.Enable(f.index, true); }), f.message)) << f.index;
+        EXPECT_TRUE(Throws([&] { properties.Show(f.index, true); }, TextPart(f.message))) << f.index;
+        EXPECT_TRUE(Throws([&] { properties.Enable(f.index, true); }, TextPart(f.message))) << f.index;
         if (f.index != 13) {
-            EXPECT_TRUE(Contains(ThrownText([&] { properties.IsVisible(f.index); }), f.message)) << f.index;
+            EXPECT_TRUE(Throws([&] { properties.IsVisible(f.index); }, TextPart(f.message))) << f.index;
         }
     }
 }
@@ -386,15 +380,13 @@ TEST(SpatialValues, ScaleComponentsAndTheirFailures) {
     EXPECT_EQ(nq::SpatialValues::GetScaleComponents(f, 3), 4.0f);
     EXPECT_EQ(nq::SpatialValues::GetScaleComponents2(f, 0), glm::vec2(2, 3));
     EXPECT_EQ(nq::SpatialValues::GetScaleComponents3(f, 0), f);
-    EXPECT_TRUE(Contains(ThrownText([&] { nq::SpatialValues::GetScaleComponents(f, 4); }),
-                         "with message \"Unexpected spatial scale components of 4\" and code PF_Err_INTERNAL_STRUCT_DAMAGED"));
+    EXPECT_TRUE(Throws([&] { nq::SpatialValues::GetScaleComponents(f, 4); }, TextPart("with message \"Unexpected spatial scale components of 4\" and code PF_Err_INTERNAL_STRUCT_DAMAGED")));
     for (const int component : {1, 2, 3}) {
         const std::string unsupported = "Unsupported spatial scale components of " + std::to_string(component);
-        EXPECT_TRUE(Contains(ThrownText([&] { nq::SpatialValues::GetScaleComponents2(f, component); }), unsupported));
-        EXPECT_TRUE(Contains(ThrownText([&] { nq::SpatialValues::GetScaleComponents3(f, component); }), unsupported));
+        EXPECT_TRUE(Throws([&] { nq::SpatialValues::GetScaleComponents2(f, component); }, TextPart(unsupported)));
+        EXPECT_TRUE(Throws([&] { nq::SpatialValues::GetScaleComponents3(f, component); }, TextPart(unsupported)));
     }
-    EXPECT_TRUE(Contains(ThrownText([&] { nq::SpatialValues::GetScaleComponents3(f, -1); }),
-                         "Unexpected spatial scale components of -1"));
+    EXPECT_TRUE(Throws([&] { nq::SpatialValues::GetScaleComponents3(f, -1); }, TextPart("Unexpected spatial scale components of -1")));
     const auto composition = nq::SpatialValues::ForComposition(1920, 1080);
     EXPECT_EQ(composition.mMode, 0);
     EXPECT_FALSE(composition.mAbsolute.mEnabled);

@@ -163,11 +163,10 @@ TEST(DefaultValueFailures, MissingCustomDefaultAndWrongTypes) {
                                                   [](nq::ParameterCustomSettings* s) { delete s; });
         },
         nullptr);
-    EXPECT_TRUE(Contains(ThrownText([&] {
+    EXPECT_TRUE(Throws([&] {
                              manager.LoadDescriptions(HostEditor::AE,
                                                       json::array({Entry("Custom", 1, "R", {{"valueType", "Ramp"}})}));
-                         }),
-                         "The parameter entry R lacks the key \"default\""));
+                         }, TextPart("The parameter entry R lacks the key \"default\"")));
     EXPECT_THROW(manager.LoadDescriptions(HostEditor::AE, json::array({Entry("Checkbox", 1, "B", {{"default", V("yes")}})})),
                  json::type_error);
     EXPECT_THROW(manager.LoadDescriptions(

@@ -3,7 +3,7 @@
 // record of every added parameter is compared with what the description
 // implies.
 
-#include "../host-bridge/HostBridgeFixture.h"
+#include "HostBridgeFixture.h"
 #include "TestGetter.h"
 
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
@@ -274,7 +274,7 @@ TEST_F(DefinerTest, CustomParameterRegistersTheCustomUI) {
 
     // The default handle holds the description's default; the host owns it
     // (the store's parameter releases it).
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     auto* value = static_cast<nq::CustomBase*>(nq::handle::Lock(def.u.arb_d.dephault));
     EXPECT_EQ(value->ToJSON(), nqtest::kRampJSON);
     nq::handle::Unlock(def.u.arb_d.dephault);

@@ -176,13 +176,10 @@ TEST(ParameterHostIndexes, AssignParameterIndexByControlAndConfig) {
         EXPECT_EQ(file.AssignParameterIndex(10), next) << config;
     }
     point.GetSettings<nq::ParameterPoint3Settings>().mConfig = 2;
-    EXPECT_TRUE(Contains(ThrownText([&] { point.AssignParameterIndex(0); }),
-                         "ParameterDescription.cpp(") &&
-                Contains(ThrownText([&] { point.AssignParameterIndex(0); }),
-                         Message("nq::ParameterDescription::AssignParameterIndex", "Unexpected Point3 config.")));
+    EXPECT_TRUE(Throws([&] { point.AssignParameterIndex(0); }, TextPart("ParameterDescription.cpp(")) &&
+                Throws([&] { point.AssignParameterIndex(0); }, TextPart(Message("nq::ParameterDescription::AssignParameterIndex", "Unexpected Point3 config."))));
     file.GetSettings<nq::ParameterFilePathSettings>().mConfig = 2;
-    EXPECT_TRUE(Contains(ThrownText([&] { file.AssignParameterIndex(0); }),
-                         Message("nq::ParameterDescription::AssignParameterIndex", "Unexpected FilePath config.")));
+    EXPECT_TRUE(Throws([&] { file.AssignParameterIndex(0); }, TextPart(Message("nq::ParameterDescription::AssignParameterIndex", "Unexpected FilePath config."))));
 }
 
 TEST(ParameterIds, FirstRecordOfAKeyWins) {
@@ -267,8 +264,7 @@ TEST(ParameterDescriptionRecord, NewRecordAndReadFields) {
     EXPECT_EQ(group.mHint, "Group hint");
     EXPECT_EQ(group.mScriptName, "Group");
     EXPECT_EQ(group.mIndex, 10);
-    EXPECT_TRUE(Contains(ThrownText([&] { group.GetSettings<nq::ParameterPopupSettings>(); }),
-                         "Parameter \"Group\" (control 2) has no settings of the requested kind"));
+    EXPECT_TRUE(Throws([&] { group.GetSettings<nq::ParameterPopupSettings>(); }, TextPart("Parameter \"Group\" (control 2) has no settings of the requested kind")));
 }
 
 TEST(ParameterDescriptionRecord, SplitControlConfigsByHost) {
@@ -335,8 +331,7 @@ TEST(ParameterDescriptionRecord, ImageEditorsOfVersionInfoAndImagePreview) {
     EXPECT_EQ(manager->GetDescription(4).mInteractInfo->mHeight, 0);
     // Until the editors are built in, making one fails with a message.
     ASSERT_TRUE(preview.mInteractInfo->mFactory);
-    EXPECT_TRUE(Contains(ThrownText([&] { preview.mInteractInfo->mFactory(3); }),
-                         "The image editor of parameter 3 (show control 0, 2 watched) is not built in"));
+    EXPECT_TRUE(Throws([&] { preview.mInteractInfo->mFactory(3); }, TextPart("The image editor of parameter 3 (show control 0, 2 watched) is not built in")));
 }
 
 class CountingLogoSource : public nq::ParameterLogoSource {
@@ -420,8 +415,7 @@ TEST(ParameterDescriptionFailures, TextsOfMalformedEntries) {
          Message("nq::detail::FindValue", "The key \"default\" of parameter entry S has no \"value\"")},
     };
     for (const auto& c : cases) {
-        const std::string text = ThrownText([&] { Load(c.parameters); });
-        EXPECT_TRUE(Contains(text, c.expected)) << c.name << ": " << text;
+        EXPECT_TRUE(Throws([&] { Load(c.parameters); }, TextPart(c.expected))) << c.name;
     }
 }
 
@@ -448,11 +442,9 @@ TEST(ParameterDescriptionFailures, LibraryExceptionsOfBadJsonAndIndexes) {
         EXPECT_STREQ(e.what(), "invalid vector subscript");
     }
     EXPECT_THROW(loaded->GetDescription(-1), std::out_of_range);
-    EXPECT_TRUE(Contains(ThrownText([&] { loaded->GetDescriptionByHostIndex(7); }),
-                         "No parameter description has the host index 7"));
+    EXPECT_TRUE(Throws([&] { loaded->GetDescriptionByHostIndex(7); }, TextPart("No parameter description has the host index 7")));
     nq::ParametersManagerBase empty;
-    EXPECT_TRUE(Contains(ThrownText([&] { empty.GetDefaultValueGetter(); }),
-                         "The parameter descriptions are not loaded"));
+    EXPECT_TRUE(Throws([&] { empty.GetDefaultValueGetter(); }, TextPart("The parameter descriptions are not loaded")));
 }
 
 TEST(ParameterTypes, NameLookupsAndHostNames) {

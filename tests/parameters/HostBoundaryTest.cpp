@@ -295,7 +295,7 @@ TEST_F(HostCall, WritesConvertToHostValuesAndFlagChanges) {
         EXPECT_EQ(records[index].uu.change_flags, 0) << index;
     }
     // Values the host cannot hold fail instead of wrapping.
-    EXPECT_TRUE(Contains(ThrownText([&] { setter.SetDouble(3, 1e9); }), "outside the host's fixed-point range"));
+    EXPECT_TRUE(Throws([&] { setter.SetDouble(3, 1e9); }, TextPart("outside the host's fixed-point range")));
     EXPECT_EQ(records[3].u.ad.value, -1877468);
 }
 
@@ -312,9 +312,9 @@ TEST_F(HostCall, CustomValuesLiveInTheirHandles) {
     EXPECT_EQ(records[14].uu.change_flags, PF_ChangeFlag_CHANGED_VALUE);
     nq::ParameterTemporalValueGetterAE temporal(*manager, composition);
     EXPECT_EQ(temporal.DoGetCustom(manager->GetDescription(13), nq::Time{0, 1, 24}), "[1,2]");
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetCustom(8); }), "Unsupported control type 12"));
+    EXPECT_TRUE(Throws([&] { getter.GetCustom(8); }, TextPart("Unsupported control type 12")));
     records[14].u.arb_d.value = nullptr;
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetCustom(13); }), "Parameter \"Ramp\" has no value handle"));
+    EXPECT_TRUE(Throws([&] { getter.GetCustom(13); }, TextPart("Parameter \"Ramp\" has no value handle")));
 }
 
 TEST_F(HostCall, ConversionFunctionsTable) {
@@ -349,33 +349,25 @@ TEST_F(HostCall, ConversionFunctionsTable) {
     EXPECT_EQ(point.x_value, Fixed(50.125));
     EXPECT_EQ(point.y_value, Fixed(-0.75));
     EXPECT_EQ(nq::PointFromHostAE(point, {2.0, 4.0}), glm::vec2(100.25f, -3.0f));
-    EXPECT_TRUE(Contains(ThrownText([&] { nq::PointToHostAE(point, {1, 1}, {0.0, 1.0}); }), "The point scale is zero"));
+    EXPECT_TRUE(Throws([&] { nq::PointToHostAE(point, {1, 1}, {0.0, 1.0}); }, TextPart("The point scale is zero")));
 }
 
 TEST_F(HostCall, UnsupportedControlsAndSkippedParametersFail) {
     const auto call = Call();
     nq::ParameterCurrentValueGetterAE getter(*manager, composition, pointers);
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetDouble(8); }),
-                         Message("nq::ParameterCurrentValueGetterAE::DoGetDouble", "Unsupported control type 12")));
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetVec3(6); }),
-                         Message("nq::ParameterCurrentValueGetterAE::DoGetVec3", "Unsupported control type 10")));
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetDouble(12); }),
-                         "Parameter \"Skipped\" has no host parameter on this host"));
+    EXPECT_TRUE(Throws([&] { getter.GetDouble(8); }, TextPart(Message("nq::ParameterCurrentValueGetterAE::DoGetDouble", "Unsupported control type 12"))));
+    EXPECT_TRUE(Throws([&] { getter.GetVec3(6); }, TextPart(Message("nq::ParameterCurrentValueGetterAE::DoGetVec3", "Unsupported control type 10"))));
+    EXPECT_TRUE(Throws([&] { getter.GetDouble(12); }, TextPart("Parameter \"Skipped\" has no host parameter on this host")));
     nq::ParameterValueSetterAE setter(*manager, composition, pointers);
-    EXPECT_TRUE(Contains(ThrownText([&] { setter.SetDouble(8, 1); }),
-                         Message("nq::ParameterValueSetterAE::DoSetDouble", "Unsupported control type 12")));
-    EXPECT_TRUE(Contains(ThrownText([&] { setter.SetVec3(1, {}); }),
-                         Message("nq::ParameterValueSetterAE::DoSetVec3", "Unsupported control type 6")));
+    EXPECT_TRUE(Throws([&] { setter.SetDouble(8, 1); }, TextPart(Message("nq::ParameterValueSetterAE::DoSetDouble", "Unsupported control type 12"))));
+    EXPECT_TRUE(Throws([&] { setter.SetVec3(1, {}); }, TextPart(Message("nq::ParameterValueSetterAE::DoSetVec3", "Unsupported control type 6"))));
     nq::ParameterTemporalValueGetterAE temporal(*manager, composition);
     nq::ParameterCurrentValueGetterFromTemporal atNow(*manager, composition, &temporal);
-    EXPECT_TRUE(Contains(ThrownText([&] { atNow.GetDouble(8); }),
-                         Message("nq::ParameterTemporalValueGetterAE::DoGetDouble", "Unsupported control type 12")));
-    EXPECT_TRUE(Contains(ThrownText([&] { atNow.GetVec3(6); }),
-                         Message("nq::ParameterTemporalValueGetterAE::DoGetVec3", "Unsupported control type 10")));
+    EXPECT_TRUE(Throws([&] { atNow.GetDouble(8); }, TextPart(Message("nq::ParameterTemporalValueGetterAE::DoGetDouble", "Unsupported control type 12"))));
+    EXPECT_TRUE(Throws([&] { atNow.GetVec3(6); }, TextPart(Message("nq::ParameterTemporalValueGetterAE::DoGetVec3", "Unsupported control type 10"))));
     // A parameter array shorter than the description says.
     inData.num_params = 5;
-    EXPECT_TRUE(Contains(ThrownText([&] { getter.GetBool(8); }),
-                         "Host parameter 8 of \"On\" is not among the 5 parameters of this call"));
+    EXPECT_TRUE(Throws([&] { getter.GetBool(8); }, TextPart("Host parameter 8 of \"On\" is not among the 5 parameters of this call")));
 }
 
 TEST_F(HostCall, TemporalReadsCheckOutAtTheAskedTime) {
@@ -395,12 +387,10 @@ TEST_F(HostCall, TemporalReadsCheckOutAtTheAskedTime) {
                                                      "11@48/2/24", "12@48/2/24"}));
     auto& description = const_cast<nq::ParameterDescription&>(manager->GetDescription(2));
     description.mHostIndex = 99;
-    EXPECT_EQ(ThrownText([&] { temporal.DoGetDouble(description, nq::Time{}); }).substr(
-                  ThrownText([&] { temporal.DoGetDouble(description, nq::Time{}); }).find("Throw")),
-              Message("nq::ParameterTemporalValueGetterAE::DefLock::DefLock",
+    EXPECT_TRUE(Throws([&] { temporal.DoGetDouble(description, nq::Time{}); }, TextPart(Message("nq::ParameterTemporalValueGetterAE::DefLock::DefLock",
                       "Failed to call PF_CHECKOUT_PARAM(nq::InData(), index, time.mTime, time.mTimeStep, "
                       "time.mTimeScale, &mDef)",
-                      "PF_Err_INVALID_INDEX"));
+                      "PF_Err_INVALID_INDEX"))));
 }
 
 TEST_F(HostCall, EnablingGoesThroughTheParamUtilsSuite) {
@@ -427,12 +417,12 @@ TEST_F(HostCall, EnablingGoesThroughTheParamUtilsSuite) {
         const auto call = Call(PF_Cmd_UPDATE_PARAMS_UI);
         updateResult = PF_Err_INVALID_CALLBACK;
         nq::ParameterPropertiesAE properties(*manager, pointers);
-        EXPECT_TRUE(Contains(
-            ThrownText([&] { properties.Enable(9, false); }),
-            Message("nq::ParameterPropertiesAE::DoEnable",
+        EXPECT_TRUE(Throws(
+            [&] { properties.Enable(9, false); },
+            TextPart(Message("nq::ParameterPropertiesAE::DoEnable",
                     "Failed to call AEGPSuites().ParamUtilsSuite3()->PF_UpdateParamUI( InData()->effect_ref, "
                     "parameterIndex, &def)",
-                    "PF_Err_INVALID_CALLBACK")));
+                    "PF_Err_INVALID_CALLBACK"))));
         EXPECT_FALSE(properties.IsChanged());
     }
 }

@@ -10,6 +10,8 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+
+#include "HostCall.h"
 #include <PluginBase/Parameters/AE/ParameterPropertiesAE.h>
 
 #include <optional>
@@ -44,25 +46,16 @@ protected:
     }
 
     // One running parameter-UI update.
-    class Call {
+    class Call : public nq::test::HostCall {
     public:
-        explicit Call(StreamProperties& test) {
-            mIn.pica_basicP = test.mHost.GetBasicSuite();
-            mIn.utils = test.mHost.GetUtilCallbacks();
-            mIn.effect_ref = test.mEffect.GetEffectRef();
-            mIn.global_data = test.mEffect.GetGlobalData();
-            mIn.time_step = 1;
-            mIn.time_scale = 25;
-            mIn.num_params = 6;
-            mIn.downsample_x = {1, 1};
-            mIn.downsample_y = {1, 1};
-            mContext.emplace(PF_Cmd_UPDATE_PARAMS_UI, &mIn, &mOut, nullptr, nullptr);
-        }
+        explicit Call(StreamProperties& test) : HostCall(test.mHost, PF_Cmd_UPDATE_PARAMS_UI, In(test)) {}
 
     private:
-        PF_InData mIn{};
-        PF_OutData mOut{};
-        std::optional<nq::ThreadContextAE> mContext;
+        static PF_InData In(StreamProperties& test) {
+            PF_InData in = EffectIn(test.mEffect);
+            in.num_params = 6;
+            return in;
+        }
     };
 
     nq::host::Host mHost;
@@ -93,8 +86,7 @@ TEST_F(StreamProperties, VisibilityAndLabelsThroughTheEffectStreams) {
     EXPECT_EQ(mStreams->params[5].flags & AEGP_DynStreamFlag_HIDDEN, 0);
     properties.SetLabel(1, "Contour Depth");
     EXPECT_EQ(mStreams->params[1].name, "Contour Depth");
-    EXPECT_TRUE(Contains(ThrownText([&] { properties.IsVisible(4); }),
-                         "Parameter \"Skipped\" has no host parameter on this host"));
+    EXPECT_TRUE(Throws([&] { properties.IsVisible(4); }, TextPart("Parameter \"Skipped\" has no host parameter on this host")));
 }
 
 }  // namespace

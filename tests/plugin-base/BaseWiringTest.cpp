@@ -7,7 +7,7 @@
 
 #include "WiringPlugin.h"
 
-#include "../support/DevicelessRender.h"
+#include "FakeRender.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Exception.h>
@@ -104,7 +104,7 @@ protected:
 
     void SetUp() override {
         wiring::Reset();
-        nqtest::UseDevicelessRenders();
+        nq::test::UseFakeRenders();
         wiring::Get().parametersJSON = Document().dump();
         wiring::Get().hooks = {kNear, kFar, kAntiAliasing};
         wiring::Get().afterInit = [this](nq::ParametersManagerBase& manager) {

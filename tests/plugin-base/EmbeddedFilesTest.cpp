@@ -1,3 +1,5 @@
+#include "ExpectThrow.h"
+
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
@@ -38,26 +40,7 @@ void RegisterPluginEmbeddedBinFiles(nq::BinFileLoader& loader) {
 
 namespace {
 
-std::string ThrownText(const auto& call) {
-    try {
-        call();
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), nq::kErrInternalStructDamaged);
-        return e.what();
-    }
-    ADD_FAILURE() << "no nq::Exception";
-    return {};
-}
-
-std::string MessageOf(const std::string& text) {
-    const std::string marker = "with message \"";
-    const auto start = text.find(marker);
-    const auto end = text.rfind("\" and code");
-    if (start == std::string::npos || end == std::string::npos) {
-        return text;
-    }
-    return text.substr(start + marker.size(), end - start - marker.size());
-}
+using nq::test::Throws;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -92,8 +75,7 @@ TEST(TextFileLoader, MissingNamesFailWithTheRequestedPath) {
     // Separators are not normalised, and case matters.
     for (const char* name : {"Script\\PackedParameters.js", "SCRIPT/PACKEDPARAMETERS.JS", "Script/PackedParameters",
                              "", "Missing.txt"}) {
-        EXPECT_EQ(MessageOf(ThrownText([&] { loader.Load(name); })),
-                  std::string("Failed to open text file \"") + name + "\"");
+        EXPECT_TRUE(Throws([&] { loader.Load(name); }, std::string("Failed to open text file \"") + name + "\""));
     }
 }
 
@@ -140,8 +122,7 @@ TEST(BinFileLoader, MissingNamesFailWithTheRequestedPath) {
         {"", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MessageOf(ThrownText([&] { loader.Load(c.name, c.framework); })),
-                  std::string("Failed to open file \"") + c.name + "\"")
+        EXPECT_TRUE(Throws([&] { loader.Load(c.name, c.framework); }, std::string("Failed to open file \"") + c.name + "\""))
             << c.name << " framework " << c.framework;
     }
 }

@@ -1,3 +1,4 @@
+#include "ExpectThrow.h"
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/PersistentJsonData.h>
 
@@ -72,12 +73,9 @@ TEST_F(PersistentJsonDataTest, FolderFollowsTheUserConfigurationFolder) {
     EXPECT_EQ(nq::GetPersistentDataFolder("XY"), mRoot / ".config" / "quorvane" / "Plugins" / "MirvoXY");
 
     unsetenv("HOME");
-    try {
-        nq::GetPersistentDataFolder("AE");
-        ADD_FAILURE() << "no exception without a configuration folder";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Failed to get the user's configuration directory"), std::string::npos);
-    }
+    EXPECT_TRUE(nq::test::Throws([] { nq::GetPersistentDataFolder("AE"); },
+                                 nq::test::TextPart("Failed to get the user's configuration directory")))
+        << "without a configuration folder";
 }
 
 TEST_F(PersistentJsonDataTest, MissingFolderIsCreatedAndStartsEmpty) {
@@ -118,16 +116,9 @@ TEST_F(PersistentJsonDataTest, TextAfterTheFirstValueIsIgnored) {
 
 TEST_F(PersistentJsonDataTest, FolderNamedLikeASectionFailsTheLoad) {
     fs::create_directories(mFolder / "x.json");
-    try {
-        nq::PersistentJsonData data(mReporter);
-        ADD_FAILURE() << "loaded a folder as a section";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("with message \"Failed to open file for reading: " +
-                                             (mFolder / "x.json").string() + "\""),
-                  std::string::npos)
-            << e.what();
-        EXPECT_EQ(e.GetCode(), nq::kErrInternalStructDamaged);
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { nq::PersistentJsonData data(mReporter); },
+                                 "Failed to open file for reading: " + (mFolder / "x.json").string()))
+        << "loaded a folder as a section";
 }
 
 // A damaged settings file must neither stop the plug-in nor be lost: it is

@@ -103,14 +103,6 @@ protected:
     }
 
     void TearDown() override {
-        if (mLog) {
-            // Warnings count too; the fixture reports the errors.
-            for (const auto& message : mLog->GetMessages()) {
-                if (!message.error) {
-                    ADD_FAILURE() << "Vulkan validation warning " << message.id << ": " << message.text;
-                }
-            }
-        }
         mGuard.reset();
         VulkanTest::TearDown();
     }

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "../gpu-utils/RecordingDevice.h"
-#include "../render-core/ExpectThrow.h"
+#include "FakeRender.h"
+#include "ExpectThrow.h"
 
 namespace {
 
@@ -49,16 +49,16 @@ private:
 
 // A recording device whose GPU answers the lane probe with mLanes, and which
 // remembers each buffer by name so that tests can look at what the CPU wrote.
-class LaneDevice : public RecordingDevice {
+class LaneDevice : public FakeDevice {
 public:
     LaneDevice(std::string_view name, Render& render, std::optional<int32_t> lanes)
-        : RecordingDevice(name, render), mLanes(lanes.value_or(0)) {
+        : FakeDevice(name, render), mLanes(lanes.value_or(0)) {
         SetWaveOperationsSupported(lanes.has_value());
     }
 
     UniquePtr<Buffer> CreateBuffer(std::string_view name, uint64_t size, HeapType heap, const BufferUsages& usages,
                                    BufferState state, BufferFlags flags) override {
-        auto buffer = RecordingDevice::CreateBuffer(name, size, heap, usages, state, flags);
+        auto buffer = FakeDevice::CreateBuffer(name, size, heap, usages, state, flags);
         auto& bytes = static_cast<RecordingBuffer&>(*buffer).mBytes;
         if (name == "LaneCountReadback") {
             std::memcpy(bytes.data(), &mLanes, sizeof(mLanes));
@@ -149,8 +149,8 @@ TEST(ParallelSortProbe, NeedsABoundContextOnlyWhereTheDeviceHasWaveOperations) {
     const std::string missing = "Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?";
     {
         LaneRender render(32);
-        EXPECT_TRUE(ThrowsMessage([&] { nq::GetWaveLaneCount(*render.mDevice); }, missing));
-        EXPECT_TRUE(ThrowsMessage([&] { ParallelSort sorter(*render.mDevice); }, missing));
+        EXPECT_TRUE(Throws([&] { nq::GetWaveLaneCount(*render.mDevice); }, missing));
+        EXPECT_TRUE(Throws([&] { ParallelSort sorter(*render.mDevice); }, missing));
     }
     LaneRender render(std::nullopt);
     ParallelSort sorter(*render.mDevice);
@@ -348,7 +348,7 @@ TEST_F(ParallelSortRecordingTest, CountZeroRecordsNothingAndBadBuffersAreRefused
          "The payload buffer Payload of 396 bytes is too small for a sort of 100 keys (400 bytes)"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(ThrowsMessage([&] { sorter.Sort(*encoder, c.count, c.keys, c.payload); }, c.message));
+        EXPECT_TRUE(Throws([&] { sorter.Sort(*encoder, c.count, c.keys, c.payload); }, c.message));
     }
     EXPECT_EQ(mDevice.Lines(mark), std::vector<std::string>{}) << "a refused sort recorded work";
     encoder->EndEncoding();

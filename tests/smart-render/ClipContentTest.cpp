@@ -3,7 +3,7 @@
 // pre-multiplication, handed to the dump and checked back in when released;
 // and the failures of the host's pixel checkout.
 
-#include "../support/ExpectThrow.h"
+#include "ExpectThrow.h"
 #include "SmartRenderFixture.h"
 
 #include <PluginBase/AE/ClipContentProviderAE.h>

@@ -2,7 +2,7 @@
 // answers, the checkouts of its clip requests with their ids, and the
 // failures of the host's checkout.
 
-#include "../support/ExpectThrow.h"
+#include "ExpectThrow.h"
 #include "SmartRenderFixture.h"
 
 #include <PluginBase/AE/PreRenderDataAE.h>

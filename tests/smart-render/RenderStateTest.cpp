@@ -2,7 +2,7 @@
 // part order with the call's getters, the camera and lights only when the
 // effect needs them, and the packed blocks come from the manager's packer.
 
-#include "../support/ExpectThrow.h"
+#include "ExpectThrow.h"
 #include "SmartRenderFixture.h"
 
 #include <PluginBase/Parameters/AE/ParameterTemporalValueGetterAE.h>

@@ -1,6 +1,6 @@
 // Cutting the output and the clips to the device's texture size limit.
 
-#include "../support/ExpectThrow.h"
+#include "ExpectThrow.h"
 
 #include <PluginBase/RenderTiling.h>
 

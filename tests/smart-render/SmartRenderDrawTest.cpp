@@ -5,6 +5,8 @@
 // fails the test.
 
 #include "SmartRenderFixture.h"
+#include "ImageCompare.h"
+#include "VulkanFixture.h"
 
 #include <PluginBase/PluginBase.h>
 #include <PluginBase/Render/Device.h>
@@ -42,16 +44,8 @@ public:
     bool UsesDevice() const override { return true; }
 
     void SetUp() override {
-        try {
-            nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
-        } catch (const nq::Exception& e) {
-            const std::string text = e.what();
-            if (text.find("volkInitialize()") != std::string::npos ||
-                text.find("No suitable render device was found.") != std::string::npos ||
-                text.find("VK_ERROR_INCOMPATIBLE_DRIVER") != std::string::npos) {
-                GTEST_SKIP() << "No Vulkan device: " << text;
-            }
-            throw;
+        if (const auto missing = nq::test::MissingVulkanDevice()) {
+            GTEST_SKIP() << "No Vulkan device: " << *missing;
         }
         SmartRenderTest::SetUp();
         Get().drawPattern = true;
@@ -64,13 +58,8 @@ public:
         }
         {
             Call call(*this);
-            auto* vulkan = dynamic_cast<nq::render::RenderVulkan*>(&nq::GetPlugin()->GetRender());
-            ASSERT_NE(vulkan, nullptr);
-            for (const auto& message : vulkan->GetValidationLog()->GetMessages()) {
-                if (message.error) {
-                    ADD_FAILURE() << "Vulkan validation error " << message.id << ": " << message.text;
-                }
-            }
+            EXPECT_NE(dynamic_cast<nq::render::RenderVulkan*>(&nq::GetPlugin()->GetRender()), nullptr)
+                << "the effect's render is not on Vulkan";
         }
         SmartRenderTest::TearDown();
     }
@@ -96,12 +85,19 @@ public:
     static void ExpectPattern(const nq::host::SmartRenderResult& result, A_short bitdepth) {
         ASSERT_TRUE(result.outputCheckedOut);
         int wrong = 0;
+        nq::test::RgbaImage actualImage(result.outputWidth, result.outputHeight);
+        nq::test::RgbaImage expectedImage(result.outputWidth, result.outputHeight);
         for (A_long y = 0; y < result.outputHeight; ++y) {
             for (A_long x = 0; x < result.outputWidth; ++x) {
                 const PF_PixelFloat actual = result.OutputPixel(x, y);
                 const PF_PixelFloat expected = Expected(result.outputOriginX + x, result.outputOriginY + y);
                 const float a[4] = {actual.alpha, actual.red, actual.green, actual.blue};
                 const float e[4] = {expected.alpha, expected.red, expected.green, expected.blue};
+                for (int c = 0; c < 4; ++c) {
+                    // Stored as RGBA for the failure images.
+                    actualImage.At(x, y)[(c + 3) % 4] = a[c];
+                    expectedImage.At(x, y)[(c + 3) % 4] = e[c];
+                }
                 for (int c = 0; c < 4; ++c) {
                     if (!(std::fabs(a[c] - e[c]) <= Tolerance(bitdepth)) && ++wrong <= 5) {
                         ADD_FAILURE() << bitdepth << " bits, pixel (" << x << ", " << y << ") channel " << c << ": "
@@ -110,7 +106,9 @@ public:
                 }
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrong, 0) << "images: "
+                            << nq::test::WriteComparisonImages(actualImage, expectedImage,
+                                                               "pattern-" + std::to_string(bitdepth) + "bit");
     }
 };
 

@@ -1,7 +1,7 @@
 // The render-state dump written into a temporary folder, and the TGA writer
 // with its channel conversion.
 
-#include "../support/ExpectThrow.h"
+#include "ExpectThrow.h"
 
 #include <PluginBase/Misc/HalfFloat.h>
 #include <PluginBase/Misc/TGAFile.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExpectThrow.h"
+
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
@@ -62,16 +64,9 @@ inline std::unique_ptr<nq::ParametersManagerBase> Load(const json& parameters, n
 }
 
 // The message of the nq::Exception that f throws, or a failure.
-template <typename F>
-std::string ThrownText(F&& f) {
-    try {
-        f();
-    } catch (const nq::Exception& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no nq::Exception thrown";
-    return {};
-}
+// The one exception-text check, for the tests inside this namespace.
+using ::nq::test::TextPart;
+using ::nq::test::Throws;
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

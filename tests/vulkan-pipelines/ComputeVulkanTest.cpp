@@ -4,6 +4,7 @@
 // clamped, and a shader whose bindings disagree with its root signature is
 // caught.
 
+#include "ExpectThrow.h"
 #include "PipelineTestHelpers.h"
 
 #include <PluginBase/Render/Vulkan/DescriptorPoolVulkan.h>
@@ -326,19 +327,16 @@ TEST_F(ComputeVulkanTest, RootSignatureErrors) {
     EXPECT_EQ(vulkanRoot.GetRootParameters().size(), 2u);
     EXPECT_EQ(vulkanRoot.GetRootParameter(1).firstBinding, 0u);
 
-    try {
-        root->AddShaderResourceBufferView(3, ShaderVisibility::All);
-        FAIL() << "a storage buffer on a uniform-buffer binding was accepted";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("\"Conflicting Vulkan descriptor binding layout.\""));
-    }
-    try {
-        root->AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 2, 2, std::nullopt}},
-                                 ShaderVisibility::All);
-        FAIL() << "a table over binding 3 was accepted";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("\"Conflicting Vulkan descriptor binding layout.\""));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { root->AddShaderResourceBufferView(3, ShaderVisibility::All); },
+                                 nq::test::TextPart("\"Conflicting Vulkan descriptor binding layout.\"")))
+        << "a storage buffer on a uniform-buffer binding";
+    EXPECT_TRUE(nq::test::Throws(
+        [&] {
+            root->AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 2, 2, std::nullopt}},
+                                     ShaderVisibility::All);
+        },
+        nq::test::TextPart("\"Conflicting Vulkan descriptor binding layout.\"")))
+        << "a table over binding 3";
 
     auto table = Device().CreateRootSignature("Table");
     table->AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 3, 0, 5},
@@ -362,21 +360,15 @@ TEST_F(ComputeVulkanTest, EncoderErrorsNameWhatIsMissing) {
     auto heap = Device().CreateDescriptorHeap("heap", DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess,
                                               2);
     auto range = heap->GetDescriptorRange(2);
-    try {
-        encoder->SetRootDescriptorTable(0, *range, 0);
-        FAIL() << "a table without a root signature was accepted";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("\"Root signature is not set\""));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { encoder->SetRootDescriptorTable(0, *range, 0); },
+                                 nq::test::TextPart("\"Root signature is not set\"")))
+        << "a table without a root signature";
     encoder->SetRootSignature(*pipeline.root);
     encoder->SetPipelineState(*pipeline.state);
     // Root 0 is the constant buffer: a storage buffer does not fit it.
-    try {
-        encoder->SetRootUnorderedAccessBufferView(0, *values, 0);
-        FAIL() << "a storage buffer on the uniform binding was accepted";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("binding 0 of the root signature WriteValuesRoot"));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { encoder->SetRootUnorderedAccessBufferView(0, *values, 0); },
+                                 nq::test::TextPart("binding 0 of the root signature WriteValuesRoot")))
+        << "a storage buffer on the uniform binding";
     EXPECT_THROW(encoder->SetRootUnorderedAccessBufferView(7, *values, 0), std::out_of_range);
     encoder->EndEncoding();
 }
@@ -404,6 +396,8 @@ TEST_F(ComputeVulkanTest, ShaderBindingsThatDisagreeWithTheRootSignatureAreRepor
     }
     EXPECT_TRUE(reported) << "no validation error named the missing binding";
     mLog->Clear();
+    // Taken from the validation policy as well: the messages were the point.
+    EXPECT_FALSE(nq::test::TakeValidationMessages().empty()) << "the validation policy did not see the messages";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // whose arguments a compute pass wrote, and a depth attachment with the
 // depth test off.
 
+#include "ExpectThrow.h"
 #include "PipelineTestHelpers.h"
 
 #include <PluginBase/Render/Vulkan/GraphicsCommandEncoderVulkan.h>
@@ -403,13 +404,9 @@ TEST_F(DrawVulkanTest, BarriersInsideTheRenderPassAreRefused) {
     auto list = mQueue->CreateCommandList("refused");
     GraphicsCommandEncoderDescription description{target.pass.get(), kSize, kSize, target.colorRange.get()};
     auto encoder = list->CreateGraphicsCommandEncoder(description);
-    try {
-        encoder->TextureTransitionBarrier(*target.color, TextureState::CopySource);
-        FAIL() << "a barrier inside the pass was recorded";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr(
-            "\"Barriers cannot be recorded inside the render pass of a graphics encoder\""));
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { encoder->TextureTransitionBarrier(*target.color, TextureState::CopySource); },
+                                 "Barriers cannot be recorded inside the render pass of a graphics encoder"))
+        << "a barrier inside the pass";
     encoder->EndEncoding();
     EXPECT_EQ(target.color->GetState(), TextureState::CopySource) << "the pass's final state";
     auto event = mQueue->Execute(*list);

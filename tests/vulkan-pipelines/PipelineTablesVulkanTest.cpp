@@ -1,5 +1,6 @@
 // Pipeline and render-pass settings as Vulkan values, without a device.
 
+#include "ExpectThrow.h"
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Vulkan/CommandEncoderCommonVulkan.h>
 #include <PluginBase/Render/Vulkan/DescriptorPoolVulkan.h>
@@ -24,14 +25,10 @@ TEST(PipelineTablesVulkan, TopologiesAndTheirErrors) {
     EXPECT_EQ(GetPrimitiveTopologyVulkan(PrimitiveTopology::LineList), VK_PRIMITIVE_TOPOLOGY_LINE_LIST);
     EXPECT_EQ(GetPrimitiveTopologyVulkan(PrimitiveTopology::TriangleStrip), VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP);
     for (int32_t value : {0, 6}) {
-        try {
-            GetPrimitiveTopologyVulkan(static_cast<PrimitiveTopology>(value));
-            ADD_FAILURE() << value << " was accepted";
-        } catch (const nq::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find("\"Failed to get Vulkan primitive for value " + std::to_string(value) + "\""),
-                      std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { GetPrimitiveTopologyVulkan(static_cast<PrimitiveTopology>(value)); },
+                                     nq::test::TextPart("\"Failed to get Vulkan primitive for value " +
+                                                        std::to_string(value) + "\"")))
+            << value;
     }
 }
 

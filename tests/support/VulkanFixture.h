@@ -1,11 +1,13 @@
 #pragma once
 
 // A render on the machine's Vulkan device for each test. Skips (with the
-// reason) where no Vulkan device exists; fails the test on any validation
-// error the render recorded, and on allocations still alive when the device
-// went.
+// reason) where the machine has no Vulkan device; fails the test on
+// allocations still alive when the device went. Validation messages fail the
+// test through the validation policy of every test program (see
+// ValidationPolicy.h), whichever render they came from.
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/NoDeviceException.h>
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
@@ -15,7 +17,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "ValidationPolicy.h"
+
+namespace nq::test {
+
+// Why the machine has no Vulkan device, or nothing when it has one. Makes a
+// render of its own to find out.
+inline std::optional<std::string> MissingVulkanDevice() {
+    try {
+        nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
+    } catch (const nq::render::NoDeviceException& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace nq::test
 
 class VulkanTest : public ::testing::Test {
 protected:
@@ -23,14 +43,8 @@ protected:
         mLeakedBefore = nq::vma::LeakedAllocationCount();
         try {
             mRender = nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
-        } catch (const nq::Exception& e) {
-            const std::string text = e.what();
-            if (text.find("volkInitialize()") != std::string::npos ||
-                text.find("No suitable render device was found.") != std::string::npos ||
-                text.find("VK_ERROR_INCOMPATIBLE_DRIVER") != std::string::npos) {
-                GTEST_SKIP() << "No Vulkan device: " << text;
-            }
-            throw;
+        } catch (const nq::render::NoDeviceException& e) {
+            GTEST_SKIP() << "No Vulkan device: " << e.what();
         }
         mVulkan = dynamic_cast<nq::render::RenderVulkan*>(mRender.get());
         ASSERT_NE(mVulkan, nullptr);
@@ -43,13 +57,6 @@ protected:
         mDevice = nullptr;
         mVulkan = nullptr;
         mRender.reset();
-        if (mLog) {
-            for (const auto& message : mLog->GetMessages()) {
-                if (message.error) {
-                    ADD_FAILURE() << "Vulkan validation error " << message.id << ": " << message.text;
-                }
-            }
-        }
         EXPECT_EQ(nq::vma::LeakedAllocationCount(), mLeakedBefore) << "allocations outlived their device";
     }
 

@@ -1,13 +1,19 @@
 #pragma once
 
-// A device without a GPU whose objects write every call that matters to the
-// GPU utilities into one shared log, as text: barriers, copies, bindings,
-// dispatches, draws, created objects and descriptor ranges. Encoders update
-// resource states the way the backends do, so barrier decisions can be
-// followed from one pass to the next.
+// The render interface without a GPU, for every test that needs a render but
+// no device work: a FakeRender holds FakeDevices (or none: plug-ins of the
+// host-side tests make their renders this way and need no Vulkan device).
+// A FakeDevice's objects write every call that matters to the GPU utilities
+// into one shared log, as text: barriers, copies, bindings, dispatches,
+// draws, created objects and descriptor ranges. Encoders update resource
+// states the way the backends do, so barrier decisions can be followed from
+// one pass to the next. The device counts its queues and heaps, and can be
+// told to refuse a heap type or a number of shader libraries.
 
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +27,7 @@
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/SwapChain.h>
+#include <PluginBase/PluginBaseCommon.h>
 
 namespace nq::test {
 
@@ -63,9 +70,10 @@ public:
     std::string mName;
 };
 
-class RecordingHeap : public DescriptorHeap {
+class FakeDescriptorHeap : public DescriptorHeap {
 public:
-    RecordingHeap(std::string_view name, Log* log) : DescriptorHeap(name), mLog(log) {}
+    FakeDescriptorHeap(std::string_view name, DescriptorHeapType type, int32_t count, Log* log)
+        : DescriptorHeap(name), mType(type), mCount(count), mLog(log) {}
     UniquePtr<DescriptorRange> GetDescriptorRange(int32_t count) override {
         auto name = fmt::format("{}#{}", GetName(), mNext++);
         mLog->push_back(fmt::format("range {} of {}", name, count));
@@ -75,6 +83,8 @@ public:
             delete range;
         });
     }
+    DescriptorHeapType mType;
+    int32_t mCount;
     Log* mLog;
     int mNext = 0;
     int mLive = 0;
@@ -264,12 +274,14 @@ public:
     Log* mLog;
 };
 
-class RecordingDevice : public Device {
+class FakeDevice : public Device {
 public:
-    RecordingDevice(std::string_view name, Render& render) : Device(name, render) {}
-    ~RecordingDevice() override { DestroyThreadContexts(); }
+    FakeDevice(std::string_view name, Render& render) : Device(name, render) {}
+    ~FakeDevice() override { DestroyThreadContexts(); }
 
     using Device::SetMaxBufferSize;
+    using Device::SetMaxTextureSize;
+    using Device::SetWaveOperationsSupported;
 
     UniquePtr<RootSignature> CreateRootSignature(std::string_view name) override {
         mLog.push_back(fmt::format("create RootSignature {}", name));
@@ -306,8 +318,13 @@ public:
         }
         return MakeUnique<ShaderLibrary, RecordingShaderLibrary>(name);
     }
-    UniquePtr<DescriptorHeap> CreateDescriptorHeap(std::string_view name, DescriptorHeapType, int32_t) override {
-        return MakeUnique<DescriptorHeap, RecordingHeap>(name, &mLog);
+    UniquePtr<DescriptorHeap> CreateDescriptorHeap(std::string_view name, DescriptorHeapType type,
+                                                   int32_t count) override {
+        if (mFailHeapType && *mFailHeapType == type) {
+            NQ_THROW("Heap {} refused", name);
+        }
+        ++mHeapsMade;
+        return MakeUnique<DescriptorHeap, FakeDescriptorHeap>(name, type, count, &mLog);
     }
     void CreateConstantBufferView(DescriptorRange&, int32_t, Buffer&, int32_t, int32_t) override {}
     void CreateShaderResourceBufferView(DescriptorRange&, int32_t, Buffer&, int32_t, int32_t, int32_t) override {}
@@ -341,10 +358,12 @@ public:
         mLog.push_back(fmt::format("create ComputePipelineState {}", name));
         return MakeUnique<ComputePipelineState>(name, description);
     }
+    MemoryInfo GetMemoryInfo() override { return mMemoryInfo ? *mMemoryInfo : Device::GetMemoryInfo(); }
     bool IsFrameCaptureAvailable() override { return false; }
     void BeginFrameCapture() override {}
     void EndFrameCapture() override {}
     UniquePtr<CommandQueue> CreateCommandQueue(std::string_view name) override {
+        ++mQueuesMade;
         return MakeUnique<CommandQueue, RecordingQueue>(name);
     }
 
@@ -365,17 +384,48 @@ public:
 
     Log mLog;
     int mFailLibraries = 0;
+    std::optional<MemoryInfo> mMemoryInfo;  // the device's own answer when unset
+    std::optional<DescriptorHeapType> mFailHeapType;
+    std::atomic<int> mQueuesMade{0};
+    std::atomic<int> mHeapsMade{0};
 };
 
-class RecordingRender : public Render {
+// Asks FakeRender for one device at construction.
+struct WithOneDevice {};
+inline constexpr WithOneDevice kWithOneDevice{};
+
+// A render without a graphics API: no device, one, or any number added by
+// the test.
+class FakeRender : public Render {
 public:
-    RecordingRender() : Render(0) {
-        auto device = MakeUnique<Device, RecordingDevice>("RecordingDevice", *this);
-        mDevice = static_cast<RecordingDevice*>(device.get());
-        AddDevice(0, std::move(device));
+    explicit FakeRender(int32_t mode = 0) : Render(mode) {}
+    // With one device under key 0, named "FakeDevice", as mDevice.
+    explicit FakeRender(WithOneDevice) : Render(0) { mDevice = &AddFakeDevice(0, "FakeDevice"); }
+    ~FakeRender() override { ClearDevices(); }
+
+    // Adds (or replaces) the device under `key`.
+    FakeDevice& AddFakeDevice(uint64_t key, std::string_view name) {
+        auto device = MakeUnique<Device, FakeDevice>(name, *this);
+        auto& result = static_cast<FakeDevice&>(*device);
+        AddDevice(key, std::move(device));
+        return result;
     }
-    ~RecordingRender() override { ClearDevices(); }
-    RecordingDevice* mDevice;
+
+    FakeDevice* mDevice = nullptr;
 };
+
+inline UniquePtr<Render> MakeFakeRender(int32_t, int32_t, int32_t mode) {
+    return MakeUnique<Render, FakeRender>(mode);
+}
+
+// Makes every plug-in object of the program make its renders as FakeRenders
+// without a device, so that host-side tests need no Vulkan device (they run
+// under `ctest -LE gpu`). Returns true, so that a test plug-in's file can do
+// it at start-up:
+//   [[maybe_unused]] const bool kFakeRenders = nq::test::UseFakeRenders();
+inline bool UseFakeRenders() {
+    PluginBaseCommon::SetRenderFactory(&MakeFakeRender);
+    return true;
+}
 
 }  // namespace nq::test
