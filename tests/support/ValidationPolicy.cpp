@@ -25,8 +25,11 @@ struct Suppression {
     std::string_view reason;
 };
 
+// None is needed today: every GPU test runs without a message on lavapipe
+// with the Khronos layer. The empty entry only keeps the array non-empty; an
+// entry with neither id nor text matches nothing.
 constexpr Suppression kSuppressions[] = {
-    {"", "", ""},  // (the list's end; an entry with an empty id and text matches nothing)
+    {"", "", ""},
 };
 
 bool IsSuppressed(const ValidationMessage& message) {
@@ -100,10 +103,12 @@ std::vector<ValidationMessage> TakeValidationMessages() {
     if (path == nullptr) {
         return messages;
     }
+    bool any = false;
     {
         std::ifstream file(path);
         std::string line;
         while (std::getline(file, line)) {
+            any = true;
             ValidationMessage message;
             const size_t first = line.find('\t');
             const size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
@@ -120,7 +125,9 @@ std::vector<ValidationMessage> TakeValidationMessages() {
             }
         }
     }
-    std::ofstream truncate(path, std::ios::trunc);
+    if (any) {
+        std::ofstream truncate(path, std::ios::trunc);
+    }
     return messages;
 }
 
@@ -135,7 +142,8 @@ void InstallValidationPolicy() {
             std::filesystem::temp_directory_path() / ("nq-validation-" + std::to_string(::getpid()) + ".log");
         ::setenv("NQ_VULKAN_VALIDATION_LOG", path.c_str(), 1);
     }
-    std::ofstream truncate(LogPath(), std::ios::trunc);
+    // The file is made by the first message; what a given file held before
+    // the first test is said at its start (see OnTestStart).
     ::testing::UnitTest::GetInstance()->listeners().Append(new ValidationListener(ownsFile));
 }
 
