@@ -1,5 +1,7 @@
 #include "RecordingPlugin.h"
 
+#include "FakeRender.h"
+
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
 
@@ -27,20 +29,18 @@ void Log(std::string entry) {
     Get().log.push_back(std::move(entry));
 }
 
-TestRender::TestRender(std::string name, int32_t mode) : Render(mode), mName(std::move(name)) {}
-
-TestRender::~TestRender() {
-    const RecordingPlugin* plugin = Get().plugin;
-    Log(fmt::format("~render {}: {}", mName, plugin ? plugin->Members() : "no plug-in"));
-}
-
 nq::render::UniquePtr<nq::render::Render> MakeTestRender(int32_t type, int32_t vulkanArgument, int32_t mode) {
     Log(fmt::format("render factory {} {} {}", type, vulkanArgument, mode));
     if (Get().beforeRender) {
         Get().beforeRender();
     }
-    const char* name = Get().renderCount++ == 0 ? "main" : "second";
-    return nq::render::MakeUnique<nq::render::Render, TestRender>(name, mode);
+    const std::string name = Get().renderCount++ == 0 ? "main" : "second";
+    auto render = nq::render::MakeUnique<nq::render::Render, nq::test::FakeRender>(mode);
+    static_cast<nq::test::FakeRender&>(*render).mOnDestroy = [name] {
+        const RecordingPlugin* plugin = Get().plugin;
+        Log(fmt::format("~render {}: {}", name, plugin ? plugin->Members() : "no plug-in"));
+    };
+    return render;
 }
 
 RecordingPlugin::RecordingPlugin() {

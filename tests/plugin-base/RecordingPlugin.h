@@ -31,18 +31,9 @@ Record& Get();
 void Reset();
 void Log(std::string entry);
 
-// A render without devices, named by the order it was made in ("main", then
-// "second").
-class TestRender final : public nq::render::Render {
-public:
-    TestRender(std::string name, int32_t mode);
-    ~TestRender() override;
-
-private:
-    std::string mName;
-};
-
-// The factory the plug-in base makes its renders with in these tests.
+// The factory the plug-in base makes its renders with in these tests: fake
+// renders without devices, named by the order they were made in ("main",
+// then "second"), that log when they go.
 nq::render::UniquePtr<nq::render::Render> MakeTestRender(int32_t type, int32_t vulkanArgument, int32_t mode);
 
 class RecordingPlugin final : public nq::PluginBase {

@@ -11,6 +11,7 @@
 // told to refuse a heap type or a number of shader libraries.
 
 #include <cstring>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -401,7 +402,12 @@ public:
     explicit FakeRender(int32_t mode = 0) : Render(mode) {}
     // With one device under key 0, named "FakeDevice", as mDevice.
     explicit FakeRender(WithOneDevice) : Render(0) { mDevice = &AddFakeDevice(0, "FakeDevice"); }
-    ~FakeRender() override { ClearDevices(); }
+    ~FakeRender() override {
+        if (mOnDestroy) {
+            mOnDestroy();
+        }
+        ClearDevices();
+    }
 
     // Adds (or replaces) the device under `key`.
     FakeDevice& AddFakeDevice(uint64_t key, std::string_view name) {
@@ -412,6 +418,8 @@ public:
     }
 
     FakeDevice* mDevice = nullptr;
+    // Runs first when the render goes (a test's record of its lifetime).
+    std::function<void()> mOnDestroy;
 };
 
 inline UniquePtr<Render> MakeFakeRender(int32_t, int32_t, int32_t mode) {
