@@ -227,13 +227,10 @@ TEST(LoadJPGFromMemory, EveryTruncationFailsWithTheLibraryMessage) {
     ASSERT_NO_THROW(DecodeJpeg(jpeg));
     for (size_t length = 1; length < jpeg.size(); ++length) {
         const std::vector<uint8_t> prefix(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(length));
-        try {
-            DecodeJpeg(prefix);
-            ADD_FAILURE() << "a JPEG cut to " << length << " of " << jpeg.size() << " bytes decoded";
-        } catch (const nq::Exception& e) {
-            EXPECT_THAT(e.what(), testing::HasSubstr("with message \"JPEG decode failed: ")) << length;
-            EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("unknown error"))) << length;
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { DecodeJpeg(prefix); },
+                                     nq::test::ExpectedThrow{"with message \"JPEG decode failed: ", std::nullopt,
+                                                             "unknown error"}))
+            << "a JPEG cut to " << length << " of " << jpeg.size() << " bytes";
     }
     // Cut inside the entropy-coded data: the library's end-of-data report.
     const std::vector<uint8_t> cut(jpeg.begin(), jpeg.end() - 40);

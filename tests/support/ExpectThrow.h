@@ -24,10 +24,12 @@
 
 namespace nq::test {
 
-// What the text of the exception must hold, and its code where one is given.
+// What the text of the exception must hold, its code where one is given,
+// and a text it must not hold, where one is given.
 struct ExpectedThrow {
     std::string text;
     std::optional<int32_t> code;
+    std::string absent{};
 };
 
 // The message exactly, as the exception formats it, with the code.
@@ -53,6 +55,9 @@ template <typename ExceptionType = ::nq::Exception, typename Call>
         const std::string text = exception.what();
         if (text.find(expected.text) == std::string::npos) {
             return ::testing::AssertionFailure() << "text \"" << text << "\" lacks \"" << expected.text << "\"";
+        }
+        if (!expected.absent.empty() && text.find(expected.absent) != std::string::npos) {
+            return ::testing::AssertionFailure() << "text \"" << text << "\" holds \"" << expected.absent << "\"";
         }
         if (expected.code && exception.GetCode() != *expected.code) {
             return ::testing::AssertionFailure() << "code " << PFErrToString(exception.GetCode()) << " instead of "
