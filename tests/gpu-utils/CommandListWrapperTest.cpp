@@ -5,7 +5,7 @@
 
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
-#include "RecordingDevice.h"
+#include "FakeRender.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ protected:
     std::vector<std::string> Recorded() { return mDevice.Lines(mMark); }
     void Mark() { mMark = mDevice.mLog.size(); }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
     UniquePtr<CommandList> mList = mDevice.MakeCommandList("List");
     size_t mMark = 0;
 };

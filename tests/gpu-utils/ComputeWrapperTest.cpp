@@ -7,8 +7,8 @@
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 #include <PluginBase/RenderUtils/TransformPosition.h>
 
-#include "../render-core/ExpectThrow.h"
-#include "RecordingDevice.h"
+#include "ExpectThrow.h"
+#include "FakeRender.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ protected:
         return mDevice.CreateBuffer(name, 4096, HeapType::Default, {BufferUsage::Storage}, state, BufferFlags::None);
     }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
 };
 
 struct GroupCase {
@@ -123,7 +123,7 @@ TEST_F(ComputeWrapperTest, MissingBindingFailsBeforeAnyBarrier) {
     auto list = mDevice.MakeCommandList("List");
     CommandListWrapper wrapper(*list);
     const size_t mark = mDevice.mLog.size();
-    EXPECT_TRUE(ThrowsMessage([&] { transform.Dispatch(wrapper, 1, 1, 1); }, "Root parameter _OutBuffer was not set"));
+    EXPECT_TRUE(Throws([&] { transform.Dispatch(wrapper, 1, 1, 1); }, "Root parameter _OutBuffer was not set"));
     EXPECT_TRUE(mDevice.Lines(mark, "copy.").empty());
 }
 
@@ -164,7 +164,7 @@ TEST(ParametersUsingStage, ComputeWinsThenVertexThenPixel) {
     EXPECT_EQ(Stage::GetStage({ShaderType::Vertex, ShaderType::Compute}), PipelineStage::ComputeShader);
     EXPECT_EQ(Stage::GetStage({ShaderType::Vertex, ShaderType::Pixel}), PipelineStage::VertexShader);
     EXPECT_EQ(Stage::GetStage({ShaderType::Pixel}), PipelineStage::PixelShader);
-    EXPECT_TRUE(ThrowsMessage([] { Stage::GetStage({}); }, "Unexpected set of shader types"));
+    EXPECT_TRUE(Throws([] { Stage::GetStage({}); }, "Unexpected set of shader types"));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
 
-#include "../render-core/ExpectThrow.h"
-#include "RecordingDevice.h"
+#include "ExpectThrow.h"
+#include "FakeRender.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ protected:
         return mDevice.Lines(mark, "compute.CBV");
     }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
     DynamicConstantsBuffer mBuffer{mDevice, "Test", 256, 16};
 };
 
@@ -95,10 +95,10 @@ TEST_F(DynamicConstantsBufferTest, BindingTwiceOrThroughAnotherBufferFails) {
     auto list = mDevice.MakeCommandList("List");
     auto encoder = list->CreateComputeCommandEncoder();
     auto instance = mBuffer.AcquireInstance();
-    EXPECT_TRUE(ThrowsMessage([&] { other.DoSetRootConstantAndRelease(*encoder, 0, *instance); },
+    EXPECT_TRUE(Throws([&] { other.DoSetRootConstantAndRelease(*encoder, 0, *instance); },
                               "Instance does not belong to this DynamicConstantsBufferBase"));
     mBuffer.DoSetRootConstantAndRelease(*encoder, 0, *instance);
-    EXPECT_TRUE(ThrowsMessage([&] { mBuffer.DoSetRootConstantAndRelease(*encoder, 0, *instance); },
+    EXPECT_TRUE(Throws([&] { mBuffer.DoSetRootConstantAndRelease(*encoder, 0, *instance); },
                               "Instance has already been released"));
 }
 

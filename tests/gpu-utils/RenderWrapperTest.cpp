@@ -7,8 +7,8 @@
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 #include <PluginBase/RenderUtils/RenderShaderWrapperBase.h>
 
-#include "../render-core/ExpectThrow.h"
-#include "RecordingDevice.h"
+#include "ExpectThrow.h"
+#include "FakeRender.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ protected:
         return passes.size() == 1 ? passes.begin()->first : "<" + std::to_string(passes.size()) + " passes>";
     }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
     UniquePtr<Buffer> mData = MakeBuffer("Data", BufferUsage::Storage);
     UniquePtr<Texture> mImage = MakeTexture("Image", 2, 2, TextureState::Common);
     UniquePtr<Texture> mTarget = MakeTexture("Target", 4, 3, TextureState::RenderTarget);
@@ -121,7 +121,7 @@ TEST_F(RenderWrapperTest, DrawRecordsBarriersPassAndBindingsInOrder) {
 }
 
 TEST_F(RenderWrapperTest, TablesLiveUntilTheirListHasFinished) {
-    auto* heap = static_cast<RecordingHeap*>(
+    auto* heap = static_cast<FakeDescriptorHeap*>(
         &mDevice.GetCurrentThreadContext().GetDescriptorHeap(DescriptorHeapType::RenderTarget));
     {
         auto list = mDevice.MakeCommandList("First");
@@ -195,9 +195,9 @@ TEST_F(RenderWrapperTest, AttachmentFailures) {
     CommandListWrapper wrapper(*list);
     auto shorter = MakeTexture("Shorter", 4, 2, TextureState::RenderTarget);
     mDraw.mColorAttachments.push_back({shorter.get(), 1, 11});
-    EXPECT_TRUE(ThrowsMessage([&] { mDraw.Draw(wrapper, 0, 3); }, "Attachments are not of the same size"));
+    EXPECT_TRUE(Throws([&] { mDraw.Draw(wrapper, 0, 3); }, "Attachments are not of the same size"));
     mDraw.mColorAttachments.clear();
-    EXPECT_TRUE(ThrowsMessage([&] { mDraw.Draw(wrapper, 0, 3); }, "Color attachment was not set"));
+    EXPECT_TRUE(Throws([&] { mDraw.Draw(wrapper, 0, 3); }, "Color attachment was not set"));
 }
 
 TEST_F(RenderWrapperTest, DepthOfAnotherSizeIsAccepted) {
@@ -231,7 +231,7 @@ TEST_F(RenderWrapperTest, VertexInput) {
 
     mDraw.mInputLayout.push_back({"POSITION", 0, Format::R32G32Float});
     mDraw.mVertexBuffer = nullptr;
-    EXPECT_TRUE(ThrowsMessage([&] { mDraw.Draw(wrapper, 0, 3); }, "Vertex buffer was not set"));
+    EXPECT_TRUE(Throws([&] { mDraw.Draw(wrapper, 0, 3); }, "Vertex buffer was not set"));
 
     mDraw.mVertexBuffer = vertices.get();
     mDraw.mVertexBufferOffset = 16;

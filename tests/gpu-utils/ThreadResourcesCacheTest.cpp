@@ -6,7 +6,7 @@
 #include <PluginBase/Render/ThreadResourcesCache.h>
 #include <PluginBase/RenderUtils/GraphicsPipelineByFormat.h>
 
-#include "RecordingDevice.h"
+#include "FakeRender.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ protected:
     void SetUp() override { mDevice.BeginUsingContextByCurrentThread(); }
     void TearDown() override { mDevice.EndUsingContextByCurrentThread(); }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
 };
 
 TEST_F(ThreadResourcesCacheTest, OneSamplerAndRangePerDescription) {

@@ -159,7 +159,7 @@ TEST_F(EffectMainTest, GetPluginNeedsAnObjectInTheGlobalData) {
     EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
     EXPECT_EQ(result.out.global_data, nullptr);
 
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     EXPECT_THROW(nq::GetPlugin(), nq::Exception);
 }
 

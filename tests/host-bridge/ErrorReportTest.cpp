@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 using ErrorReportTest = HostBridgeTest;
 
 TEST_F(ErrorReportTest, LongMessageIsCutAt255Characters) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     const std::string message = std::string(254, 'a') + "bc" + std::string(44, 'z');
     nq::ReportErrorAE(message);
     EXPECT_EQ(std::string(call.Out().return_msg), message.substr(0, 255));
@@ -114,18 +114,12 @@ TEST_F(ErrorReportTest, FirstMessageOfACallIsKept) {
 }
 
 TEST_F(ErrorReportTest, ReportNeedsAHostCall) {
-    try {
-        nq::ReportErrorAE("lost");
-        FAIL() << "no throw";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("Throw in function nq::OutData() with message \"Accessing 'out "
-                                                   "data' from non AE thread\" and code "
-                                                   "PF_Err_INTERNAL_STRUCT_DAMAGED"));
-    }
+    EXPECT_TRUE(nq::test::Throws([] { nq::ReportErrorAE("lost"); },
+                                 nq::test::InFunction("nq::OutData", "Accessing 'out data' from non AE thread")));
 }
 
 TEST_F(ErrorReportTest, ReleaseStepsReportAndCarryOn) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     bool after = false;
     nq::ReportExceptionsAE([] { NQ_THROW_CODE(517, "cancel in a destructor"); });
     nq::ReportExceptionsAE([] { throw NotAnException{}; });
@@ -134,7 +128,7 @@ TEST_F(ErrorReportTest, ReleaseStepsReportAndCarryOn) {
     // A 517 is reported like any other text there; the later report is dropped.
     EXPECT_THAT(std::string(call.Out().return_msg), ::testing::HasSubstr("cancel in a destructor"));
 
-    HostCallScope second(mHost);
+    nq::test::HostCall second(mHost);
     nq::ReportExceptionsAE([] { throw NotAnException{}; });
     EXPECT_STREQ(second.Out().return_msg, "Unexpected exception");
 }

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(HandleTest, NewAsksForEightBytesMoreAndZeroesThem) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     PF_Handle handle = nq::handle::New(72);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(mHost.Handles().GetSize(handle), 80u);
@@ -69,22 +69,18 @@ class HandleRefusal : public HandleTest, public ::testing::WithParamInterface<Re
 
 TEST_P(HandleRefusal, FailsWithCodeFourAndChangesNothing) {
     const RefusalCase& c = GetParam();
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     PF_Handle existing = nq::handle::New(8);
     mHost.Calls().FailCall(c.name == std::string("Lock") ? "host_lock_handle" : "host_new_handle", 1);
-    try {
-        if (c.name == std::string("Lock")) {
-            nq::handle::Lock(existing);
-        } else {
-            c.call();
-        }
-        FAIL() << "no throw";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), PF_Err_OUT_OF_MEMORY);
-        EXPECT_THAT(e.what(), HasSubstr(fmt::format("Throw in function {}() with message \"{}\" and code "
-                                                    "PF_Err_OUT_OF_MEMORY",
-                                                    c.function, c.message)));
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] {
+            if (c.name == std::string("Lock")) {
+                nq::handle::Lock(existing);
+            } else {
+                c.call();
+            }
+        },
+        nq::test::InFunction(c.function, c.message, PF_Err_OUT_OF_MEMORY)));
     mHost.Calls().ClearAll();
     EXPECT_EQ(mHost.Handles().LiveCount(), 1u);
     EXPECT_EQ(mHost.Handles().GetLockCount(existing), 0);
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(HandleTest, NewPointerLockFailureLeavesNoHandle) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     // The first lock (clearing the extra bytes) succeeds, the pointer's lock fails.
     mHost.Calls().FailCall("host_lock_handle", 1, nq::host::FaultMode::Once);
     EXPECT_THROW(nq::handle::NewPointer(16), nq::Exception);
@@ -109,7 +105,7 @@ TEST_F(HandleTest, NewPointerLockFailureLeavesNoHandle) {
 }
 
 TEST_F(HandleTest, NullIsIgnoredWithoutCallingTheHost) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     EXPECT_EQ(nq::handle::Lock(nullptr), nullptr);
     nq::handle::Unlock(nullptr);
     nq::handle::Dispose(nullptr);
@@ -122,7 +118,7 @@ TEST_F(HandleTest, NullIsIgnoredWithoutCallingTheHost) {
 }
 
 TEST_F(HandleTest, PointerBlockStoresItsHandleAndDeleteUnlocksBeforeDisposing) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     void* pointer = nq::handle::NewPointer(72);
     ASSERT_NE(pointer, nullptr);
     PF_Handle handle = nullptr;
@@ -140,7 +136,7 @@ TEST_F(HandleTest, PointerBlockStoresItsHandleAndDeleteUnlocksBeforeDisposing) {
 }
 
 TEST_F(HandleTest, SuiteIsAcquiredOncePerCallAndReleasedAtItsEnd) {
-    HostCallScope call(mHost);
+    nq::test::HostCall call(mHost);
     PF_Handle a = nq::handle::New(1);
     PF_Handle b = nq::handle::New(2);
     nq::handle::Dispose(a);
@@ -161,7 +157,7 @@ TEST_F(HandleTest, MissingOrNullSuiteThrowsTheBareCode) {
         } else {
             mHost.Suites().MakeMissing(kPFHandleSuite, kPFHandleSuiteVersion1);
         }
-        HostCallScope call(mHost);
+        nq::test::HostCall call(mHost);
         try {
             nq::handle::New(4);
             ADD_FAILURE() << "no throw";

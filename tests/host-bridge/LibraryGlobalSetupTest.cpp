@@ -9,28 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "VulkanFixture.h"
+
 #include <string>
 
 namespace {
 
-bool MissesAVulkanDevice(const std::string& message) {
-    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
-        if (message.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
+// The library's render reports through its own copy of the framework, so its
+// validation messages reach the test only through the validation policy's
+// file; a missing device is found out here, before the library tries.
 TEST(MirvoLibrary, GlobalSetupAndSetdownThroughTheLoadedLibrary) {
+    if (const auto missing = nq::test::MissingVulkanDevice()) {
+        GTEST_SKIP() << "No Vulkan device: " << *missing;
+    }
     nq::host::Host host;
     nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
     {
         nq::host::EffectInstance effect(host, library.GetEntryPoint());
         const auto setup = effect.Call(PF_Cmd_GLOBAL_SETUP);
-        if (setup.err != PF_Err_NONE && MissesAVulkanDevice(setup.message)) {
-            GTEST_SKIP() << "No Vulkan device: " << setup.message;
-        }
         EXPECT_EQ(setup.err, PF_Err_NONE) << setup.message;
         EXPECT_NE(effect.GetGlobalData(), nullptr);
         EXPECT_EQ(effect.Call(PF_Cmd_RENDER).err, PF_Err_NONE);

@@ -37,15 +37,7 @@ TEST(ThreadContextOutsideACall, AccessorsFailWithTheirTexts) {
         {"nq::InData", "Accessing 'in data' from non AE thread", [] { nq::GetPlugin(); }},
     };
     for (const AccessorCase& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << c.function << " did not throw";
-        } catch (const nq::Exception& e) {
-            EXPECT_EQ(e.GetCode(), 512) << c.function;
-            EXPECT_THAT(e.what(), HasSubstr(fmt::format("Throw in function {}() with message \"{}\" and code "
-                                                        "PF_Err_INTERNAL_STRUCT_DAMAGED",
-                                                        c.function, c.message)));
-        }
+        EXPECT_TRUE(nq::test::Throws(c.call, nq::test::InFunction(c.function, c.message))) << c.function;
     }
     EXPECT_EQ(nq::GetParamsAE(), nullptr);
 }
@@ -139,14 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
 TEST_F(ThreadContextTest, ZeroDownsampleFactorIsRefused) {
-    HostCallScope call(mHost, PF_Cmd_SMART_RENDER);
+    nq::test::HostCall call(mHost, PF_Cmd_SMART_RENDER);
     call.In().downsample_x = {0, 1};
-    try {
-        nq::AEGetDVecParamInvScale();
-        FAIL() << "no throw";
-    } catch (const nq::Exception& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Invalid downsample factor 0/1"));
-    }
+    EXPECT_TRUE(nq::test::Throws([] { nq::AEGetDVecParamInvScale(); }, nq::test::TextPart("Invalid downsample factor 0/1")));
 }
 
 // A world suite the host offers in this test only.
@@ -171,7 +158,7 @@ protected:
 TEST_F(WorldSuiteTest, OnePerCallReleasedWhenTheCallEnds) {
     nq::AEFX::WorldSuiteAE* first = nullptr;
     {
-        HostCallScope call(mHost);
+        nq::test::HostCall call(mHost);
         first = &nq::WorldSuite();
         EXPECT_EQ(&nq::WorldSuite(), first);
         EXPECT_EQ(first->GetSuite(), &mWorldSuite);
@@ -180,7 +167,7 @@ TEST_F(WorldSuiteTest, OnePerCallReleasedWhenTheCallEnds) {
     }
     EXPECT_EQ(Counts().released, 1);
 
-    HostCallScope next(mHost);
+    nq::test::HostCall next(mHost);
     nq::WorldSuite();
     EXPECT_EQ(Counts().acquired, 2);
     next.End();
@@ -202,17 +189,14 @@ TEST_F(WorldSuiteTest, MissingSuiteFailsTheCommand) {
 
 TEST_F(WorldSuiteTest, AcquireFailureNamesTheCall) {
     mHost.Suites().MakeMissing(kPFWorldSuite, kPFWorldSuiteVersion2);
-    HostCallScope call(mHost);
-    try {
-        nq::WorldSuite();
-        FAIL() << "no throw";
-    } catch (const nq::Exception& e) {
-        EXPECT_EQ(e.GetCode(), PF_Err_BAD_CALLBACK_PARAM);
-        EXPECT_THAT(e.what(),
-                    HasSubstr("Throw in function nq::AEFX::WorldSuiteAE::WorldSuiteAE() with message \"Failed to call "
-                              "AEFX_AcquireSuite(nq::InData(), nq::OutData(), kPFWorldSuite, kPFWorldSuiteVersion2, "
-                              "\"Failed to load the AEFX world suite.\", reinterpret_cast<void**>(&mWorldSuite))\""));
-    }
+    nq::test::HostCall call(mHost);
+    EXPECT_TRUE(nq::test::Throws(
+        [] { nq::WorldSuite(); },
+        nq::test::InFunction("nq::AEFX::WorldSuiteAE::WorldSuiteAE",
+                             "Failed to call AEFX_AcquireSuite(nq::InData(), nq::OutData(), kPFWorldSuite, "
+                             "kPFWorldSuiteVersion2, \"Failed to load the AEFX world suite.\", "
+                             "reinterpret_cast<void**>(&mWorldSuite))",
+                             PF_Err_BAD_CALLBACK_PARAM)));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
 #include "ExpectThrow.h"
-#include "RecordingDevice.h"
+#include "FakeRender.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,8 +39,8 @@ protected:
         return passes;
     }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
     // Made before the list: the list's finished callbacks return constant
     // slots to the computer's passes.
     nq::AABBComputer mComputer{mDevice};
@@ -74,7 +74,7 @@ TEST_P(AABBArgumentTest, FailsBeforeAnyDispatchAndClosesItsScope) {
     auto meshBox = MakeBuffer("MeshBox", param.meshBoxBytes);
     const size_t mark = mDevice.mLog.size();
 
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] {
             mComputer.ComputeTriangles(mWrapper, indexes.get(), vertexes.get(), param.triangles, param.stride,
                                       boxes.get(), meshBox.get());
@@ -106,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AABBComputerRecordingTest, NullBuffersFailByName) {
     auto buffer = MakeBuffer("Any", 4096);
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] { mComputer.ComputeTriangles(mWrapper, buffer.get(), buffer.get(), 1, 12, buffer.get(), nullptr); },
         "AABB::Compute: outAABB buffer is null"));
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] { mComputer.ComputeTriangles(mWrapper, nullptr, buffer.get(), 1, 12, buffer.get(), buffer.get()); },
         "AABB::Compute: inIndexes buffer is null"));
 }

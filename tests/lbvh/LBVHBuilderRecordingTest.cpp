@@ -8,7 +8,7 @@
 #include <PluginBase/RenderUtils/LBVHBuilder.h>
 
 #include "ExpectThrow.h"
-#include "RecordingDevice.h"
+#include "FakeRender.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,8 +56,8 @@ protected:
         return passes;
     }
 
-    RecordingRender mRender;
-    RecordingDevice& mDevice = *mRender.mDevice;
+    FakeRender mRender{kWithOneDevice};
+    FakeDevice& mDevice = *mRender.mDevice;
     // Made before the list: the list's finished callbacks return constant
     // slots to the builder's passes.
     LBVHBuilder mBuilder{mDevice};
@@ -195,7 +195,7 @@ TEST_P(LBVHBuildFailureTest, ThrowsTheBoxCheckAndClosesEveryScope) {
     auto indexes = MakeBuffer("ShortIndexes", GetParam().indexBytes);
     auto vertexes = MakeBuffer("ShortVertexes", GetParam().vertexBytes);
     const size_t mark = mDevice.mLog.size();
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] { mBuilder.BuildLBVH(mWrapper, vertexes.get(), indexes.get(), GetParam().indexCount, GetParam().stride); },
         GetParam().message));
     const auto lines = mDevice.Lines(mark);
@@ -217,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LBVHBuilderRecordingTest, MissingMeshBufferFailsByItsBindingName) {
     const size_t mark = mDevice.mLog.size();
-    EXPECT_TRUE(ThrowsMessage([&] { mBuilder.BuildLBVH(mWrapper, nullptr, mIndexes.get(), 30, 12); },
+    EXPECT_TRUE(Throws([&] { mBuilder.BuildLBVH(mWrapper, nullptr, mIndexes.get(), 30, 12); },
                               "Root parameter _Positions was not set"));
-    EXPECT_TRUE(ThrowsMessage([&] { mBuilder.BuildLBVH(mWrapper, mVertexes.get(), nullptr, 30, 12); },
+    EXPECT_TRUE(Throws([&] { mBuilder.BuildLBVH(mWrapper, mVertexes.get(), nullptr, 30, 12); },
                               "Root parameter _Indexes was not set"));
     const auto lines = mDevice.Lines(mark);
     EXPECT_TRUE(mDevice.Lines(mark, "compute.Dispatch").empty());

@@ -7,7 +7,7 @@
 namespace nq::render {
 namespace {
 
-using nq::test::ThrowsMessage;
+using nq::test::Throws;
 
 class TestBuffer : public Buffer {
 public:
@@ -32,26 +32,26 @@ TEST(BufferViews, WholeAndPartialViews) {
 
 TEST(BufferViews, MissingUsageIsNamed) {
     TestBuffer vertexOnly(64, {BufferUsage::Vertex});
-    EXPECT_TRUE(ThrowsMessage([&] { vertexOnly.GetIndexBufferView(IndexFormat::Uint32); },
+    EXPECT_TRUE(Throws([&] { vertexOnly.GetIndexBufferView(IndexFormat::Uint32); },
                               "Failed to get a buffer view becase the buffer was not created with usage \"Index\""));
     TestBuffer indexOnly(64, {BufferUsage::Index});
-    EXPECT_TRUE(ThrowsMessage([&] { indexOnly.GetVertexBufferView(16); },
+    EXPECT_TRUE(Throws([&] { indexOnly.GetVertexBufferView(16); },
                               "Failed to get a buffer view becase the buffer was not created with usage \"Vertex\""));
 }
 
 TEST(BufferViews, SizeAndOffsetMustFitInInt32) {
     TestBuffer huge(uint64_t{2147483648}, {BufferUsage::Vertex});
-    EXPECT_TRUE(ThrowsMessage([&] { huge.GetVertexBufferView(16); },
+    EXPECT_TRUE(Throws([&] { huge.GetVertexBufferView(16); },
                               "Buffer \"Vertices\" size value 2147483648 doesn't fit in int32 for view."));
     EXPECT_EQ(huge.GetVertexBufferView(0, 2147483647, 16).size, 2147483647);
-    EXPECT_TRUE(ThrowsMessage([&] { huge.GetVertexBufferView(2147483648, 16, 16); },
+    EXPECT_TRUE(Throws([&] { huge.GetVertexBufferView(2147483648, 16, 16); },
                               "Buffer \"Vertices\" offset value 2147483648 doesn't fit in int32 for view."));
 }
 
 TEST(BufferViews, UsageNames) {
     EXPECT_EQ(GetUsageName(BufferUsage::Uniform), "Uniform");
     EXPECT_EQ(GetUsageName(BufferUsage::Storage), "Storage");
-    EXPECT_TRUE(ThrowsMessage([] { GetUsageName(BufferUsage::Indirect); }, "Unexpected buffer usage of 2"));
+    EXPECT_TRUE(Throws([] { GetUsageName(BufferUsage::Indirect); }, "Unexpected buffer usage of 2"));
 }
 
 }  // namespace

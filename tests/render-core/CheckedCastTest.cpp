@@ -40,20 +40,14 @@ TEST(CheckedCast, ReturnsTheBackendObject) {
 TEST(CheckedCast, ForeignAndMissingObjectsFailAlike) {
     RangeB b;
     const std::string message = "Failed to convert \"*desc.mRange\" of type \"DescriptorRange\" to type \"RangeA\".";
-    EXPECT_TRUE(nq::test::ThrowsMessage([&] { CastSite(&b); }, message));
-    EXPECT_TRUE(nq::test::ThrowsMessage([&] { CastSite(nullptr); }, message));
+    EXPECT_TRUE(nq::test::Throws([&] { CastSite(&b); }, message));
+    EXPECT_TRUE(nq::test::Throws([&] { CastSite(nullptr); }, message));
 }
 
 TEST(CheckedCast, ReportsTheCallSite) {
     RangeB b;
-    try {
-        CastSite(&b);
-        FAIL() << "no throw";
-    } catch (const nq::Exception& exception) {
-        const std::string text = exception.what();
-        EXPECT_NE(text.find("CheckedCastTest.cpp("), std::string::npos) << text;
-        EXPECT_NE(text.find("Throw in function nq::render::{anonymous}::CastSite()"), std::string::npos) << text;
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { CastSite(&b); }, nq::test::TextPart("CheckedCastTest.cpp(")));
+    EXPECT_TRUE(nq::test::Throws([&] { CastSite(&b); }, nq::test::TextPart("Throw in function nq::render::{anonymous}::CastSite()")));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace nq::render {
 namespace {
 
-using nq::test::ThrowsMessage;
+using nq::test::Throws;
 
 TEST(ConstantsDX12, FormatOfEveryValue) {
     // DXGI_FORMAT numbers, indexed by Format value.
@@ -94,17 +94,17 @@ TEST(ConstantsDX12, MapsAndTheirFailures) {
             if (std::string(mapCase.name) == "Format" && bad < 0) {
                 continue;  // Format is unsigned: -1 is 255, covered below.
             }
-            EXPECT_TRUE(ThrowsMessage([&] { mapCase.map(bad); }, WithValue(mapCase.message, bad)));
+            EXPECT_TRUE(Throws([&] { mapCase.map(bad); }, WithValue(mapCase.message, bad)));
         }
     }
-    EXPECT_TRUE(ThrowsMessage([] { GetFormatDX12(static_cast<Format>(255)); },
+    EXPECT_TRUE(Throws([] { GetFormatDX12(static_cast<Format>(255)); },
                               "Failed to get the DX12 format for the value of 255"));
 }
 
 TEST(ConstantsDX12, VulkanOnlyBufferFlagsAreRejected) {
-    EXPECT_TRUE(ThrowsMessage([] { GetResourceFlagsDX12(BufferFlags::VertexBuffer); },
+    EXPECT_TRUE(Throws([] { GetResourceFlagsDX12(BufferFlags::VertexBuffer); },
                               "Failed to get the DX12 resource flags for the value of 3"));
-    EXPECT_TRUE(ThrowsMessage([] { GetResourceFlagsDX12(BufferFlags::IndexBuffer); },
+    EXPECT_TRUE(Throws([] { GetResourceFlagsDX12(BufferFlags::IndexBuffer); },
                               "Failed to get the DX12 resource flags for the value of 4"));
 }
 

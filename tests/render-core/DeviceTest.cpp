@@ -9,15 +9,16 @@
 #include <PluginBase/Render/ThreadResourcesCache.h>
 
 #include "ExpectThrow.h"
-#include "TestDevice.h"
+#include "FakeRender.h"
+#include "PluginShaders.h"
 
 namespace nq::test {
 namespace {
 
 class DeviceTest : public ::testing::Test {
 protected:
-    TestRender mRender;
-    TestDevice& mDevice = mRender.AddTestDevice(1, "Test GPU");
+    FakeRender mRender;
+    FakeDevice& mDevice = mRender.AddFakeDevice(1, "Test GPU");
 };
 
 TEST_F(DeviceTest, ContextHoldsAQueueAndFourHeaps) {
@@ -28,7 +29,7 @@ TEST_F(DeviceTest, ContextHoldsAQueueAndFourHeaps) {
                            "PluginBaseSamplerHeap"};
     const int32_t counts[] = {1024, 32, 32, 128};
     for (int32_t type = 0; type < 4; ++type) {
-        auto& heap = static_cast<TestDescriptorHeap&>(context.GetDescriptorHeap(static_cast<DescriptorHeapType>(type)));
+        auto& heap = static_cast<FakeDescriptorHeap&>(context.GetDescriptorHeap(static_cast<DescriptorHeapType>(type)));
         EXPECT_EQ(heap.GetName(), names[type]);
         EXPECT_EQ(static_cast<int32_t>(heap.mType), type);
         EXPECT_EQ(heap.mCount, counts[type]);
@@ -83,23 +84,23 @@ TEST_F(DeviceTest, NestedGuardsBindOnce) {
         EXPECT_EQ(&mDevice.GetCurrentThreadContext(), &context) << "the inner guard released nothing";
     }
     EXPECT_EQ(mDevice.mQueuesMade, 1);
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.GetCurrentThreadContext(); },
+    EXPECT_TRUE(Throws([&] { mDevice.GetCurrentThreadContext(); },
                               "Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?"));
 }
 
 TEST_F(DeviceTest, EndingWithoutAContextFails) {
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.EndUsingContextByCurrentThread(); },
+    EXPECT_TRUE(Throws([&] { mDevice.EndUsingContextByCurrentThread(); },
                               "Failed to find a context by the current thread id"));
     EXPECT_TRUE(mDevice.BeginUsingContextByCurrentThread());
     EXPECT_FALSE(mDevice.BeginUsingContextByCurrentThread());
     mDevice.EndUsingContextByCurrentThread();
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.EndUsingContextByCurrentThread(); },
+    EXPECT_TRUE(Throws([&] { mDevice.EndUsingContextByCurrentThread(); },
                               "Failed to find a context by the current thread id"));
 }
 
 TEST_F(DeviceTest, AFailedContextLeavesTheThreadUnbound) {
     mDevice.mFailHeapType = DescriptorHeapType::Sampler;
-    EXPECT_TRUE(ThrowsMessage([&] { CurrentThreadContextGuard guard(mDevice); }, "Heap PluginBaseSamplerHeap refused"));
+    EXPECT_TRUE(Throws([&] { CurrentThreadContextGuard guard(mDevice); }, "Heap PluginBaseSamplerHeap refused"));
     EXPECT_EQ(mDevice.GetThreadContextCount(), 0u);
     EXPECT_THROW(mDevice.GetCurrentThreadContext(), nq::Exception);
 
@@ -130,14 +131,14 @@ TEST_F(DeviceTest, Description) {
 }
 
 TEST_F(DeviceTest, BufferSizeValidation) {
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.ValidateBufferSizeOrThrow("B", 0); },
+    EXPECT_TRUE(Throws([&] { mDevice.ValidateBufferSizeOrThrow("B", 0); },
                               "Failed to create buffer \"B\" with size 0."));
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.ValidateBufferSizeOrThrow("B", -4); },
+    EXPECT_TRUE(Throws([&] { mDevice.ValidateBufferSizeOrThrow("B", -4); },
                               "Failed to create buffer \"B\" with size -4."));
     EXPECT_NO_THROW(mDevice.ValidateBufferSizeOrThrow("B", int64_t{1} << 40)) << "no limit when it is 0";
     mDevice.SetMaxBufferSize(1000);
     EXPECT_NO_THROW(mDevice.ValidateBufferSizeOrThrow("B", 1000));
-    EXPECT_TRUE(ThrowsMessage([&] { mDevice.ValidateBufferSizeOrThrow("B", 1001); },
+    EXPECT_TRUE(Throws([&] { mDevice.ValidateBufferSizeOrThrow("B", 1001); },
                               "Failed to create buffer \"B\" with size 1001. Max supported buffer size is 1000."));
 }
 
@@ -169,7 +170,7 @@ TEST_F(DeviceTest, DeviceCacheLivesWithItsContext) {
             << "the cache travels with the context to a later thread";
     }).join();
     EXPECT_FALSE(destroyed);
-    mRender.AddTestDevice(1, "Replacement");  // destroys the device and its contexts
+    mRender.AddFakeDevice(1, "Replacement");  // destroys the device and its contexts
     EXPECT_TRUE(destroyed);
 }
 

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TestDevice.h"
+#include "FakeRender.h"
+#include "PluginShaders.h"
 
 namespace nq::test {
 namespace {
@@ -68,7 +69,7 @@ struct ModuleFacts {
 }
 
 TEST(EmbeddedShaderTable, EveryVariantHasAValidModulePerStage) {
-    TestRender render;
+    FakeRender render;
     // SPIR-V execution models of the vertex, pixel and compute stages.
     constexpr uint32_t kExecutionModels[kShaderTypeCount] = {0, 4, 5};
     size_t stages = 0;
@@ -106,7 +107,7 @@ TEST(EmbeddedShaderTable, EveryVariantHasAValidModulePerStage) {
 }
 
 TEST(EmbeddedShaderTable, HostsTheFrameworkShaders) {
-    TestRender render;
+    FakeRender render;
     const auto& compute = [&](const std::string& name) {
         return render.GetEmbeddedShaderData(name, {}).GetStage(ShaderType::Compute).mEntryPoint;
     };

@@ -1,6 +1,7 @@
 #include <PluginBase/Render/EmbeddedShaders.h>
 
-#include "TestDevice.h"
+#include "FakeRender.h"
+#include "PluginShaders.h"
 
 namespace nq::test {
 std::function<void(Render&)> gPluginShaders;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ExpectThrow.h"
-#include "TestDevice.h"
+#include "FakeRender.h"
+#include "PluginShaders.h"
 
 namespace nq::test {
 namespace {
@@ -16,7 +17,7 @@ protected:
 
 TEST_F(RenderTest, CreateRejectsUnknownTypes) {
     for (const int32_t type : {3, -1, 100}) {
-        EXPECT_TRUE(ThrowsMessage([type] { Render::Create(type, 0, 0); },
+        EXPECT_TRUE(Throws([type] { Render::Create(type, 0, 0); },
                                   fmt::format("Failed to create a render of type {}", type)));
     }
 }
@@ -24,7 +25,7 @@ TEST_F(RenderTest, CreateRejectsUnknownTypes) {
 #if !defined(_WIN32)
 TEST_F(RenderTest, Direct3D12IsNotBuiltHere) {
     for (const int32_t type : {kRenderTypeDX12, kRenderTypeDX12Alternate}) {
-        EXPECT_TRUE(ThrowsMessage(
+        EXPECT_TRUE(Throws(
             [type] { Render::Create(type, 0, 0); },
             fmt::format("Failed to create a render of type {}: the Direct3D 12 render is not built on this platform",
                         type)));
@@ -34,7 +35,7 @@ TEST_F(RenderTest, Direct3D12IsNotBuiltHere) {
 #endif
 
 TEST_F(RenderTest, ConstructionStoresModeAndDefaults) {
-    TestRender render(1);
+    FakeRender render(1);
     EXPECT_EQ(render.GetMode(), 1);
     EXPECT_EQ(render.mDescriptorHeapSizes, (std::array<uint32_t, 4>{1024, 32, 32, 128}));
     EXPECT_EQ(render.GetDefines(), (std::vector<std::string>{"NQ_API_AE"}));
@@ -42,40 +43,40 @@ TEST_F(RenderTest, ConstructionStoresModeAndDefaults) {
 }
 
 TEST_F(RenderTest, ShaderCompilingIsUnavailable) {
-    TestRender render;
-    EXPECT_TRUE(ThrowsMessage(
+    FakeRender render;
+    EXPECT_TRUE(Throws(
         [&] { render.GetShaderCompiler().CompileFromSource("A.hlsl", "A", "CSMain", "cs_6_0", {}, {}); },
         "Shader compiling unavailable"));
 }
 
 TEST_F(RenderTest, DevicesDescription) {
-    TestRender render;
+    FakeRender render;
     EXPECT_EQ(render.GetDevicesDescription(), "No suitable render device was found.");
-    EXPECT_TRUE(ThrowsMessage([&] { render.GetAnyDevice(); }, "Failed to get a render"));
+    EXPECT_TRUE(Throws([&] { render.GetAnyDevice(); }, "Failed to get a render"));
 
-    TestDevice& device = render.AddTestDevice(7, "GPU One");
+    FakeDevice& device = render.AddFakeDevice(7, "GPU One");
     EXPECT_EQ(&render.GetAnyDevice(), &device);
     const std::string description = render.GetDevicesDescription();
     EXPECT_EQ(description, device.GetDescription());
     EXPECT_NE(description.back(), '\n');
 
-    render.AddTestDevice(8, "GPU Two");
+    render.AddFakeDevice(8, "GPU Two");
     const std::string both = render.GetDevicesDescription();
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2 * 5 - 1) << both;
 }
 
 TEST_F(RenderTest, DeviceCopiesHeapSizesWhenMade) {
-    TestRender render;
+    FakeRender render;
     render.mDescriptorHeapSizes = {64, 8, 4, 16};
-    TestDevice& device = render.AddTestDevice(1, "GPU");
+    FakeDevice& device = render.AddFakeDevice(1, "GPU");
     render.mDescriptorHeapSizes = {1, 1, 1, 1};
     EXPECT_EQ(device.GetDescriptorHeapSizes(), (std::array<uint32_t, 4>{64, 8, 4, 16}));
 }
 
 TEST_F(RenderTest, AddingUnderAnExistingKeyReplacesTheDevice) {
-    TestRender render;
-    render.AddTestDevice(5, "Old");
-    render.AddTestDevice(5, "New");
+    FakeRender render;
+    render.AddFakeDevice(5, "Old");
+    render.AddFakeDevice(5, "New");
     ASSERT_EQ(render.GetDevices().size(), 1u);
     EXPECT_EQ(render.GetAnyDevice().GetName(), "New");
 }

@@ -7,7 +7,7 @@
 namespace nq::render {
 namespace {
 
-using nq::test::ThrowsMessage;
+using nq::test::Throws;
 
 TEST(RenderTypes, FormatSizeOfEveryFormat) {
     // Bytes per element, indexed by Format value; 0 stands for Unknown.
@@ -19,10 +19,10 @@ TEST(RenderTypes, FormatSizeOfEveryFormat) {
 }
 
 TEST(RenderTypes, FormatSizeFailures) {
-    EXPECT_TRUE(ThrowsMessage([] { GetFormatSizeInBytes(Format::Unknown); }, "Failed to get size of Format::Unknown"));
-    EXPECT_TRUE(ThrowsMessage([] { GetFormatSizeInBytes(static_cast<Format>(42)); },
+    EXPECT_TRUE(Throws([] { GetFormatSizeInBytes(Format::Unknown); }, "Failed to get size of Format::Unknown"));
+    EXPECT_TRUE(Throws([] { GetFormatSizeInBytes(static_cast<Format>(42)); },
                               "Failed to get format size for the value of 42"));
-    EXPECT_TRUE(ThrowsMessage([] { GetFormatSizeInBytes(static_cast<Format>(255)); },
+    EXPECT_TRUE(Throws([] { GetFormatSizeInBytes(static_cast<Format>(255)); },
                               "Failed to get format size for the value of 255"));
 }
 
@@ -38,9 +38,9 @@ TEST(RenderTypes, PrimitiveTopologyType) {
     for (const auto& [topology, type] : cases) {
         EXPECT_EQ(GetPrimitiveTopologyType(topology), type) << static_cast<int32_t>(topology);
     }
-    EXPECT_TRUE(ThrowsMessage([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(6)); },
+    EXPECT_TRUE(Throws([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(6)); },
                               "Failed to get primitive topology type of primitive topology of 6"));
-    EXPECT_TRUE(ThrowsMessage([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(-1)); },
+    EXPECT_TRUE(Throws([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(-1)); },
                               "Failed to get primitive topology type of primitive topology of -1"));
 }
 
@@ -48,7 +48,7 @@ TEST(RenderTypes, TargetPrefixForShaderType) {
     EXPECT_EQ(GetTargetPrefixForShaderType(ShaderType::Vertex), "vs_");
     EXPECT_EQ(GetTargetPrefixForShaderType(ShaderType::Pixel), "ps_");
     EXPECT_EQ(GetTargetPrefixForShaderType(ShaderType::Compute), "cs_");
-    EXPECT_TRUE(ThrowsMessage([] { GetTargetPrefixForShaderType(static_cast<ShaderType>(3)); },
+    EXPECT_TRUE(Throws([] { GetTargetPrefixForShaderType(static_cast<ShaderType>(3)); },
                               "Failed to get target prefix for shader type 3"));
 }
 

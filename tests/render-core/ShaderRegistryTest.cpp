@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ExpectThrow.h"
-#include "TestDevice.h"
+#include "FakeRender.h"
+#include "PluginShaders.h"
 
 namespace nq::test {
 namespace {
@@ -33,7 +34,7 @@ class ShaderRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gPluginShaders = RegisterTestShaders;
-        mRender = std::make_unique<TestRender>();
+        mRender = std::make_unique<FakeRender>();
     }
     void TearDown() override {
         mRender.reset();
@@ -44,7 +45,7 @@ protected:
         return mRender->GetEmbeddedShaderData(name, defines).GetStage(ShaderType::Compute).mEntryPoint;
     }
 
-    std::unique_ptr<TestRender> mRender;
+    std::unique_ptr<FakeRender> mRender;
 };
 
 TEST_F(ShaderRegistryTest, LookupMatchesTheDefineMapExactly) {
@@ -71,9 +72,9 @@ TEST_F(ShaderRegistryTest, LookupFailures) {
         {"TestUpload16RGBATexture", {"NQ_TYPE=u16"}},  // case-sensitive
     };
     for (const auto& [name, defines] : misses) {
-        EXPECT_TRUE(ThrowsMessage([&] { mRender->GetEmbeddedShaderData(name, defines); }, noVariant(name)));
+        EXPECT_TRUE(Throws([&] { mRender->GetEmbeddedShaderData(name, defines); }, noVariant(name)));
     }
-    EXPECT_TRUE(ThrowsMessage([&] { mRender->GetEmbeddedShaderData("Missing", {}); },
+    EXPECT_TRUE(Throws([&] { mRender->GetEmbeddedShaderData("Missing", {}); },
                               "Failed to get embedded shader \"Missing\""));
 }
 
@@ -85,14 +86,14 @@ TEST_F(ShaderRegistryTest, ALaterDefineOfTheSameNameWins) {
 }
 
 TEST_F(ShaderRegistryTest, DuplicateRegistrationKeepsTheFirst) {
-    EXPECT_TRUE(ThrowsMessage([&] { mRender->SetEmbeddedShaderData("TestReadBackRGBA", {Variant({}, "Other")}); },
+    EXPECT_TRUE(Throws([&] { mRender->SetEmbeddedShaderData("TestReadBackRGBA", {Variant({}, "Other")}); },
                               "Embedded shader \"TestReadBackRGBA\" already registered"));
     EXPECT_EQ(Entry("TestReadBackRGBA", {}), "CSCopyRGBA");
 }
 
 TEST(ShaderRegistry, EffectNameClashingWithTheFrameworkFailsConstruction) {
     gPluginShaders = [](Render& render) { render.SetEmbeddedShaderData("WaveGetLaneCount", {Variant({}, "Mine")}); };
-    EXPECT_TRUE(ThrowsMessage([] { TestRender render; }, "Embedded shader \"WaveGetLaneCount\" already registered"));
+    EXPECT_TRUE(Throws([] { FakeRender render; }, "Embedded shader \"WaveGetLaneCount\" already registered"));
     gPluginShaders = nullptr;
 }
 

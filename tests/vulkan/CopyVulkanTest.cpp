@@ -1,6 +1,7 @@
 // Upload, copy and read-back through the Vulkan copy encoder, with its
 // barriers, on the machine's Vulkan device.
 
+#include "ExpectThrow.h"
 #include "VulkanFixture.h"
 #include "VulkanTestHelpers.h"
 
@@ -48,23 +49,12 @@ TEST_F(VulkanTest, CopiesRejectMappedBuffersAndRangesOutsideTheBuffer) {
     auto list = queue->CreateCommandList("rejected");
     auto encoder = list->CreateCopyCommandEncoder();
     upload->Map(0, 0);
-    try {
-        encoder->CopyBufferRegion(*readback, 0, *upload, 0, 16);
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("\"The buffer upload must be unmapped.\""), std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { encoder->CopyBufferRegion(*readback, 0, *upload, 0, 16); },
+                                 nq::test::TextPart("\"The buffer upload must be unmapped.\"")));
     upload->Unmap();
-    try {
-        encoder->CopyBuffer(*readback, *upload);
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("The copy of 256 bytes at offset 0 runs outside the buffer readback of "
-                                             "128 bytes"),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { encoder->CopyBuffer(*readback, *upload); },
+        nq::test::TextPart("The copy of 256 bytes at offset 0 runs outside the buffer readback of 128 bytes")));
     EXPECT_THROW(encoder->CopyBufferRegion(*readback, 120, *upload, 0, 16), nq::Exception);
     EXPECT_THROW(encoder->CopyBufferRegion(*readback, 0, *upload, -4, 16), nq::Exception);
     encoder->EndEncoding();

@@ -1,6 +1,7 @@
 // Timeline-semaphore queues, command lists and their finished callbacks on
 // the machine's Vulkan device.
 
+#include "ExpectThrow.h"
 #include "VulkanFixture.h"
 #include "VulkanTestHelpers.h"
 
@@ -35,13 +36,8 @@ TEST_F(VulkanTest, TimelineValuesAdvanceOneByOne) {
     for (auto& event : events) {
         EXPECT_TRUE(event->IsComplete());
     }
-    try {
-        queue->Execute(*lists[0]);
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("The command list \"list 0\" was already executed"), std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws([&] { queue->Execute(*lists[0]); },
+                                 nq::test::TextPart("The command list \"list 0\" was already executed")));
 }
 
 TEST_F(VulkanTest, CommandBuffersAreReused) {

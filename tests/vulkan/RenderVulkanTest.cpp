@@ -1,5 +1,6 @@
 // The Vulkan render and device on the machine's Vulkan device (lavapipe here).
 
+#include "ExpectThrow.h"
 #include "VulkanFixture.h"
 
 #include <PluginBase/Render/Buffer.h>
@@ -57,7 +58,12 @@ TEST_F(VulkanTest, ValidationMessagesAreRecorded) {
         vkDestroyBuffer(Device().GetNativeDevice(), buffer, nullptr);
     }
     EXPECT_GE(mLog->GetErrorCount(), 1u);
-    mLog->Clear();  // the error was the point of this test
+    mLog->Clear();
+    // The policy saw it too; taking it keeps it from failing this test, whose
+    // point the error was.
+    const auto taken = nq::test::TakeValidationMessages();
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [](const auto& m) { return m.error; }))
+        << "the validation policy did not see the error";
 }
 
 TEST_F(VulkanTest, EnablesOptionalFeaturesOnlyWhereOffered) {
@@ -74,17 +80,13 @@ TEST_F(VulkanTest, EnablesOptionalFeaturesOnlyWhereOffered) {
 TEST_F(VulkanTest, BuffersAreBudgetedWithinTheMaximumBufferSize) {
     const uint64_t limit = Device().GetMaxBufferSize();
     ASSERT_GT(limit, 0u);
-    try {
-        Device().CreateBuffer("big", limit + 1, HeapType::Default, {BufferUsage::Storage}, BufferState::Common,
-                              BufferFlags::None);
-        FAIL() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find(fmt::format(
-                      "\"Failed to create buffer \"big\" with size {}. Max supported buffer size is {}.\"", limit + 1,
-                      limit)),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] {
+            Device().CreateBuffer("big", limit + 1, HeapType::Default, {BufferUsage::Storage}, BufferState::Common,
+                                  BufferFlags::None);
+        },
+        nq::test::TextPart(fmt::format("\"Failed to create buffer \"big\" with size {}. Max supported buffer size is {}.\"",
+                                       limit + 1, limit))));
     EXPECT_THROW(Device().CreateBuffer("empty", 0, HeapType::Default, {}, BufferState::Common, BufferFlags::None),
                  nq::Exception);
 }
@@ -138,15 +140,10 @@ TEST_F(VulkanTest, TexturesSamplersAndMapsOnTheDevice) {
 
     TextureDescription storageDepth = depth;
     storageDepth.usage = TextureUsage::UnorderedAccess;
-    try {
-        Device().CreateTexture("storage depth", storageDepth, HeapType::Default, TextureState::Common);
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("\"The Vulkan device does not support the texture \"storage depth\" "
-                                             "(16x16x1, format 23, usage 5, 1 mip levels, 1 layers, 1 samples)\""),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws(
+        [&] { Device().CreateTexture("storage depth", storageDepth, HeapType::Default, TextureState::Common); },
+        nq::test::TextPart("\"The Vulkan device does not support the texture \"storage depth\" "
+                           "(16x16x1, format 23, usage 5, 1 mip levels, 1 layers, 1 samples)\"")));
     TextureDescription tooLarge = description;
     tooLarge.width = static_cast<int32_t>(Device().GetMaxTextureSize()) + 1;
     EXPECT_THROW(Device().CreateTexture("too large", tooLarge, HeapType::Default, TextureState::Common),
@@ -204,9 +201,13 @@ TEST(RenderVulkanWithoutDevice, ReportsThatNoDeviceWasFound) {
     const std::string saved = previous != nullptr ? previous : "";
     setenv("VK_ICD_FILENAMES", "/nonexistent/no_icd.json", 1);
     std::string message;
+    bool typed = false;
     try {
         Render::Create(kRenderTypeVulkan, 0, 0);
         message = "no exception";
+    } catch (const nq::render::NoDeviceException& e) {
+        typed = true;
+        message = e.what();
     } catch (const nq::Exception& e) {
         message = e.what();
     }
@@ -215,6 +216,13 @@ TEST(RenderVulkanWithoutDevice, ReportsThatNoDeviceWasFound) {
     } else {
         unsetenv("VK_ICD_FILENAMES");
     }
+    // The loader says it found no driver, which was the point; nothing else
+    // may have spoken.
+    for (const nq::test::ValidationMessage& taken : nq::test::TakeValidationMessages()) {
+        EXPECT_EQ(taken.id, "Loader Message") << taken.text;
+    }
+    // The failure is typed, so callers need no text to tell it from others.
+    EXPECT_TRUE(typed) << message;
     if (message.find("volkInitialize()") != std::string::npos) {
         GTEST_SKIP() << "No Vulkan loader: " << message;
     }

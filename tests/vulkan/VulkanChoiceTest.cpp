@@ -1,6 +1,7 @@
 // Choices of the Vulkan backend that need no device: result texts, which
 // physical devices become render devices, which features are enabled.
 
+#include "ExpectThrow.h"
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Vulkan/DeviceSelectionVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
@@ -34,17 +35,9 @@ TEST(VulkanResultText, NamesAndDescribesResults) {
 
 TEST(VulkanResultText, FailedCallThrowsRenderExceptionWithTheWrittenCall) {
     const auto fail = [] { NQ_VK_CHECK(VK_ERROR_DEVICE_LOST, "vkQueueSubmit(mQueue, 1, &submitInfo, VK_NULL_HANDLE)"); };
-    try {
-        fail();
-        FAIL() << "no exception";
-    } catch (const nq::RenderException& e) {
-        EXPECT_EQ(e.GetCode(), nq::kErrInternalStructDamaged);
-        EXPECT_NE(std::string(e.what()).find("with message \"Failed to call Vulkan function (VK_ERROR_DEVICE_LOST: "
-                                             "The logical or physical device has been lost): "
-                                             "vkQueueSubmit(mQueue, 1, &submitInfo, VK_NULL_HANDLE)\""),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(nq::test::Throws<nq::RenderException>(
+        fail, "Failed to call Vulkan function (VK_ERROR_DEVICE_LOST: The logical or physical device has been lost): "
+              "vkQueueSubmit(mQueue, 1, &submitInfo, VK_NULL_HANDLE)"));
     EXPECT_NO_THROW(NQ_VK_CHECK(VK_SUCCESS, "vkDeviceWaitIdle(mDevice)"));
 }
 
@@ -134,15 +127,8 @@ TEST(VulkanDeviceFeatures, TimelineSemaphoresFromCoreOrExtension) {
     DeviceSupportVulkan none = Lavapipe();
     none.timelineSemaphore = false;
     for (const DeviceSupportVulkan& support : {old, none}) {
-        try {
-            SelectDeviceFeaturesVulkan(support, "old gpu");
-            ADD_FAILURE() << "no exception";
-        } catch (const nq::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(
-                          "\"The Vulkan device \"old gpu\" does not support timeline semaphores\""),
-                      std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(nq::test::Throws([&] { SelectDeviceFeaturesVulkan(support, "old gpu"); },
+                                     "The Vulkan device \"old gpu\" does not support timeline semaphores"));
     }
 }
 

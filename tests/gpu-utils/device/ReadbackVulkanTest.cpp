@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../render-core/ExpectThrow.h"
+#include "ExpectThrow.h"
 #include "PixelReference.h"
 
 namespace texturetest {
@@ -15,7 +15,7 @@ namespace {
 using nq::CopyFromTextureToBuffer;
 using nq::CopyOffset;
 using nq::CopySize;
-using nq::test::ThrowsMessage;
+using nq::test::Throws;
 
 SubresourceFootprint Footprint(int32_t width, int32_t height, int32_t rowPitch) {
     return {width, height, 1, rowPitch, rowPitch * height};
@@ -249,7 +249,7 @@ TEST_F(ReadbackVulkanTest, LayoutsOutsideTheTablesFailWithTheirValue) {
     for (const Case& test : {Case{0, 5, "Unknown ChannelFormat of 5"}, Case{4, 0, "Unknown PixelChannels of 4"},
                              Case{-2, -3, "Unknown ChannelFormat of -3"}}) {
         auto list = NewList();
-        EXPECT_TRUE(ThrowsMessage(
+        EXPECT_TRUE(Throws(
             [&] {
                 mCopy->Copy(*list, Footprint(2, 2, 32), static_cast<PixelChannels>(test.channels),
                             static_cast<ChannelFormat>(test.format), ColorSpace::RGB, false, {0, 0}, {2, 2},
@@ -263,15 +263,15 @@ TEST_F(ReadbackVulkanTest, LayoutsOutsideTheTablesFailWithTheirValue) {
 TEST_F(ReadbackVulkanTest, AreasOutsideTheTextureOrTheBufferAreRefused) {
     auto texture = MakeSourceTexture(4, 4, std::vector<float>(64, 0.5f));
     auto list = NewList();
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] {
             mCopy->Copy(*list, Footprint(4, 4, 16), PixelChannels::RGBA, ChannelFormat::U8, ColorSpace::RGB, false,
                         {0, 0}, {4, 4}, *texture, {0, 0}, false, TextureState::ShaderResource);
         },
         "CopyUtil has no buffers to read back; PrepareBuffers comes first"));
-    EXPECT_TRUE(ThrowsMessage([&] { mCopy->CopyToReadback(*list); },
+    EXPECT_TRUE(Throws([&] { mCopy->CopyToReadback(*list); },
                               "CopyUtil has no buffers to read back; PrepareBuffers comes first"));
-    EXPECT_TRUE(ThrowsMessage([&] { mCopy->PrepareBuffers(Footprint(0, 0, 0)); },
+    EXPECT_TRUE(Throws([&] { mCopy->PrepareBuffers(Footprint(0, 0, 0)); },
                               "Cannot read back 0 bytes through CopyUtil"));
 
     mCopy->PrepareBuffers(Footprint(4, 4, 16));
@@ -301,7 +301,7 @@ TEST_F(ReadbackVulkanTest, AreasOutsideTheTextureOrTheBufferAreRefused) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        EXPECT_TRUE(ThrowsMessage(
+        EXPECT_TRUE(Throws(
             [&] {
                 mCopy->Copy(*list, Footprint(4, 4, test.rowPitch), test.channels, ChannelFormat::U8, ColorSpace::RGB,
                             test.resolve, test.dstOffset, test.size, *texture, test.srcOffset, false,
@@ -310,7 +310,7 @@ TEST_F(ReadbackVulkanTest, AreasOutsideTheTextureOrTheBufferAreRefused) {
             test.message));
     }
     std::vector<uint8_t> rows(256);
-    EXPECT_TRUE(ThrowsMessage([&] { mCopy->ReadRows(Footprint(4, 5, 16), rows.data(), 16); },
+    EXPECT_TRUE(Throws([&] { mCopy->ReadRows(Footprint(4, 5, 16), rows.data(), 16); },
                               "5 rows of 16 bytes do not fit the 64-byte read-back buffer of CopyUtil"));
 }
 

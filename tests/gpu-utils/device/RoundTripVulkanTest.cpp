@@ -10,6 +10,7 @@
 
 #include <random>
 
+#include "ImageCompare.h"
 #include "PixelReference.h"
 
 namespace texturetest {
@@ -168,6 +169,37 @@ TEST_F(RoundTripVulkanTest, EveryLayoutComesBackAsTheReferenceConvertsIt) {
                     }
                 }
             }
+        }
+        if (failures > 0) {
+            // The whole image, for the failure images.
+            const std::vector<int> order = MemoryOrder(layout.channels);
+            nq::test::RgbaImage actualImage(width, height);
+            nq::test::RgbaImage expectedImage(width, height);
+            for (int32_t y = 0; y < height; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const Texel texel = StoredTexel(layout, UploadTexel(layout, image.data() + y * srcPitch +
+                                                                                   x * layout.PixelBytes()));
+                    std::vector<uint8_t> expected(static_cast<size_t>(layout.PixelBytes()));
+                    ReadbackPixel(layout, texel, expected.data());
+                    const uint8_t* actual = result.data() + (y + dstOffset.y) * dstPitch +
+                                            (x + dstOffset.x) * layout.PixelBytes();
+                    actualImage.At(x, y)[3] = expectedImage.At(x, y)[3] = 1.0f;
+                    for (size_t c = 0; c < order.size(); ++c) {
+                        const size_t at = c * static_cast<size_t>(layout.ChannelBytes());
+                        const size_t channel = static_cast<size_t>(order[c]);
+                        actualImage.At(x, y)[channel] = DecodeStored(layout.format, LoadStored(layout.format, actual + at));
+                        expectedImage.At(x, y)[channel] =
+                            DecodeStored(layout.format, LoadStored(layout.format, expected.data() + at));
+                    }
+                }
+            }
+            ADD_FAILURE() << "images: "
+                          << nq::test::WriteComparisonImages(
+                                 actualImage, expectedImage,
+                                 "round-trip-" + std::to_string(static_cast<int>(layout.channels)) + "-" +
+                                     std::to_string(static_cast<int>(layout.format)) + "-" +
+                                     std::to_string(static_cast<int>(layout.colorSpace)) + "-" +
+                                     std::to_string(static_cast<int>(layout.preMultiplication)));
         }
     }
     EXPECT_EQ(upload.GetPipelineCount(), AllLayouts().size());

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../render-core/ExpectThrow.h"
+#include "ExpectThrow.h"
 #include "PixelReference.h"
 
 namespace texturetest {
@@ -16,7 +16,7 @@ using nq::CopyFromBufferToTexture;
 using nq::CopyOffset;
 using nq::CopyRect;
 using nq::CopySize;
-using nq::test::ThrowsMessage;
+using nq::test::Throws;
 
 // Pixel (x, y) of the border images: distinct 8-bit values per pixel.
 uint8_t BorderValue(int32_t x, int32_t y, int32_t channel) {
@@ -332,7 +332,7 @@ TEST_F(UploadVulkanTest, LayoutsOutsideTheTablesFailWithTheirValue) {
     for (const Case& test : cases) {
         auto list = NewList();
         mCopy->Upload(*list, bytes.data(), 64);
-        EXPECT_TRUE(ThrowsMessage(
+        EXPECT_TRUE(Throws(
             [&] {
                 mCopy->Copy(*list, *texture, {0, 0, 2, 2}, 0, 1, 8, static_cast<PixelChannels>(test.channels),
                             static_cast<ChannelFormat>(test.format), ColorSpace::RGB, PreMultiplication::Opaque,
@@ -376,7 +376,7 @@ TEST_F(UploadVulkanTest, CopiesOutsideTheUploadOrTheTextureAreRefused) {
         SCOPED_TRACE(test.what);
         auto list = NewList();
         mCopy->Upload(*list, bytes.data(), static_cast<int32_t>(bytes.size()));
-        EXPECT_TRUE(ThrowsMessage(
+        EXPECT_TRUE(Throws(
             [&] {
                 mCopy->Copy(*list, *texture, test.rect, test.slice, 1, test.rowPitch, test.channels,
                             ChannelFormat::U8, ColorSpace::RGB, PreMultiplication::Opaque, {0, 0}, test.srcSize);
@@ -386,15 +386,15 @@ TEST_F(UploadVulkanTest, CopiesOutsideTheUploadOrTheTextureAreRefused) {
     }
     CopyFromBufferToTexture fresh(Device(), "Fresh");
     auto list = NewList();
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] {
             fresh.Copy(*list, *texture, {0, 0, 1, 1}, 0, 1, 16, PixelChannels::RGBA, ChannelFormat::U8,
                        ColorSpace::RGB, PreMultiplication::Opaque, {0, 0}, {1, 1});
         },
         "Fresh has no uploaded image to copy into texture \"upload target\""));
     EXPECT_TRUE(
-        ThrowsMessage([&] { fresh.Upload(*list, nullptr, 4); }, "Cannot upload 4 bytes into Fresh from no data"));
-    EXPECT_TRUE(ThrowsMessage([&] { fresh.Upload(*list, bytes.data(), -1); }, "Cannot upload -1 bytes into Fresh"));
+        Throws([&] { fresh.Upload(*list, nullptr, 4); }, "Cannot upload 4 bytes into Fresh from no data"));
+    EXPECT_TRUE(Throws([&] { fresh.Upload(*list, bytes.data(), -1); }, "Cannot upload -1 bytes into Fresh"));
 }
 
 TEST_F(UploadVulkanTest, AFailedUploadLeavesNoImageToCopyFrom) {
@@ -402,9 +402,9 @@ TEST_F(UploadVulkanTest, AFailedUploadLeavesNoImageToCopyFrom) {
     const std::vector<uint8_t> bytes(16, 0x40);
     Submit([&](CommandList& list) { mCopy->Upload(list, bytes.data(), 16); });
     auto list = NewList();
-    EXPECT_TRUE(ThrowsMessage([&] { mCopy->Upload(*list, nullptr, 16); },
+    EXPECT_TRUE(Throws([&] { mCopy->Upload(*list, nullptr, 16); },
                               "Cannot upload 16 bytes into UploadTest from no data"));
-    EXPECT_TRUE(ThrowsMessage(
+    EXPECT_TRUE(Throws(
         [&] {
             mCopy->Copy(*list, *texture, {0, 0, 2, 2}, 0, 1, 8, PixelChannels::RGBA, ChannelFormat::U8,
                         ColorSpace::RGB, PreMultiplication::Opaque, {0, 0}, {2, 2});

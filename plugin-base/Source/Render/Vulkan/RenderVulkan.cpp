@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/NoDeviceException.h>
 #include <PluginBase/Render/Vulkan/DeviceSelectionVulkan.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
@@ -88,7 +89,12 @@ std::vector<std::string> RenderVulkan::GetDefines() const {
 }
 
 void RenderVulkan::Init() {
-    NQ_VK_CHECK(volkInitialize(), "volkInitialize()");
+    // Without a loader, or without a driver that takes the instance, the
+    // machine has no Vulkan device for us.
+    if (const VkResult result = volkInitialize(); result != VK_SUCCESS) {
+        NQ_THROW_TYPE(NoDeviceException, kErrInternalStructDamaged, "{}",
+                      FormatVulkanCallError(GetVkResultText(result), "volkInitialize()"));
+    }
 
     VkApplicationInfo applicationInfo{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     applicationInfo.pApplicationName = GetPluginName != nullptr ? GetPluginName() : kEngineName;
@@ -144,7 +150,14 @@ void RenderVulkan::Init() {
     createInfo.ppEnabledLayerNames = layers.data();
     createInfo.enabledExtensionCount = static_cast<uint32_t>(extensionNames.size());
     createInfo.ppEnabledExtensionNames = extensionNames.data();
-    NQ_VK_CHECK(vkCreateInstance(&createInfo, nullptr, &mInstance), "vkCreateInstance(&createInfo, nullptr, &mInstance)");
+    if (const VkResult result = vkCreateInstance(&createInfo, nullptr, &mInstance); result != VK_SUCCESS) {
+        const std::string text =
+            FormatVulkanCallError(GetVkResultText(result), "vkCreateInstance(&createInfo, nullptr, &mInstance)");
+        if (result == VK_ERROR_INCOMPATIBLE_DRIVER) {
+            NQ_THROW_TYPE(NoDeviceException, kErrInternalStructDamaged, "{}", text);
+        }
+        NQ_THROW_TYPE(RenderException, kErrInternalStructDamaged, "{}", text);
+    }
     volkLoadInstance(mInstance);
 
     if (validation) {
@@ -168,7 +181,7 @@ void RenderVulkan::Init() {
     }
     const std::vector<size_t> chosen = ChoosePhysicalDevicesVulkan(types, mPreferIntegratedGpu);
     if (chosen.empty()) {
-        NQ_THROW("No suitable render device was found.");
+        NQ_THROW_TYPE(NoDeviceException, kErrInternalStructDamaged, "No suitable render device was found.");
     }
     for (const size_t index : chosen) {
         auto device = MakeUnique<Device, DeviceVulkan>(properties[index].deviceName, *this, physicalDevices[index],

@@ -3,10 +3,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace nq::render {
 
 namespace {
+
+// Appends the message as one line "<E|W>\t<id>\t<text>" to the file that
+// NQ_VULKAN_VALIDATION_LOG names, if it names one. Every render of the
+// process writes there, also those of a plug-in library loaded by a test,
+// so one reader sees the messages of all of them.
+void AppendToValidationFile(const ValidationMessageVulkan& message) {
+    const char* path = std::getenv("NQ_VULKAN_VALIDATION_LOG");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::string text = message.text;
+    for (char& c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            c = ' ';
+        }
+    }
+    static std::mutex fileMutex;
+    std::lock_guard lock(fileMutex);
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%c\t%s\t%s\n", message.error ? 'E' : 'W', message.id.c_str(), text.c_str());
+        std::fclose(file);
+    } else {
+        std::fprintf(stderr, "Vulkan validation: cannot append to %s: %s\n", path, message.text.c_str());
+    }
+}
 
 VKAPI_ATTR VkBool32 VKAPI_CALL RecordMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                              VkDebugUtilsMessageTypeFlagsEXT /*types*/,
@@ -19,6 +46,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL RecordMessage(VkDebugUtilsMessageSeverityFlagBits
     if (message.error) {
         std::fprintf(stderr, "Vulkan validation error: %s\n", message.text.c_str());
     }
+    AppendToValidationFile(message);
     if (log != nullptr) {
         log->Add(std::move(message));
     }

@@ -5,7 +5,10 @@
 // VK_LAYER_KHRONOS_validation with synchronization validation, and a debug
 // messenger records every warning and error into a ValidationLogVulkan that
 // the render shares with whoever wants to check it (a test fixture fails on
-// any recorded error). Without the variable nothing of this is enabled.
+// any recorded error). With NQ_VULKAN_VALIDATION_LOG naming a file, every
+// message is also appended to it as a line "<E|W>\t<id>\t<text>", so that a
+// test can see the messages of renders it cannot reach (a loaded plug-in
+// library's). Without NQ_VULKAN_VALIDATION nothing of this is enabled.
 
 #include <cstddef>
 #include <mutex>

@@ -1,0 +1,124 @@
+// The masks of the effect's layer read as vector paths through the host's
+// path suites, in full-resolution pixels whatever the call's downsampling.
+
+#include <PluginBase/Parameters/AE/VectorPath2DQueryAE.h>
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <NqHost/EffectInstance.h>
+#include <NqHost/Host.h>
+#include <NqHost/HostTesting.h>
+#include <NqHost/ProjectModel.h>
+
+#include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
+
+#include "HostCall.h"
+#include <PluginBase/Exception.h>
+
+namespace nq {
+namespace {
+
+class VectorPath2DQueryAETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+        ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+        host::ProjectItem& comp = mModel.AddComp("Comp", 1920, 1080);
+        host::ProjectLayer& layer = mModel.AddLayer(comp, nullptr, "Solid");
+        mModel.AttachEffect(mEffect.GetEffectRef(), layer, 1);
+        // A closed triangle of corners and an open curve with tangents, in
+        // the host's coordinates at the call's downsampling.
+        mModel.AddMask(layer, false, {{0, 0, 0, 0, 0, 0}, {30, 0, 0, 0, 0, 0}, {30, 40, 0, 0, 0, 0}});
+        mModel.AddMask(layer, true, {{10, 20, 0, 0, 5, 0}, {110, 20, -5, 0, 0, 0}});
+    }
+
+    void TearDown() override {
+        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
+        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
+        const auto problems = mModel.Problems();
+        EXPECT_TRUE(problems.empty()) << "project:" << host::testing::JoinProblems(problems);
+        NQ_EXPECT_HOST_CLEAN(mHost);
+    }
+
+    // One running host call at the given downsampling.
+    class Call : public nq::test::HostCall {
+    public:
+        Call(VectorPath2DQueryAETest& test, PF_RationalScale x, PF_RationalScale y)
+            : HostCall(test.mHost, PF_Cmd_SMART_RENDER, In(test, x, y)) {}
+
+    private:
+        static PF_InData In(VectorPath2DQueryAETest& test, PF_RationalScale x, PF_RationalScale y) {
+            PF_InData in = EffectIn(test.mEffect);
+            in.downsample_x = x;
+            in.downsample_y = y;
+            return in;
+        }
+    };
+
+    host::Host mHost;
+    host::ProjectModel mModel{mHost};
+    host::EffectInstance mEffect{mHost, &EffectMain};
+};
+
+TEST_F(VectorPath2DQueryAETest, MasksAtFullResolution) {
+    {
+        Call call(*this, {1, 2}, {1, 4});
+        AEGP::Suites suites;
+        const VectorPath2DQueryAE query(suites, Time{0, 1, 25});
+        ASSERT_EQ(query.GetNumPaths(), 2);
+
+        const auto triangle = query.GetPath(0);
+        EXPECT_FALSE(triangle->IsOpen());
+        EXPECT_EQ(triangle->GetNumSegments(), 3);
+        const VectorPath2DVertex corner = triangle->GetVertex(2);
+        EXPECT_EQ(corner.pos, glm::vec2(60.0f, 160.0f));
+        EXPECT_EQ(corner.type, VectorPath2DVertexType::Corner);
+        // The closing segment, 50 host pixels long: evenly spaced by length.
+        const auto closing = triangle->GetSegmentPoints(2, 3);
+        ASSERT_EQ(closing.size(), 3u);
+        EXPECT_NEAR(closing[0].x, 60.0f, 1e-3f);
+        EXPECT_NEAR(closing[0].y, 160.0f, 1e-3f);
+        EXPECT_NEAR(closing[1].x, 30.0f, 1e-3f);
+        EXPECT_NEAR(closing[1].y, 80.0f, 1e-3f);
+        EXPECT_NEAR(closing[2].x, 0.0f, 1e-3f);
+        EXPECT_NEAR(closing[2].y, 0.0f, 1e-3f);
+        EXPECT_TRUE(triangle->GetSegmentPoints(0, 0).empty());
+
+        const auto curve = query.GetPath(1);
+        EXPECT_TRUE(curve->IsOpen());
+        EXPECT_EQ(curve->GetNumSegments(), 1);
+        const VectorPath2DVertex start = curve->GetVertex(0);
+        EXPECT_EQ(start.pos, glm::vec2(20.0f, 80.0f));
+        EXPECT_EQ(start.tanOut, glm::vec2(10.0f, 0.0f));
+        EXPECT_EQ(start.type, VectorPath2DVertexType::Bezier);
+        const auto middle = curve->GetSegmentPoints(0, 1);
+        ASSERT_EQ(middle.size(), 1u);
+        EXPECT_NEAR(middle[0].y, 80.0f, 1e-3f);
+        EXPECT_EQ(mModel.LivePathCheckouts(), 2);
+    }
+    EXPECT_EQ(mModel.LivePathCheckouts(), 0);
+    EXPECT_EQ(mModel.PathCheckins(), 2);
+}
+
+TEST_F(VectorPath2DQueryAETest, FullResolutionCallsKeepHostCoordinates) {
+    Call call(*this, {1, 1}, {1, 1});
+    AEGP::Suites suites;
+    const VectorPath2DQueryAE query(suites, Time{0, 1, 25});
+    EXPECT_EQ(query.GetPath(0)->GetVertex(2).pos, glm::vec2(30.0f, 40.0f));
+}
+
+TEST_F(VectorPath2DQueryAETest, HostFailuresAreThrown) {
+    Call call(*this, {1, 1}, {1, 1});
+    AEGP::Suites suites;
+    const VectorPath2DQueryAE query(suites, Time{0, 1, 25});
+    EXPECT_THROW((void)query.GetPath(7), Exception);
+    mHost.Calls().FailCall("PF_PathVertexInfo", PF_Err_BAD_CALLBACK_PARAM, host::FaultMode::Once);
+    const auto path = query.GetPath(0);
+    EXPECT_THROW((void)path->GetVertex(0), Exception);
+}
+
+}  // namespace
+}  // namespace nq

@@ -1,0 +1,116 @@
+// Cutting the output and the clips to the device's texture size limit.
+
+#include "ExpectThrow.h"
+
+#include <PluginBase/RenderTiling.h>
+
+namespace {
+
+TEST(OutputTilingTest, TilesTargetsAndTileOutputs) {
+    const struct {
+        int32_t width, height;
+        uint32_t limit;
+        bool msaa;
+        nq::OutputTiling expected;
+    } cases[] = {
+        {20000, 100, 16384, false, {16384, 2, 1, 16384, 100}},
+        {1000, 500, 16384, true, {8192, 1, 1, 2000, 1000}},
+        {16384, 16384, 16384, false, {16384, 1, 1, 16384, 16384}},
+        {17, 9, 8, false, {8, 3, 2, 8, 8}},
+        {17, 9, 8, true, {4, 5, 3, 8, 8}},
+        {0, 5, 8, false, {8, 0, 1, 0, 5}},
+    };
+    for (const auto& c : cases) {
+        const nq::OutputTiling t = nq::ComputeOutputTiling(c.width, c.height, c.limit, c.msaa);
+        const std::string where = fmt::format("{} x {} at {}{}", c.width, c.height, c.limit, c.msaa ? " AA" : "");
+        EXPECT_EQ(t.tile, c.expected.tile) << where;
+        EXPECT_EQ(t.tilesX, c.expected.tilesX) << where;
+        EXPECT_EQ(t.tilesY, c.expected.tilesY) << where;
+        EXPECT_EQ(t.targetWidth, c.expected.targetWidth) << where;
+        EXPECT_EQ(t.targetHeight, c.expected.targetHeight) << where;
+    }
+    for (uint32_t limit : {0u, 1u}) {
+        EXPECT_NQ_THROW(nq::ComputeOutputTiling(10, 10, limit, limit == 1), "nq::PluginBaseCommon::DrawTiledToOutput",
+                        "Invalid max texture size", 512);
+    }
+}
+
+TEST(OutputTilingTest, TileOutputsCoverTheOutput) {
+    nq::OutputInfo output;
+    output.mFullWidth = 40;
+    output.mFullHeight = 30;
+    output.mScaleX = 0.5f;
+    output.mScaleY = 0.25f;
+    output.mPivotX = 3;
+    output.mPivotY = -2;
+    output.mOutputWidth = 17;
+    output.mOutputHeight = 9;
+    output.mNativeOrigin = nq::NativeOrigin::Native;
+    const nq::OutputTiling plain = nq::ComputeOutputTiling(17, 9, 8, false);
+    const struct {
+        int32_t i, j, pivotX, pivotY, width, height;
+    } tiles[] = {{0, 0, 3, -2, 8, 8}, {1, 0, 11, -2, 8, 8}, {2, 0, 19, -2, 1, 8}, {2, 1, 19, 6, 1, 1}};
+    for (const auto& t : tiles) {
+        const nq::OutputInfo tile = nq::GetTileOutputInfo(output, plain, t.i, t.j, false);
+        EXPECT_EQ(tile.mPivotX, t.pivotX) << t.i << "," << t.j;
+        EXPECT_EQ(tile.mPivotY, t.pivotY) << t.i << "," << t.j;
+        EXPECT_EQ(tile.mOutputWidth, t.width) << t.i << "," << t.j;
+        EXPECT_EQ(tile.mOutputHeight, t.height) << t.i << "," << t.j;
+        EXPECT_EQ(tile.mScaleX, 0.5f);
+        EXPECT_EQ(tile.mFullWidth, 40);
+        EXPECT_EQ(tile.mNativeOrigin, nq::NativeOrigin::Native);
+    }
+    // With anti-aliasing everything but the full size doubles.
+    output.mOutputWidth = 1000;
+    output.mOutputHeight = 500;
+    const nq::OutputTiling aa = nq::ComputeOutputTiling(1000, 500, 16384, true);
+    const nq::OutputInfo tile = nq::GetTileOutputInfo(output, aa, 0, 0, true);
+    EXPECT_EQ(tile.mOutputWidth, 2000);
+    EXPECT_EQ(tile.mOutputHeight, 1000);
+    EXPECT_EQ(tile.mPivotX, 6);
+    EXPECT_EQ(tile.mPivotY, -4);
+    EXPECT_EQ(tile.mScaleX, 1.0f);
+    EXPECT_EQ(tile.mScaleY, 0.5f);
+    EXPECT_EQ(tile.mFullWidth, 40);
+    EXPECT_EQ(tile.mFullHeight, 30);
+}
+
+TEST(ClipTilingTest, AxesSplitWithOverlappingBorders) {
+    const struct {
+        int32_t size, limit, existing;
+        bool split;
+        int32_t tiles, allocated, before, after;
+        std::vector<int32_t> offsets, extents;
+    } cases[] = {
+        // Fits: one slice, no border.
+        {16384, 16384, 0, false, 1, 16384, 0, 0, {0}, {16384}},
+        {100, 16384, 0, false, 1, 100, 0, 0, {0}, {100}},
+        // One pixel too many: two tiles 16382 apart, the edge repeated.
+        {16385, 16384, 0, true, 2, 16384, 1, 1, {-1, 16381}, {16384, 5}},
+        // A smaller clip in a larger texture gets borders on both sides.
+        {50, 16384, 100, false, 1, 100, 1, 1, {-1}, {52}},
+        {50, 16384, 51, false, 1, 51, 1, 0, {-1}, {51}},
+        // Small limits: three tiles of 8 with a step of 6.
+        {17, 8, 0, true, 3, 8, 1, 1, {-1, 5, 11}, {8, 8, 7}},
+    };
+    for (const auto& c : cases) {
+        const nq::ClipAxisTiling axis = nq::ComputeClipAxisTiling(c.size, c.limit, c.existing);
+        const std::string where = fmt::format("{} at {} over {}", c.size, c.limit, c.existing);
+        EXPECT_EQ(axis.split, c.split) << where;
+        EXPECT_EQ(axis.step, c.limit - 2) << where;
+        EXPECT_EQ(axis.tiles, c.tiles) << where;
+        EXPECT_EQ(axis.allocated, c.allocated) << where;
+        EXPECT_EQ(axis.borderBefore, c.before) << where;
+        EXPECT_EQ(axis.borderAfter, c.after) << where;
+        ASSERT_EQ(c.offsets.size(), size_t(axis.tiles)) << where;
+        for (int32_t index = 0; index < axis.tiles; ++index) {
+            EXPECT_EQ(axis.SourceOffset(index), c.offsets[index]) << where << " tile " << index;
+            EXPECT_EQ(axis.DestinationExtent(c.size, c.limit, index), c.extents[index]) << where << " tile " << index;
+            EXPECT_LE(axis.DestinationExtent(c.size, c.limit, index), axis.allocated) << where << " tile " << index;
+        }
+    }
+    EXPECT_NQ_THROW(nq::ComputeClipAxisTiling(5, 2, 0), "nq::ComputeClipAxisTiling",
+                    "A clip of 5 pixels cannot be tiled for a texture size limit of 2", 512);
+}
+
+}  // namespace
