@@ -4,8 +4,9 @@
 # are pulled in by name.
 add_library(Mirvo SHARED
   ${NQ_EFFECT_DIR}/Plugin.cpp
-  ${NQ_EFFECT_DIR}/PiPL.cpp)
-target_link_libraries(Mirvo PRIVATE nqbase)
+  ${NQ_EFFECT_DIR}/PiPL.cpp
+  ${MIRVO_PARAMETERS_EMBEDDED_SOURCE})
+target_link_libraries(Mirvo PRIVATE nqbase mirvo_packed_parameters)
 nq_target_warnings(Mirvo)
 set(nq_mirvo_exports EffectMain PluginDataEntryFunction nqGetMajorVersion nqGetMinorVersion nqGetBugVersion)
 list(TRANSFORM nq_mirvo_exports PREPEND "-Wl,--undefined=" OUTPUT_VARIABLE nq_mirvo_undefined)
