@@ -12,7 +12,8 @@
 # exists, DXIL is compiled for every variant too.
 #
 # Usage, in the directory that creates the library target:
-#   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>)
+#   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>
+#                   [INCLUDE_DIRS <dirs>...] [DEPENDS <generated files>...])
 #   nq_embedded_shader(<table> <name> FILE <file.hlsl>
 #                      {COMPUTE <entry> | VERTEX <entry> PIXEL <entry>}
 #                      [VARIANTS <defines>...])
@@ -20,7 +21,10 @@
 # A variant is a comma-separated define list ("NQ_SRGB=1,NQ_ARGB=1"); a define
 # without "=" means the value 1; "" is the variant without defines, and a
 # shader without VARIANTS has only that one. Adding a shader or a variant is a
-# one-line change.
+# one-line change. INCLUDE_DIRS are searched for #include files after the
+# shader's own folder; DEPENDS lists generated headers the shaders include,
+# which must exist before the first compile (the depfile only knows them
+# afterwards).
 #
 # Run with -P, this file is the build step of one variant (see the end).
 
@@ -29,7 +33,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 set(NQ_SHADERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(nq_shader_table table)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "INCLUDE_DIRS;DEPENDS")
   foreach(required TARGET FUNCTION SOURCE_DIR)
     if(NOT ARG_${required})
       message(FATAL_ERROR "nq_shader_table(${table}): ${required} is required")
@@ -38,6 +42,8 @@ function(nq_shader_table table)
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET ${ARG_TARGET})
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_FUNCTION ${ARG_FUNCTION})
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR ${ARG_SOURCE_DIR})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_INCLUDE_DIRS "${ARG_INCLUDE_DIRS}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DEPENDS "${ARG_DEPENDS}")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES "")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES "")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL "")
@@ -84,6 +90,15 @@ function(nq_embedded_shader table name)
   get_property(target GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET)
   get_property(source_dir GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR)
   get_property(names GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES)
+  get_property(include_dirs GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_INCLUDE_DIRS)
+  get_property(extra_depends GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DEPENDS)
+  # Passed to the build step as one argument; "|" never occurs in the paths
+  # this project uses.
+  string(REPLACE ";" "|" include_text "${include_dirs}")
+  set(dxc_includes "")
+  foreach(dir IN LISTS include_dirs)
+    list(APPEND dxc_includes "-I${dir}")
+  endforeach()
   if(NOT target)
     message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): unknown table")
   endif()
@@ -156,10 +171,10 @@ function(nq_embedded_shader table name)
         COMMAND ${CMAKE_COMMAND}
                 -DGLSLANG=${NQ_GLSLANG} -DSPIRV_VAL=${NQ_SPIRV_VAL}
                 -DSOURCE=${source} -DSTAGE=${stage} -DENTRY=${entry}
-                -DDEFINES=${define_text} -DINVERT_Y=${invert_y}
+                -DDEFINES=${define_text} -DINVERT_Y=${invert_y} "-DINCLUDES=${include_text}"
                 -DSPV=${base}.spv -DCPP=${base}.cpp -DDEPFILE=${base}.d -DSYMBOL=${symbol}
                 -P ${NQ_SHADERS_SCRIPT}
-        DEPENDS ${source} ${NQ_SHADERS_SCRIPT}
+        DEPENDS ${source} ${NQ_SHADERS_SCRIPT} ${extra_depends}
         DEPFILE ${base}.d
         COMMENT "Compiling shader ${name} [${define_text}] ${stage} ${entry}"
         VERBATIM)
@@ -174,8 +189,8 @@ function(nq_embedded_shader table name)
         endforeach()
         add_custom_command(
           OUTPUT ${base}.dxil
-          COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} -Fo ${base}.dxil ${source}
-          DEPENDS ${source}
+          COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} ${dxc_includes} -Fo ${base}.dxil ${source}
+          DEPENDS ${source} ${extra_depends}
           COMMENT "Compiling DXIL ${name} [${define_text}] ${stage} ${entry}"
           VERBATIM)
         list(APPEND dxil ${base}.dxil)
@@ -233,6 +248,10 @@ endforeach()
 if(INVERT_Y)
   list(APPEND args --invert-y)
 endif()
+string(REPLACE "|" ";" include_list "${INCLUDES}")
+foreach(dir IN LISTS include_list)
+  list(APPEND args "-I${dir}")
+endforeach()
 execute_process(COMMAND ${GLSLANG} ${args} ${SOURCE}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)

@@ -3,8 +3,19 @@
 # A static library of its own, so that tests reach it without the plug-in's
 # exported entry points.
 add_library(mirvo_frame STATIC
-  ${NQ_EFFECT_DIR}/CameraProjection.cpp)
+  ${NQ_EFFECT_DIR}/CameraProjection.cpp
+  ${NQ_EFFECT_DIR}/DrawPasses.cpp
+  ${NQ_EFFECT_DIR}/FrameCache.cpp)
 target_include_directories(mirvo_frame PUBLIC ${NQ_EFFECT_DIR})
-target_link_libraries(mirvo_frame PUBLIC nqbase)
+target_link_libraries(mirvo_frame PUBLIC nqbase mirvo_packed_parameters)
 nq_target_warnings(mirvo_frame)
 target_link_libraries(Mirvo PRIVATE mirvo_frame)
+
+# The frame's draw shaders, added to a shader table whose SOURCE_DIR is
+# Shaders/ and whose include path holds the packed parameters' shader view.
+function(mirvo_add_frame_shaders table)
+  nq_embedded_shader(${table} DrawWire FILE DrawWire.hlsl VERTEX VSMain PIXEL PSMain)
+  nq_embedded_shader(${table} DrawWireEnvMap FILE DrawWireEnvMap.hlsl VERTEX VSMain PIXEL PSMain)
+  nq_embedded_shader(${table} DrawWireDepth FILE DrawWireDepth.hlsl VERTEX VSMain PIXEL PSMain)
+  nq_embedded_shader(${table} DrawDepthBackground FILE DrawDepthBackground.hlsl VERTEX VSMain PIXEL PSMain)
+endfunction()

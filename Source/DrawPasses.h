@@ -1,0 +1,128 @@
+#pragma once
+
+// The wire draws: the tubes plain with fog, with an environment-map
+// reflection, as a depth pass, and the depth pass's black background. Each
+// wrapper binds its embedded vertex/pixel shader pair to its root
+// parameters; the frame renderer sets attachments, pipeline state, buffers
+// and constants before each draw. The wrappers live in the per-thread frame
+// cache and belong to its thread.
+
+#include "FrameRecords.h"
+
+#include <PackedParameters.h>
+
+#include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
+#include <PluginBase/RenderUtils/RenderShaderWrapperBase.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+// The constants of the wire draws (fixed by the shaders).
+struct DrawConstants {
+    glm::mat4 mView;
+    glm::mat4 mViewProj;
+    glm::vec4 mCamPos;
+    ClipAtlasInfo mEnvMapInfo;
+    float mZDepthNear;
+    float mInvZDepthRange;
+};
+static_assert(sizeof(DrawConstants) == 200);
+static_assert(offsetof(DrawConstants, mEnvMapInfo) == 144 && offsetof(DrawConstants, mZDepthNear) == 192);
+
+// The vertex layout of the tube draws: Vertex records, stride 48.
+class DrawWireBase : public nq::RenderShaderWrapperBase {
+public:
+    ~DrawWireBase() override;
+
+    int32_t GetVertexStride() override { return static_cast<int32_t>(sizeof(Vertex)); }
+    nq::render::DefineSet GetDefines() override { return {}; }
+
+    void SetConstants(const DrawConstants& constants) { mConstants = constants; }
+    const DrawConstants& GetConstants() const noexcept { return mConstants; }
+    void SetVertexBuffer(nq::render::Buffer* buffer, int32_t offset) {
+        mVertexBuffer = buffer;
+        mVertexBufferOffset = offset;
+    }
+    void SetIndexBuffer(nq::render::Buffer* buffer, nq::render::IndexFormat format, int32_t offset) {
+        mIndexBuffer = buffer;
+        mIndexFormat = format;
+        mIndexBufferOffset = offset;
+    }
+
+protected:
+    DrawWireBase(nq::render::Device& device, std::string_view name);
+
+    DrawConstants mConstants{};
+    nq::DynamicConstantsBuffer mConstantsBuffer;
+};
+
+// Tubes in their vertex colours, with fog.
+class DrawWire : public DrawWireBase {
+public:
+    explicit DrawWire(nq::render::Device& device);
+    ~DrawWire() override;
+
+    void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
+    void SetSamplerDescription(const nq::render::SamplerDescription& description) { mSampler = description; }
+    void SetGradients(nq::render::Texture* texture) { mGradients = texture; }
+
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    AllParameters mAllParameters{};
+    nq::DynamicConstantsBuffer mAllParametersBuffer;
+    nq::render::SamplerDescription mSampler;
+    nq::render::Texture* mGradients = nullptr;
+};
+
+// Tubes with the environment map reflected in them, then fog.
+class DrawWireEnvMap : public DrawWireBase {
+public:
+    explicit DrawWireEnvMap(nq::render::Device& device);
+    ~DrawWireEnvMap() override;
+
+    void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
+    void SetSamplerDescription(const nq::render::SamplerDescription& description) { mSampler = description; }
+    void SetGradients(nq::render::Texture* texture) { mGradients = texture; }
+    void SetEnvMap(nq::render::Texture* texture) { mEnvMap = texture; }
+
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    AllParameters mAllParameters{};
+    nq::DynamicConstantsBuffer mAllParametersBuffer;
+    nq::render::SamplerDescription mSampler;
+    nq::render::Texture* mGradients = nullptr;
+    nq::render::Texture* mEnvMap = nullptr;
+};
+
+// Tubes as grey levels of their distance from the camera: white at the near
+// distance, black at and beyond the far one.
+class DrawWireDepth : public DrawWireBase {
+public:
+    explicit DrawWireDepth(nq::render::Device& device);
+    ~DrawWireDepth() override;
+
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+};
+
+// Opaque black over the whole target: the far value of the depth pass.
+class DrawDepthBackground : public nq::RenderShaderWrapperBase {
+public:
+    explicit DrawDepthBackground(nq::render::Device& device);
+    ~DrawDepthBackground() override;
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+};
