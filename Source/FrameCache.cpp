@@ -64,9 +64,13 @@ Cache::Cache() {
 Cache::~Cache() {
     // Reverse order of creation.
     mDepthTexture.reset();
+    mDrawSourceQuadDepth.reset();
+    mDrawSourceQuad.reset();
+    mDrawObj.reset();
     mDrawWireDepth.reset();
     mDrawWireEnvMap.reset();
     mDrawWire.reset();
+    mDrawContour.reset();
     mDrawDepthBackground.reset();
     mGradientsTexture.reset();
     mGradientsUploadBuffer.reset();
@@ -173,6 +177,9 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     if (!mDrawDepthBackground) {
         mDrawDepthBackground = MakeWrapper<DrawDepthBackground>(device);
     }
+    if (!mDrawContour) {
+        mDrawContour = MakeWrapper<DrawContour>(device);
+    }
     if (!mDrawWire) {
         mDrawWire = MakeWrapper<DrawWire>(device);
     }
@@ -181,6 +188,15 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     }
     if (!mDrawWireDepth) {
         mDrawWireDepth = MakeWrapper<DrawWireDepth>(device);
+    }
+    if (!mDrawObj) {
+        mDrawObj = MakeWrapper<DrawObj>(device);
+    }
+    if (!mDrawSourceQuad) {
+        mDrawSourceQuad = MakeWrapper<DrawSourceQuad>(device);
+    }
+    if (!mDrawSourceQuadDepth) {
+        mDrawSourceQuadDepth = MakeWrapper<DrawSourceQuadDepth>(device);
     }
     mComplete = true;
 }

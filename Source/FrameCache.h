@@ -138,9 +138,13 @@ public:
     // Linear filtering, clamped in every direction.
     nq::render::SamplerDescription mSamplerDescription;
     WrapperPtr<DrawDepthBackground> mDrawDepthBackground;
+    WrapperPtr<DrawContour> mDrawContour;
     WrapperPtr<DrawWire> mDrawWire;
     WrapperPtr<DrawWireEnvMap> mDrawWireEnvMap;
     WrapperPtr<DrawWireDepth> mDrawWireDepth;
+    WrapperPtr<DrawObj> mDrawObj;
+    WrapperPtr<DrawSourceQuad> mDrawSourceQuad;
+    WrapperPtr<DrawSourceQuadDepth> mDrawSourceQuadDepth;
     nq::render::UniquePtr<nq::render::Texture> mDepthTexture;
 
 private:

@@ -431,5 +431,92 @@ TEST_F(DrawPassesTest, EnvironmentMapModesMixTheReflection) {
     }
 }
 
+TEST_F(DrawPassesTest, TheSourceQuadShowsTheLayerFromItsAtlasAtItsPlace) {
+    // An 8 x 6 layer at (20, 10) of the output, kept as 2 x 2 parts of 4 x 3
+    // pixels with a one-pixel border in slices of 6 x 5. The borders hold a
+    // colour the layer does not have, so a wrong part or offset shows. The
+    // global transform puts the layer's centred scene space back on the
+    // layer, and the default camera maps the layer plane one to one.
+    constexpr int32_t kLayerW = 8;
+    constexpr int32_t kLayerH = 6;
+    const glm::ivec2 origin{20, 10};
+    auto layerColor = [](int32_t x, int32_t y) {
+        return glm::vec4(static_cast<float>(x) / kLayerW, static_cast<float>(y) / kLayerH, 0.5f,
+                         (x + y) % 3 == 0 ? 0.5f : 1.0f);
+    };
+    TextureDescription description;
+    description.format = Format::R32G32B32A32Float;
+    description.width = 6;
+    description.height = 5;
+    description.depthOrArraySize = 4;
+    description.isArray = true;
+    auto atlas = Device().CreateTexture("SourceAtlas", description, HeapType::Default, TextureState::Common);
+    std::vector<UniquePtr<Buffer>> slices;
+    for (int32_t slice = 0; slice < 4; ++slice) {
+        const SubresourceFootprint footprint = atlas->GetSubresourceFootprint({0, slice});
+        std::vector<glm::vec4> texels(static_cast<size_t>(footprint.rowPitch / 16 * footprint.height),
+                                      glm::vec4(1.0f, 0.0f, 1.0f, 1.0f));
+        const int32_t kx = slice % 2;
+        const int32_t ky = slice / 2;
+        for (int32_t j = 0; j < 3; ++j) {
+            for (int32_t i = 0; i < 4; ++i) {
+                texels[static_cast<size_t>((j + 1) * (footprint.rowPitch / 16) + i + 1)] =
+                    layerColor(kx * 4 + i, ky * 3 + j);
+            }
+        }
+        slices.push_back(MakeUpload(texels));
+    }
+    const ClipAtlasInfo info{0, 0, {8.0f, 6.0f}, {1.0f, 1.0f}, {4.0f, 3.0f}, {6.0f, 5.0f}, {2.0f, 2.0f}};
+    // Q = T(-W/2, -H/2, 0) x T(origin), then the unit square scaled to the
+    // layer; G undoes the centring.
+    const glm::mat4 global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
+    glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-kWidth / 2.0f, -kHeight / 2.0f, 0.0f));
+    q = glm::translate(q, glm::vec3(origin.x, origin.y, 0.0f));
+    q = glm::scale(q, glm::vec3(kLayerW, kLayerH, 1.0f));
+
+    DrawSourceQuad& draw = *mCache->mDrawSourceQuad;
+    Submit([&](CommandList& list) {
+        CommandListWrapper wrapper(list);
+        for (int32_t slice = 0; slice < 4; ++slice) {
+            wrapper.CopyToTextureFromBuffer(atlas.get(), {0, slice}, slices[static_cast<size_t>(slice)].get(), 0);
+        }
+        mColor = {mTarget.get(), static_cast<int32_t>(LoadAction::Clear),
+                  static_cast<int32_t>(TextureState::RenderTarget)};
+        mDepth = {mCache->mDepthTexture.get(), static_cast<int32_t>(LoadAction::Clear),
+                  static_cast<int32_t>(TextureState::DepthWrite)};
+        draw.mColorAttachments = {mColor};
+        draw.mDepthAttachment = &mDepth;
+        auto& settings = draw.mPipelineSettings;
+        settings.blendEnable = true;
+        settings.srcBlend = BlendFactor::SrcAlpha;
+        settings.destBlend = BlendFactor::InvSrcAlpha;
+        settings.srcBlendAlpha = BlendFactor::One;
+        settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+        settings.depthEnable = true;
+        settings.depthWriteEnable = true;
+        settings.depthFunc = ComparisonFunc::Less;
+        draw.mViewport = {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f};
+        draw.mScissorRect = {0, 0, kWidth, kHeight};
+        draw.SetConstants({mProjection * View() * global * q, info});
+        draw.SetSamplerDescription(mCache->mSamplerDescription);
+        draw.SetSourceTexture(atlas.get());
+        draw.Draw(wrapper, 0, 6);
+    });
+    const Image image = ReadImage(*mTarget);
+    Save(image, "draw-source-quad");
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const int32_t lx = x - origin.x;
+            const int32_t ly = y - origin.y;
+            glm::vec4 expected{0.0f};
+            if (lx >= 0 && lx < kLayerW && ly >= 0 && ly < kLayerH) {
+                const glm::vec4 c = layerColor(lx, ly);
+                expected = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+            }
+            ExpectColor(image.At(x, y), expected, 1e-5f, "pixel " + std::to_string(x) + ", " + std::to_string(y));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace frametest
