@@ -5,7 +5,9 @@
 add_library(mirvo_frame STATIC
   ${NQ_EFFECT_DIR}/CameraProjection.cpp
   ${NQ_EFFECT_DIR}/DrawPasses.cpp
-  ${NQ_EFFECT_DIR}/FrameCache.cpp)
+  ${NQ_EFFECT_DIR}/FrameCache.cpp
+  ${NQ_EFFECT_DIR}/ModelMatrix.cpp
+  ${NQ_EFFECT_DIR}/WireBatchPlan.cpp)
 target_include_directories(mirvo_frame PUBLIC ${NQ_EFFECT_DIR})
 target_link_libraries(mirvo_frame PUBLIC nqbase mirvo_packed_parameters)
 nq_target_warnings(mirvo_frame)
