@@ -13,7 +13,7 @@
 #
 # Usage, in the directory that creates the library target:
 #   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>
-#                   [INCLUDE_DIRS <dirs>...] [DEPENDS <generated files>...])
+#                   [INCLUDE_DIRS <dir>...] [DEPENDS <file or target>...])
 #   nq_embedded_shader(<table> <name> FILE <file.hlsl>
 #                      {COMPUTE <entry> | VERTEX <entry> PIXEL <entry>}
 #                      [VARIANTS <defines>...])
@@ -21,10 +21,9 @@
 # A variant is a comma-separated define list ("NQ_SRGB=1,NQ_ARGB=1"); a define
 # without "=" means the value 1; "" is the variant without defines, and a
 # shader without VARIANTS has only that one. Adding a shader or a variant is a
-# one-line change. INCLUDE_DIRS are searched for #include files after the
-# shader's own folder; DEPENDS lists generated headers the shaders include,
-# which must exist before the first compile (the depfile only knows them
-# afterwards).
+# one-line change. INCLUDE_DIRS are searched by #include after the source's
+# own folder; DEPENDS names generated headers (or the targets making them)
+# that every variant of the table waits for.
 #
 # Run with -P, this file is the build step of one variant (see the end).
 
@@ -92,13 +91,7 @@ function(nq_embedded_shader table name)
   get_property(names GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES)
   get_property(include_dirs GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_INCLUDE_DIRS)
   get_property(extra_depends GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DEPENDS)
-  # Passed to the build step as one argument; "|" never occurs in the paths
-  # this project uses.
   string(REPLACE ";" "|" include_text "${include_dirs}")
-  set(dxc_includes "")
-  foreach(dir IN LISTS include_dirs)
-    list(APPEND dxc_includes "-I${dir}")
-  endforeach()
   if(NOT target)
     message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): unknown table")
   endif()
@@ -171,7 +164,7 @@ function(nq_embedded_shader table name)
         COMMAND ${CMAKE_COMMAND}
                 -DGLSLANG=${NQ_GLSLANG} -DSPIRV_VAL=${NQ_SPIRV_VAL}
                 -DSOURCE=${source} -DSTAGE=${stage} -DENTRY=${entry}
-                -DDEFINES=${define_text} -DINVERT_Y=${invert_y} "-DINCLUDES=${include_text}"
+                -DDEFINES=${define_text} -DINVERT_Y=${invert_y} -DINCLUDES=${include_text}
                 -DSPV=${base}.spv -DCPP=${base}.cpp -DDEPFILE=${base}.d -DSYMBOL=${symbol}
                 -P ${NQ_SHADERS_SCRIPT}
         DEPENDS ${source} ${NQ_SHADERS_SCRIPT} ${extra_depends}
@@ -187,9 +180,12 @@ function(nq_embedded_shader table name)
         foreach(define IN LISTS define_args)
           list(APPEND dxc_args "-D${define}")
         endforeach()
+        foreach(dir IN LISTS include_dirs)
+          list(APPEND dxc_args "-I" "${dir}")
+        endforeach()
         add_custom_command(
           OUTPUT ${base}.dxil
-          COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} ${dxc_includes} -Fo ${base}.dxil ${source}
+          COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} -Fo ${base}.dxil ${source}
           DEPENDS ${source} ${extra_depends}
           COMMENT "Compiling DXIL ${name} [${define_text}] ${stage} ${entry}"
           VERBATIM)
@@ -245,13 +241,13 @@ set(args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY} --depfile ${DEPFIL
 foreach(define IN LISTS define_list)
   list(APPEND args "-D${define}")
 endforeach()
-if(INVERT_Y)
-  list(APPEND args --invert-y)
-endif()
 string(REPLACE "|" ";" include_list "${INCLUDES}")
 foreach(dir IN LISTS include_list)
   list(APPEND args "-I${dir}")
 endforeach()
+if(INVERT_Y)
+  list(APPEND args --invert-y)
+endif()
 execute_process(COMMAND ${GLSLANG} ${args} ${SOURCE}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
