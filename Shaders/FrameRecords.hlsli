@@ -1,4 +1,4 @@
-// Records the frame's passes share with the CPU (Source/FrameRecords.h and
+// Records the frame's draws share with the CPU (Source/WireRecords.h and
 // Source/DrawPasses.h hold the C++ side, with their sizes checked).
 #ifndef MIRVO_FRAME_RECORDS_HLSLI
 #define MIRVO_FRAME_RECORDS_HLSLI

@@ -7,7 +7,7 @@
 // and constants before each draw. The wrappers live in the per-thread frame
 // cache and belong to its thread.
 
-#include "FrameRecords.h"
+#include "WireRecords.h"
 
 #include <PackedParameters.h>
 

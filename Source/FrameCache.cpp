@@ -72,6 +72,10 @@ Cache::~Cache() {
     mDrawWire.reset();
     mDrawContour.reset();
     mDrawDepthBackground.reset();
+    mCalcDrawArgs.reset();
+    mGenerateTube.reset();
+    mCalcGeometryArgs.reset();
+    mComputeWire.reset();
     mGradientsTexture.reset();
     mGradientsUploadBuffer.reset();
     mRampsTexture.reset();
@@ -173,6 +177,18 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     }
     if (!mGradientsTexture) {
         mGradientsTexture = MakeRowTexture(device, "GradientsTexture", Format::R32G32B32A32Float, kGradientRows);
+    }
+    if (!mComputeWire) {
+        mComputeWire = MakeWrapper<ComputeWire>(device);
+    }
+    if (!mCalcGeometryArgs) {
+        mCalcGeometryArgs = MakeWrapper<CalcGeometryArgs>(device);
+    }
+    if (!mGenerateTube) {
+        mGenerateTube = MakeWrapper<GenerateTube>(device);
+    }
+    if (!mCalcDrawArgs) {
+        mCalcDrawArgs = MakeWrapper<CalcDrawArgs>(device);
     }
     if (!mDrawDepthBackground) {
         mDrawDepthBackground = MakeWrapper<DrawDepthBackground>(device);

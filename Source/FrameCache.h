@@ -11,7 +11,8 @@
 // the size of the last tile drawn.
 
 #include "DrawPasses.h"
-#include "FrameRecords.h"
+#include "WireRecords.h"
+#include "WireWrappers.h"
 
 #include <PluginBase/PluginState.h>
 #include <PluginBase/Render/Buffer.h>
@@ -137,6 +138,10 @@ public:
     nq::render::UniquePtr<nq::render::Texture> mGradientsTexture;
     // Linear filtering, clamped in every direction.
     nq::render::SamplerDescription mSamplerDescription;
+    WrapperPtr<ComputeWire> mComputeWire;
+    WrapperPtr<CalcGeometryArgs> mCalcGeometryArgs;
+    WrapperPtr<GenerateTube> mGenerateTube;
+    WrapperPtr<CalcDrawArgs> mCalcDrawArgs;
     WrapperPtr<DrawDepthBackground> mDrawDepthBackground;
     WrapperPtr<DrawContour> mDrawContour;
     WrapperPtr<DrawWire> mDrawWire;

@@ -24,5 +24,9 @@ public:
     static_assert(kOutFlags2 == 0x08801402);
 
     A_long GetOutFlags() const override { return kOutFlags; }
+
+    // The frame of one tile (Source/FrameDriver.cpp).
+    void Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Device& device,
+              nq::DrawContext& context, nq::render::Texture& target) override;
     A_long GetOutFlags2() const override { return kOutFlags2; }
 };

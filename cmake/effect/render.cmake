@@ -6,10 +6,12 @@ add_library(mirvo_frame STATIC
   ${NQ_EFFECT_DIR}/CameraProjection.cpp
   ${NQ_EFFECT_DIR}/DrawPasses.cpp
   ${NQ_EFFECT_DIR}/FrameCache.cpp
+  ${NQ_EFFECT_DIR}/FrameDriver.cpp
+  ${NQ_EFFECT_DIR}/FrameRender.cpp
   ${NQ_EFFECT_DIR}/ModelMatrix.cpp
   ${NQ_EFFECT_DIR}/WireBatchPlan.cpp)
 target_include_directories(mirvo_frame PUBLIC ${NQ_EFFECT_DIR})
-target_link_libraries(mirvo_frame PUBLIC nqbase mirvo_packed_parameters)
+target_link_libraries(mirvo_frame PUBLIC nqbase mirvo_packed_parameters mirvo_wires)
 nq_target_warnings(mirvo_frame)
 target_link_libraries(Mirvo PRIVATE mirvo_frame)
 

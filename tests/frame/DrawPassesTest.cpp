@@ -11,6 +11,7 @@
 #include "FrameDeviceFixture.h"
 #include "PackedBlocks.h"
 
+#include <PluginBase/Render/Vulkan/RootSignatureVulkan.h>
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -515,6 +517,50 @@ TEST_F(DrawPassesTest, TheSourceQuadShowsTheLayerFromItsAtlasAtItsPlace) {
             }
             ExpectColor(image.At(x, y), expected, 1e-5f, "pixel " + std::to_string(x) + ", " + std::to_string(y));
         }
+    }
+}
+
+// The bindings a stage's SPIR-V decorates.
+std::set<uint32_t> ModuleBindings(const EmbeddedShaderStage& stage) {
+    constexpr uint32_t kOpDecorate = 71;
+    constexpr uint32_t kDecorationBinding = 33;
+    std::set<uint32_t> bindings;
+    const auto* words = static_cast<const uint32_t*>(stage.mData);
+    const size_t count = stage.mSize / 4;
+    for (size_t at = 5; at < count;) {
+        const uint32_t length = words[at] >> 16;
+        if (length == 0) {
+            break;
+        }
+        if ((words[at] & 0xFFFFu) == kOpDecorate && length >= 4 && words[at + 2] == kDecorationBinding) {
+            bindings.insert(words[at + 3]);
+        }
+        at += length;
+    }
+    return bindings;
+}
+
+TEST_F(DrawPassesTest, EveryDrawBindsWhatItsRootSignatureDeclares) {
+    Cache& cache = *mCache;
+    const std::vector<nq::RenderShaderWrapperBase*> wrappers = {
+        cache.mDrawDepthBackground.get(), cache.mDrawContour.get(), cache.mDrawWire.get(),
+        cache.mDrawWireEnvMap.get(),      cache.mDrawWireDepth.get(), cache.mDrawObj.get(),
+        cache.mDrawSourceQuad.get(),      cache.mDrawSourceQuadDepth.get()};
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    for (nq::RenderShaderWrapperBase* wrapper : wrappers) {
+        SCOPED_TRACE(wrapper->GetName());
+        const auto& variants = shaders.at(wrapper->GetName());
+        ASSERT_EQ(variants.size(), 1u) << "no variant defines";
+        std::set<uint32_t> used = ModuleBindings(variants[0].GetStage(ShaderType::Vertex));
+        const std::set<uint32_t> pixel = ModuleBindings(variants[0].GetStage(ShaderType::Pixel));
+        used.insert(pixel.begin(), pixel.end());
+        RootSignatureVulkan rootSignature(Device(), wrapper->GetName());
+        wrapper->DefineRootSignature(rootSignature);
+        std::set<uint32_t> declared;
+        for (const auto& binding : rootSignature.GetLayoutBindings()) {
+            declared.insert(binding.binding);
+        }
+        EXPECT_EQ(used, declared);
     }
 }
 
