@@ -34,6 +34,34 @@ constexpr int kEnvironmentMapLayer = 160;
 
 }  // namespace
 
+namespace {
+
+bool IsInvertible(const glm::mat4& m) {
+    const float determinant = glm::determinant(m);
+    return determinant != 0.0f && std::isfinite(determinant);
+}
+
+// The matrix that carries normals through `world`: the transpose of its
+// inverse, or, when a zero scale flattens the scene, the cofactors of its
+// upper 3 x 3 (the same directions wherever they exist, finite where the
+// inverse is not).
+glm::mat4 NormalMatrix(const glm::mat4& world) {
+    if (IsInvertible(world)) {
+        return glm::transpose(glm::inverse(world));
+    }
+    const glm::vec3 c0(world[0]);
+    const glm::vec3 c1(world[1]);
+    const glm::vec3 c2(world[2]);
+    glm::mat4 normal(0.0f);
+    normal[0] = glm::vec4(glm::cross(c1, c2), 0.0f);
+    normal[1] = glm::vec4(glm::cross(c2, c0), 0.0f);
+    normal[2] = glm::vec4(glm::cross(c0, c1), 0.0f);
+    normal[3][3] = 1.0f;
+    return normal;
+}
+
+}  // namespace
+
 bool FrameRenderContext::IsAnalyticSource() const noexcept {
     const auto type = static_cast<SourceType>(mCppParameters.wiresSource_sourceType);
     return type == SourceType::Sphere || type == SourceType::RoundedBox;
@@ -127,8 +155,13 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
 
     // 2. Batches.
-    const WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
+    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
                                                ap.wiresCount, GetWireBatchBudget(*mDevice));
+    // An align scale of 0 shrinks the seed surface to a point: no wire can be
+    // seen, and its inverse would carry infinities to the GPU.
+    if (!IsInvertible(model)) {
+        plan.batchCount = 0;
+    }
     Cache& cache = *mCache;
     if (plan.batchCount > 0) {
         cache.mWireBuffer->Resize(plan.batchSize);
@@ -153,13 +186,13 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     wireConstants.mVectorDir = rotation(ap.flowVector_rotation);
     wireConstants.mStuckVectorDir = rotation(ap.stuck_vector_rotation);
     wireConstants.mModelTransform = model;
-    wireConstants.mInvModelTransform = glm::inverse(model);
+    wireConstants.mInvModelTransform = plan.batchCount > 0 ? glm::inverse(model) : glm::mat4(1.0f);
     wireConstants.mSourceInfo = MakeClipAtlasInfo(source);
     wireConstants.mModelTextureInfo = MakeClipAtlasInfo(modelTexture);
     wireConstants.mGradientTextureInfo = MakeClipAtlasInfo(gradientImage);
     GeometryConstants geometryConstants;
     geometryConstants.mWorld = global;
-    geometryConstants.mNormalWorld = glm::transpose(glm::inverse(global));
+    geometryConstants.mNormalWorld = NormalMatrix(global);
 
     // 5, 6. Draw state.
     const bool environmentPresent = ap.environmentMap_enabled != 0 && environmentMap.isEmpty == 0;

@@ -13,6 +13,8 @@ add_library(mirvo_frame STATIC
 target_include_directories(mirvo_frame PUBLIC ${NQ_EFFECT_DIR})
 target_link_libraries(mirvo_frame PUBLIC nqbase mirvo_packed_parameters mirvo_wires)
 nq_target_warnings(mirvo_frame)
+# Plugin::Draw of the plug-in object lives in the frame library.
+target_link_libraries(mirvo_effect PUBLIC mirvo_frame)
 target_link_libraries(Mirvo PRIVATE mirvo_frame)
 
 # The frame's draw shaders, added to a shader table whose SOURCE_DIR is

@@ -47,8 +47,10 @@ struct Scene {
     CppParameters cpp{};
     std::vector<float> ramps = std::vector<float>(static_cast<size_t>(Cache::kRampsBytes / 4), 0.0f);
     std::vector<glm::vec4> gradients = std::vector<glm::vec4>(static_cast<size_t>(3 * Cache::kRowLength), kWireColor);
+    glm::mat4 global;
 
     Scene() {
+        global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
         all.wiresSource_sourceType = 2;
         cpp.wiresSource_sourceType = 2;
         cpp.modelAlign_alignScale = 1.0f;
@@ -140,7 +142,7 @@ protected:
         context.mCameraInfo.mFocalLength = kWidth;
         context.mCameraInfo.mNear = 100.0f;
         context.mCameraInfo.mFar = 1000000.0f;
-        context.mGlobalTransform = Global();
+        context.mGlobalTransform = scene.global;
         for (int position : {0, 14, 128, 160}) {
             nq::ClipTexture clip;
             clip.isEmpty = 1;
@@ -313,6 +315,30 @@ TEST_F(FrameRenderTest, SourcesWithoutAMeshGiveAClearedFrame) {
         for (float value : image.texels) {
             ASSERT_EQ(value, 0.0f);
         }
+    }
+}
+
+TEST_F(FrameRenderTest, ZeroScalesDrawWhatIsLeftWithoutInfinities) {
+    // An align scale of 0 shrinks the sphere to a point: nothing to see.
+    {
+        Scene scene;
+        scene.cpp.modelAlign_alignScale = 0.0f;
+        const Image image = Render(scene);
+        EXPECT_EQ(Measure(image, 1e9).coloured, 0);
+    }
+    // A depth scale of 0 flattens the scene into the layer plane: the sphere
+    // becomes its disc, facing the camera, with finite colours.
+    {
+        Scene scene;
+        scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
+        const Image image = Render(scene);
+        Save(image, "sphere-flattened");
+        for (float value : image.texels) {
+            ASSERT_TRUE(std::isfinite(value));
+        }
+        const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0 + 1.0);
+        EXPECT_GT(c.coloured, 0);
+        EXPECT_EQ(c.outside, 0);
     }
 }
 
