@@ -8,8 +8,16 @@
 
 #include <string>
 
+namespace nq {
+class TextFileLoader;
+}
+
 class ParametersManager : public nq::ParametersManagerBase {
 public:
     // The embedded description (Source/Parameters/Description.json).
     std::string GetParametersJSON() override;
 };
+
+// Enters the effect's embedded text files (the packing script) into a
+// registry.
+void RegisterEffectTextFiles(nq::TextFileLoader& loader);

@@ -203,6 +203,14 @@ bool Plugin::IsAntiAliasingEnabled(nq::ParameterCurrentValueGetter& current, nq:
 }
 
 nlohmann::json Plugin::GetPreDrawData(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) {
+    return MakePreDrawData(current);
+}
+
+nlohmann::json Plugin::GetDrawData(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) {
+    return MakeDrawData(current);
+}
+
+nlohmann::json Plugin::MakePreDrawData(nq::ParameterCurrentValueGetter& current) {
     const int sourceType = current.GetPopup(ParamInd::WiresSource_sourceType);
     const bool contours = sourceType == static_cast<int>(SourceType::ExtrudeSourceContours);
     nlohmann::json data = nlohmann::json::object();
@@ -218,7 +226,7 @@ nlohmann::json Plugin::GetPreDrawData(nq::ParameterCurrentValueGetter& current, 
     return data;
 }
 
-nlohmann::json Plugin::GetDrawData(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) {
+nlohmann::json Plugin::MakeDrawData(nq::ParameterCurrentValueGetter& current) {
     nlohmann::json data = nlohmann::json::object();
     if (current.GetPopup(ParamInd::WiresSource_sourceType) == static_cast<int>(SourceType::_3DModel)) {
         data["ObjModel"] = ToUtf8(current.GetFilePath(ParamInd::WiresSource_objModel, false));

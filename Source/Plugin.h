@@ -107,6 +107,10 @@ public:
     void SequenceFlatten() override;
     void SequenceResetup() override;
 
+    // The two hooks above over a current-value getter alone.
+    static nlohmann::json MakePreDrawData(nq::ParameterCurrentValueGetter& current);
+    static nlohmann::json MakeDrawData(nq::ParameterCurrentValueGetter& current);
+
     // The scale vector of the Transform group (fractions: 100 % is 1).
     static glm::vec3 GetScaleVector(nq::ParameterCurrentValueGetter& current);
     // M = T(t) * T(a) * R(r) * S(s) * T(-a).

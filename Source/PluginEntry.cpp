@@ -1,7 +1,7 @@
 // What the framework asks of the effect by name: the factory of its plug-in
 // object, its names and its embedded text files.
 
-#include "Parameters/ParametersEmbedded.h"
+#include "ParametersManager.h"
 #include "Plugin.h"
 
 #include <PluginBase/Misc/TextFileLoader.h>
@@ -23,5 +23,5 @@ const char* GetPluginCategory() {
 }
 
 void RegisterPluginEmbeddedTextFiles(nq::TextFileLoader& loader) {
-    loader.RegisterFile(kPackedParametersScriptName, kPackedParametersScriptText, kPackedParametersScriptTextLength);
+    RegisterEffectTextFiles(loader);
 }

@@ -497,11 +497,10 @@ std::string GenerateHlsl(const Model& model) {
         if (!prefix) {
             continue;
         }
-        out << "// Rows of the " << pack.name << " texture (one row per member, "
-            << pack.members.front().arraySize / (pack.members.front().type == "Vec4" ? 4 : 1) << " texels).\n";
+        out << "// Rows of the " << pack.name << " texture (one row per member, " << pack.members.front().arraySize
+            << " texels).\n";
         out << "static const uint k" << pack.name << "RowCount = " << pack.members.size() << ";\n";
-        out << "static const uint k" << pack.name << "RowLength = "
-            << pack.members.front().arraySize / (pack.members.front().type == "Vec4" ? 4 : 1) << ";\n";
+        out << "static const uint k" << pack.name << "RowLength = " << pack.members.front().arraySize << ";\n";
         int row = 0;
         for (const auto& m : pack.members) {
             out << "static const uint " << prefix << m.name << " = " << row++ << ";\n";
@@ -599,7 +598,7 @@ std::string GenerateCpp(const Model& model) {
             continue;
         }
         const char* prefix = ramps ? "kRampRow_" : "kGradientRow_";
-        const int rowLength = pack.members.front().arraySize / (gradients ? 4 : 1);
+        const int rowLength = pack.members.front().arraySize;
         out << "// " << pack.name << ": one row per member, " << rowLength << (gradients ? " RGBA float" : " float")
             << " entries each.\n";
         out << "inline constexpr uint32_t k" << pack.name << "RowCount = " << pack.members.size() << ";\n";
