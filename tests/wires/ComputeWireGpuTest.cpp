@@ -384,3 +384,142 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// Dots reserved for wire g: uint(endLen / S) + 2 - uint(beginLen / S).
+uint32_t Reserved(const AllParameters& ap, uint32_t g) {
+    const float x = 0.2183099f * static_cast<float>(g) + 0.1f - std::floor(0.2183099f * static_cast<float>(g) + 0.1f);
+    const float rho = 28.900002f * x * (17.0f * x + 1.7f);
+    const float length = ap.wireLength * (1.0f - ap.wireLengthRandomize * (rho - std::floor(rho)));
+    const float begin = std::clamp(ap.wireBegin * length, 0.0f, length);
+    const float end = std::clamp(ap.wireEnd * length, 0.0f, length);
+    return static_cast<uint32_t>(end / ap.wireSegmentLength) + 2u -
+           static_cast<uint32_t>(begin / ap.wireSegmentLength);
+}
+
+TEST_F(ComputeWireGpuTest, EmptySpansAndTheScatteringSphereOfNoSizeDropEveryWire) {
+    wireref::Inputs inputs = DefaultInputs(0);
+    UploadTextures(inputs);
+    inputs.parameters.wireBegin = 0.5f;
+    inputs.parameters.wireEnd = 0.5f;
+    EXPECT_TRUE(Generate(inputs, 300, 300).empty());
+    EXPECT_EQ(Read<WireCounters>(*mWireCounters, 1).at(0).wireDotsCount, 0u);
+
+    inputs.parameters.wireEnd = 1.0f;
+    inputs.parameters.scatteringSphere_enabled = 1;
+    inputs.parameters.scatteringSphere_diameter = 0.0f;
+    EXPECT_TRUE(Generate(inputs, 300, 300).empty());
+}
+
+// A wire shorter than one segment has two dots, the first on its seed; the
+// dots reserved are exactly what the lengths ask for, and no wire writes
+// more than it reserved.
+TEST_F(ComputeWireGpuTest, ShortWiresHaveTwoDotsAndReservationsHold) {
+    wireref::Inputs inputs = DefaultInputs(1);
+    UploadTextures(inputs);
+    inputs.parameters.wireLength = 7.5f;
+    const auto shortWires = Generate(inputs, 400, 400);
+    ASSERT_EQ(shortWires.size(), 400u);
+    for (const GpuWire& wire : shortWires) {
+        EXPECT_EQ(wire.record.dotsCount, 2u);
+        EXPECT_EQ(wire.record.padding, glm::vec2(0.0f));
+    }
+
+    inputs.parameters.wireLength = 137.0f;
+    inputs.parameters.wireLengthRandomize = 0.9f;
+    inputs.parameters.wireBegin = 0.13f;
+    inputs.parameters.wireEnd = 0.91f;
+    const auto wires = Generate(inputs, 1000, 1000);
+    const auto reference = Reference(inputs, 1000);
+    ASSERT_EQ(wires.size(), reference.size());
+    uint32_t reserved = 0;
+    for (const auto& [g, dots] : reference) {
+        reserved += Reserved(inputs.parameters, g);
+    }
+    EXPECT_EQ(Read<WireCounters>(*mWireCounters, 1).at(0).wireDotsCount, reserved);
+    for (const auto& [g, wire] : ByGlobalIndex(wires, reference)) {
+        EXPECT_LE(wire->record.dotsCount, Reserved(inputs.parameters, g)) << "wire " << g;
+        EXPECT_GE(wire->record.dotsCount, 2u) << "wire " << g;
+    }
+}
+
+}  // namespace
+}  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// One step at a time: on the sphere, the step state after dot k follows
+// from the dots themselves (the closest point lies on the local ray of the
+// position, the direction is that of the last move), so each of the
+// device's steps is compared with one CPU step from the device's own
+// state. The error then does not grow along the wire: at most 0.0005 of a
+// segment of 10 measured, 0.005 allowed.
+TEST_F(ComputeWireGpuTest, EachStepEqualsOneReferenceStepFromTheSameState) {
+    struct Setting {
+        const char* name;
+        std::function<void(wireref::Inputs&)> setup;
+    };
+    const std::vector<Setting> settings = {
+        {"defaults", [](wireref::Inputs&) {}},
+        {"noise, vector, normals and attractor",
+         [](wireref::Inputs& in) {
+             wireref::SetRampRow(in, kRampRow_flowNoise_factorRamp, 0.4f, 0.1f);
+             wireref::SetRampRow(in, kRampRow_flowVector_factorRamp, 0.1f, 0.3f);
+             wireref::SetRampRow(in, kRampRow_flowNormalsFactorRamp, 0.3f, 0.3f);
+             wireref::SetRampRow(in, kRampRow_attractionFactorRamp, 0.5f, 0.2f);
+             in.parameters.sphereAttractorEnabled = 1;
+             in.parameters.sphereAttractor_center = P3(0.0f, 400.0f, 0.0f);
+             in.constants.mVectorDir = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+             SetModelTransform(in, SkewedModel());
+         }},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        wireref::Inputs inputs = DefaultInputs(0);
+        inputs.parameters.flowNoise_scale = 50000.0f;
+        setting.setup(inputs);
+        UploadTextures(inputs);
+        const auto wires = Generate(inputs, 256, 256);
+        const auto reference = Reference(inputs, 256);
+        ASSERT_EQ(wires.size(), reference.size());
+        const float segment = inputs.parameters.wireSegmentLength;
+        const float radius = inputs.parameters.wiresSource_diameter * 0.5f;
+        float worst = 0.0f;
+        int steps = 0;
+        for (const auto& [g, wire] : ByGlobalIndex(wires, reference)) {
+            const std::vector<WireDot>& dots = wire->dots;
+            float len = 0.0f;
+            for (size_t k = 0; k + 2 < dots.size(); ++k) {
+                if (k == 0) {
+                    len += segment;
+                    continue;
+                }
+                wireref::StepState state;
+                state.pos = dots[k].pos;
+                state.dir = glm::normalize(dots[k].pos - dots[k - 1].pos);
+                const glm::vec3 local(inputs.constants.mInvModelTransform * glm::vec4(state.pos, 1.0f));
+                const glm::vec3 ray = glm::normalize(local);
+                state.normal = glm::normalize(glm::transpose(glm::mat3(inputs.constants.mInvModelTransform)) * ray);
+                state.dist = glm::length(state.pos -
+                                         glm::vec3(inputs.constants.mModelTransform * glm::vec4(ray * radius, 1.0f)));
+                state.len = len;
+                state.history[0] = dots[k - 1].pos;
+                state.history[1] = dots[k >= 2 ? k - 2 : 0].pos;
+                state.history[2] = dots[k >= 3 ? k - 3 : 0].pos;
+                state.steps = static_cast<int>(std::min<size_t>(k, 3));
+                wireref::Step(inputs, state, inputs.parameters.wireLength);
+                worst = std::max(worst, glm::length(state.pos - dots[k + 1].pos));
+                ++steps;
+                len += segment;
+            }
+        }
+        EXPECT_GT(steps, 1000);
+        EXPECT_LE(worst, 0.005f * segment);
+    }
+}
+
+}  // namespace
+}  // namespace wiretest
