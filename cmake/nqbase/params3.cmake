@@ -8,6 +8,7 @@ target_sources(nqbase PRIVATE
   ${NQ_BASE_DIR}/Source/Parameters/ParameterPackerJSON.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ParameterPackerMembers.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ParametersManagerInit.cpp
+  ${NQ_BASE_DIR}/Source/Parameters/FrameworkCustomTypes.cpp
   ${NQ_BASE_DIR}/Source/Parameters/ParametersManagerValues.cpp
   ${NQ_BASE_DIR}/Source/Parameters/AE/ParameterDefinerAE.cpp)
 target_link_libraries(nqbase PUBLIC PkgConfig::DUKTAPE)

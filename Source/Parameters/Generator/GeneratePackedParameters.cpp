@@ -16,7 +16,9 @@
 //
 // Usage: GeneratePackedParameters <Description.json> <Enumerations.json> <output dir>
 //
-// The generator refuses a description whose packs do not fit it: members
+// The generator refuses a description that a host would not accept (a slider
+// range outside the valid range, a default outside it) and packs that do not
+// fit the description: members
 // that overlap, leave their pack, straddle a 16-byte row of a constant
 // block, or read a source parameter whose control does not give the
 // member's type. Every refusal names the pack, the member and the value.
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -249,6 +252,34 @@ void CheckLayout(const Pack& pack) {
     }
 }
 
+// A host accepts a slider only when its shown range lies inside its valid
+// range and its default is valid; a description that breaks this is refused
+// here rather than clamped somewhere later.
+void CheckRanges(int index, const json& entry) {
+    const std::string control = entry.at("control").get<std::string>();
+    if (control != "IntSlider" && control != "FloatSlider") {
+        return;
+    }
+    auto value = [&](const char* key, double otherwise) {
+        return entry.contains(key) ? entry.at(key).at("value").get<double>() : otherwise;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double validMin = value("validMin", -inf);
+    const double validMax = value("validMax", inf);
+    const double displayMin = entry.at("displayMin").at("value").get<double>();
+    const double displayMax = entry.at("displayMax").at("value").get<double>();
+    const double dflt = value("default", 0.0);
+    const std::string where = "parameter " + std::to_string(index) + " (" + entry.at("scriptName").get<std::string>() + ")";
+    if (!(validMin <= displayMin && displayMin <= displayMax && displayMax <= validMax)) {
+        Fail(where + ": slider range " + std::to_string(displayMin) + ".." + std::to_string(displayMax) +
+             " does not lie inside its valid range " + std::to_string(validMin) + ".." + std::to_string(validMax));
+    }
+    if (!(validMin <= dflt && dflt <= validMax)) {
+        Fail(where + ": default " + std::to_string(dflt) + " is outside its valid range " + std::to_string(validMin) +
+             ".." + std::to_string(validMax));
+    }
+}
+
 bool IsConstantBlock(const Pack& pack) {
     return std::all_of(pack.members.begin(), pack.members.end(), [](const Member& m) { return m.arraySize <= 0; });
 }
@@ -297,6 +328,10 @@ Model Load(const std::string& descriptionPath, const std::string& enumerationsPa
         for (const auto& m : pack.members) {
             CheckSource(model, pack, m);
         }
+    }
+
+    for (size_t i = 0; i < model.parameters.size(); ++i) {
+        CheckRanges(static_cast<int>(i), model.parameters[i]);
     }
 
     // ParamInd: every entry that some host can define as a parameter of its

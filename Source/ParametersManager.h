@@ -1,0 +1,15 @@
+#pragma once
+
+// The effect's parameters manager: the framework's manager over the effect's
+// embedded parameter description. The effect's parameter events and
+// visibility rules extend it.
+
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+
+#include <string>
+
+class ParametersManager : public nq::ParametersManagerBase {
+public:
+    // The embedded description (Source/Parameters/Description.json).
+    std::string GetParametersJSON() override;
+};
