@@ -523,3 +523,54 @@ TEST_F(ComputeWireGpuTest, EachStepEqualsOneReferenceStepFromTheSameState) {
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// The bindings a variant reads are checked by name before anything is
+// recorded for them: the source image in a texture-coordinate variant, the
+// mesh buffers in a mesh variant; a variant without texture coordinates
+// does not ask for the images.
+TEST_F(ComputeWireGpuTest, AMissingBindingFailsByItsName) {
+    wireref::Inputs inputs = DefaultInputs(0);
+    UploadTextures(inputs);
+    SizeBuffers(16, 22, 7);
+    struct Case {
+        int32_t modelType;
+        bool texCoords;
+        const char* missing;
+    };
+    for (const Case& c : {Case{0, true, "_Source"}, Case{2, false, "_ObjModelIndexes"},
+                          Case{2, true, "_Source"}}) {
+        auto list = Context().mCommandQueue->CreateCommandList("missing binding");
+        nq::CommandListWrapper wrapper(*list);
+        mComputeWire->SetModelType(c.modelType);
+        mComputeWire->SetUseTexCoords(c.texCoords);
+        mComputeWire->SetRamps(mRamps.get());
+        mComputeWire->SetGradients(mGradients.get());
+        mComputeWire->SetGradientTexture(mEmptyClip.get());
+        mComputeWire->SetSource(nullptr);
+        mComputeWire->SetModelTexture(nullptr);
+        mComputeWire->SetWireCounters(mWireCounters.get());
+        mComputeWire->SetOutputWires(mWires.get());
+        mComputeWire->SetOutputWireDots(mDots.get());
+        try {
+            mComputeWire->Dispatch(wrapper, 16, 1, 1);
+            ADD_FAILURE() << "no failure for " << c.missing;
+        } catch (const nq::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("Root parameter ") + c.missing + " was not set"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(ComputeWire(Device()).UsesTextures());
+    mComputeWire->SetModelType(1);
+    mComputeWire->SetUseTexCoords(true);
+    EXPECT_TRUE(mComputeWire->UsesTextures());
+    EXPECT_FALSE(mComputeWire->UsesMesh());
+    mComputeWire->SetModelType(2);
+    EXPECT_TRUE(mComputeWire->UsesMeshTexCoords());
+}
+
+}  // namespace
+}  // namespace wiretest
