@@ -574,3 +574,83 @@ TEST_F(ComputeWireGpuTest, AMissingBindingFailsByItsName) {
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// A source layer of 64 x 32 pixels whose red and green run from 0 to 1
+// across and down it, transparent in its left quarter: a wire's colour is
+// the layer at its seed's texture coordinate, and the wires seeded on the
+// transparent part are dropped.
+TEST_F(ComputeWireGpuTest, TheSourceLayerColoursWiresAtTheirTextureCoordinates) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    std::vector<glm::vec4> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            pixels.emplace_back((x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.25f, x < 16 ? 0.0f : 1.0f);
+        }
+    }
+    auto source = MakeTexture("SourceLayer", Format::R32G32B32A32Float, kWidth, kHeight, true);
+    UploadRows(*source, pixels.data(), kWidth * sizeof(glm::vec4), kHeight);
+    mSourceImage = source.get();
+
+    for (int modelType : {0, 1}) {
+        SCOPED_TRACE(modelType == 0 ? "sphere" : "rounded box");
+        wireref::Inputs inputs = DefaultInputs(modelType);
+        inputs.parameters.sourceFactor = 1.0f;
+        inputs.parameters.gradientFactor = 0.0f;
+        inputs.parameters.wireLength = 20.0f;
+        ClipAtlasInfo& info = inputs.constants.mSourceInfo;
+        info.mIsEmpty = 0;
+        info.mFullSize = {kWidth, kHeight};
+        info.mPartContentSize = {kWidth, kHeight};
+        info.mPartFullSize = {kWidth, kHeight};
+        info.mPartsCount = {1.0f, 1.0f};
+        SetModelTransform(inputs, SkewedModel());
+        UploadTextures(inputs);
+        const int32_t count = 2000;
+        const auto wires = Generate(inputs, count, count);
+
+        std::map<uint32_t, std::vector<WireDot>> seeds;
+        std::map<uint32_t, glm::vec2> texCoords;
+        for (uint32_t g = 0; g < static_cast<uint32_t>(count); ++g) {
+            const wireref::Seed seed = wireref::SeedPoint(inputs, g);
+            WireDot dot;
+            dot.pos = seed.pos;
+            seeds.emplace(g, std::vector<WireDot>{dot});
+            texCoords.emplace(g, seed.texCoord);
+        }
+        const auto matched = ByGlobalIndex(wires, seeds);
+        int compared = 0;
+        for (const auto& [g, wire] : matched) {
+            const glm::vec2 t = texCoords.at(g);
+            EXPECT_GT(t.x, 0.235f) << "wire " << g << " seeded on the transparent part";
+            // Away from the layer's edges, where the clamped filter holds the
+            // edge texels, the colour is the coordinate itself.
+            if (t.x < 0.26f || t.x > 0.98f || t.y < 0.02f || t.y > 0.98f) {
+                continue;
+            }
+            const glm::vec4 colour = wire->dots.front().color;
+            EXPECT_NEAR(colour.r, t.x, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.g, t.y, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.b, 0.25f, 0.0001f) << "wire " << g;
+            EXPECT_EQ(colour.a, 1.0f);
+            ++compared;
+        }
+        EXPECT_GT(compared, count / 2);
+        int opaque = 0;
+        for (const auto& [g, t] : texCoords) {
+            opaque += t.x > 0.25f ? 1 : 0;
+            if (t.x > 0.25f) {
+                EXPECT_EQ(matched.count(g), 1u) << "wire " << g << " on the opaque part is missing";
+            }
+        }
+        EXPECT_LT(static_cast<int>(wires.size()), count);
+        EXPECT_GE(static_cast<int>(wires.size()), opaque);
+    }
+    mSourceImage = nullptr;
+}
+
+}  // namespace
+}  // namespace wiretest
