@@ -384,3 +384,273 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// Dots reserved for wire g: uint(endLen / S) + 2 - uint(beginLen / S).
+uint32_t Reserved(const AllParameters& ap, uint32_t g) {
+    const float x = 0.2183099f * static_cast<float>(g) + 0.1f - std::floor(0.2183099f * static_cast<float>(g) + 0.1f);
+    const float rho = 28.900002f * x * (17.0f * x + 1.7f);
+    const float length = ap.wireLength * (1.0f - ap.wireLengthRandomize * (rho - std::floor(rho)));
+    const float begin = std::clamp(ap.wireBegin * length, 0.0f, length);
+    const float end = std::clamp(ap.wireEnd * length, 0.0f, length);
+    return static_cast<uint32_t>(end / ap.wireSegmentLength) + 2u -
+           static_cast<uint32_t>(begin / ap.wireSegmentLength);
+}
+
+TEST_F(ComputeWireGpuTest, EmptySpansAndTheScatteringSphereOfNoSizeDropEveryWire) {
+    wireref::Inputs inputs = DefaultInputs(0);
+    UploadTextures(inputs);
+    inputs.parameters.wireBegin = 0.5f;
+    inputs.parameters.wireEnd = 0.5f;
+    EXPECT_TRUE(Generate(inputs, 300, 300).empty());
+    EXPECT_EQ(Read<WireCounters>(*mWireCounters, 1).at(0).wireDotsCount, 0u);
+
+    inputs.parameters.wireEnd = 1.0f;
+    inputs.parameters.scatteringSphere_enabled = 1;
+    inputs.parameters.scatteringSphere_diameter = 0.0f;
+    EXPECT_TRUE(Generate(inputs, 300, 300).empty());
+}
+
+// A wire shorter than one segment has two dots, the first on its seed; the
+// dots reserved are exactly what the lengths ask for, and no wire writes
+// more than it reserved.
+TEST_F(ComputeWireGpuTest, ShortWiresHaveTwoDotsAndReservationsHold) {
+    wireref::Inputs inputs = DefaultInputs(1);
+    UploadTextures(inputs);
+    inputs.parameters.wireLength = 7.5f;
+    const auto shortWires = Generate(inputs, 400, 400);
+    ASSERT_EQ(shortWires.size(), 400u);
+    for (const GpuWire& wire : shortWires) {
+        EXPECT_EQ(wire.record.dotsCount, 2u);
+        EXPECT_EQ(wire.record.padding, glm::vec2(0.0f));
+    }
+
+    inputs.parameters.wireLength = 137.0f;
+    inputs.parameters.wireLengthRandomize = 0.9f;
+    inputs.parameters.wireBegin = 0.13f;
+    inputs.parameters.wireEnd = 0.91f;
+    const auto wires = Generate(inputs, 1000, 1000);
+    const auto reference = Reference(inputs, 1000);
+    ASSERT_EQ(wires.size(), reference.size());
+    uint32_t reserved = 0;
+    for (const auto& [g, dots] : reference) {
+        reserved += Reserved(inputs.parameters, g);
+    }
+    EXPECT_EQ(Read<WireCounters>(*mWireCounters, 1).at(0).wireDotsCount, reserved);
+    for (const auto& [g, wire] : ByGlobalIndex(wires, reference)) {
+        EXPECT_LE(wire->record.dotsCount, Reserved(inputs.parameters, g)) << "wire " << g;
+        EXPECT_GE(wire->record.dotsCount, 2u) << "wire " << g;
+    }
+}
+
+}  // namespace
+}  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// One step at a time: on the sphere, the step state after dot k follows
+// from the dots themselves (the closest point lies on the local ray of the
+// position, the direction is that of the last move), so each of the
+// device's steps is compared with one CPU step from the device's own
+// state. The error then does not grow along the wire: at most 0.0005 of a
+// segment of 10 measured, 0.005 allowed.
+TEST_F(ComputeWireGpuTest, EachStepEqualsOneReferenceStepFromTheSameState) {
+    struct Setting {
+        const char* name;
+        std::function<void(wireref::Inputs&)> setup;
+    };
+    const std::vector<Setting> settings = {
+        {"defaults", [](wireref::Inputs&) {}},
+        {"noise, vector, normals and attractor",
+         [](wireref::Inputs& in) {
+             wireref::SetRampRow(in, kRampRow_flowNoise_factorRamp, 0.4f, 0.1f);
+             wireref::SetRampRow(in, kRampRow_flowVector_factorRamp, 0.1f, 0.3f);
+             wireref::SetRampRow(in, kRampRow_flowNormalsFactorRamp, 0.3f, 0.3f);
+             wireref::SetRampRow(in, kRampRow_attractionFactorRamp, 0.5f, 0.2f);
+             in.parameters.sphereAttractorEnabled = 1;
+             in.parameters.sphereAttractor_center = P3(0.0f, 400.0f, 0.0f);
+             in.constants.mVectorDir = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+             SetModelTransform(in, SkewedModel());
+         }},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        wireref::Inputs inputs = DefaultInputs(0);
+        inputs.parameters.flowNoise_scale = 50000.0f;
+        setting.setup(inputs);
+        UploadTextures(inputs);
+        const auto wires = Generate(inputs, 256, 256);
+        const auto reference = Reference(inputs, 256);
+        ASSERT_EQ(wires.size(), reference.size());
+        const float segment = inputs.parameters.wireSegmentLength;
+        const float radius = inputs.parameters.wiresSource_diameter * 0.5f;
+        float worst = 0.0f;
+        int steps = 0;
+        for (const auto& [g, wire] : ByGlobalIndex(wires, reference)) {
+            const std::vector<WireDot>& dots = wire->dots;
+            float len = 0.0f;
+            for (size_t k = 0; k + 2 < dots.size(); ++k) {
+                if (k == 0) {
+                    len += segment;
+                    continue;
+                }
+                wireref::StepState state;
+                state.pos = dots[k].pos;
+                state.dir = glm::normalize(dots[k].pos - dots[k - 1].pos);
+                const glm::vec3 local(inputs.constants.mInvModelTransform * glm::vec4(state.pos, 1.0f));
+                const glm::vec3 ray = glm::normalize(local);
+                state.normal = glm::normalize(glm::transpose(glm::mat3(inputs.constants.mInvModelTransform)) * ray);
+                state.dist = glm::length(state.pos -
+                                         glm::vec3(inputs.constants.mModelTransform * glm::vec4(ray * radius, 1.0f)));
+                state.len = len;
+                state.history[0] = dots[k - 1].pos;
+                state.history[1] = dots[k >= 2 ? k - 2 : 0].pos;
+                state.history[2] = dots[k >= 3 ? k - 3 : 0].pos;
+                state.steps = static_cast<int>(std::min<size_t>(k, 3));
+                wireref::Step(inputs, state, inputs.parameters.wireLength);
+                worst = std::max(worst, glm::length(state.pos - dots[k + 1].pos));
+                ++steps;
+                len += segment;
+            }
+        }
+        EXPECT_GT(steps, 1000);
+        EXPECT_LE(worst, 0.005f * segment);
+    }
+}
+
+}  // namespace
+}  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// The bindings a variant reads are checked by name before anything is
+// recorded for them: the source image in a texture-coordinate variant, the
+// mesh buffers in a mesh variant; a variant without texture coordinates
+// does not ask for the images.
+TEST_F(ComputeWireGpuTest, AMissingBindingFailsByItsName) {
+    wireref::Inputs inputs = DefaultInputs(0);
+    UploadTextures(inputs);
+    SizeBuffers(16, 22, 7);
+    struct Case {
+        int32_t modelType;
+        bool texCoords;
+        const char* missing;
+    };
+    for (const Case& c : {Case{0, true, "_Source"}, Case{2, false, "_ObjModelIndexes"},
+                          Case{2, true, "_Source"}}) {
+        auto list = Context().mCommandQueue->CreateCommandList("missing binding");
+        nq::CommandListWrapper wrapper(*list);
+        mComputeWire->SetModelType(c.modelType);
+        mComputeWire->SetUseTexCoords(c.texCoords);
+        mComputeWire->SetRamps(mRamps.get());
+        mComputeWire->SetGradients(mGradients.get());
+        mComputeWire->SetGradientTexture(mEmptyClip.get());
+        mComputeWire->SetSource(nullptr);
+        mComputeWire->SetModelTexture(nullptr);
+        mComputeWire->SetWireCounters(mWireCounters.get());
+        mComputeWire->SetOutputWires(mWires.get());
+        mComputeWire->SetOutputWireDots(mDots.get());
+        try {
+            mComputeWire->Dispatch(wrapper, 16, 1, 1);
+            ADD_FAILURE() << "no failure for " << c.missing;
+        } catch (const nq::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("Root parameter ") + c.missing + " was not set"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(ComputeWire(Device()).UsesTextures());
+    mComputeWire->SetModelType(1);
+    mComputeWire->SetUseTexCoords(true);
+    EXPECT_TRUE(mComputeWire->UsesTextures());
+    EXPECT_FALSE(mComputeWire->UsesMesh());
+    mComputeWire->SetModelType(2);
+    EXPECT_TRUE(mComputeWire->UsesMeshTexCoords());
+}
+
+}  // namespace
+}  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// A source layer of 64 x 32 pixels whose red and green run from 0 to 1
+// across and down it, transparent in its left quarter: a wire's colour is
+// the layer at its seed's texture coordinate, and the wires seeded on the
+// transparent part are dropped.
+TEST_F(ComputeWireGpuTest, TheSourceLayerColoursWiresAtTheirTextureCoordinates) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    std::vector<glm::vec4> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            pixels.emplace_back((x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.25f, x < 16 ? 0.0f : 1.0f);
+        }
+    }
+    auto source = MakeTexture("SourceLayer", Format::R32G32B32A32Float, kWidth, kHeight, true);
+    UploadRows(*source, pixels.data(), kWidth * sizeof(glm::vec4), kHeight);
+    mSourceImage = source.get();
+
+    for (int modelType : {0, 1}) {
+        SCOPED_TRACE(modelType == 0 ? "sphere" : "rounded box");
+        wireref::Inputs inputs = DefaultInputs(modelType);
+        inputs.parameters.sourceFactor = 1.0f;
+        inputs.parameters.gradientFactor = 0.0f;
+        inputs.parameters.wireLength = 20.0f;
+        ClipAtlasInfo& info = inputs.constants.mSourceInfo;
+        info.mIsEmpty = 0;
+        info.mFullSize = {kWidth, kHeight};
+        info.mPartContentSize = {kWidth, kHeight};
+        info.mPartFullSize = {kWidth, kHeight};
+        info.mPartsCount = {1.0f, 1.0f};
+        SetModelTransform(inputs, SkewedModel());
+        UploadTextures(inputs);
+        const int32_t count = 2000;
+        const auto wires = Generate(inputs, count, count);
+
+        std::map<uint32_t, std::vector<WireDot>> seeds;
+        std::map<uint32_t, glm::vec2> texCoords;
+        for (uint32_t g = 0; g < static_cast<uint32_t>(count); ++g) {
+            const wireref::Seed seed = wireref::SeedPoint(inputs, g);
+            WireDot dot;
+            dot.pos = seed.pos;
+            seeds.emplace(g, std::vector<WireDot>{dot});
+            texCoords.emplace(g, seed.texCoord);
+        }
+        const auto matched = ByGlobalIndex(wires, seeds);
+        int compared = 0;
+        for (const auto& [g, wire] : matched) {
+            const glm::vec2 t = texCoords.at(g);
+            EXPECT_GT(t.x, 0.235f) << "wire " << g << " seeded on the transparent part";
+            // Away from the layer's edges, where the clamped filter holds the
+            // edge texels, the colour is the coordinate itself.
+            if (t.x < 0.26f || t.x > 0.98f || t.y < 0.02f || t.y > 0.98f) {
+                continue;
+            }
+            const glm::vec4 colour = wire->dots.front().color;
+            EXPECT_NEAR(colour.r, t.x, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.g, t.y, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.b, 0.25f, 0.0001f) << "wire " << g;
+            EXPECT_EQ(colour.a, 1.0f);
+            ++compared;
+        }
+        EXPECT_GT(compared, count / 2);
+        int opaque = 0;
+        for (const auto& [g, t] : texCoords) {
+            opaque += t.x > 0.25f ? 1 : 0;
+            if (t.x > 0.25f) {
+                EXPECT_EQ(matched.count(g), 1u) << "wire " << g << " on the opaque part is missing";
+            }
+        }
+        EXPECT_LT(static_cast<int>(wires.size()), count);
+        EXPECT_GE(static_cast<int>(wires.size()), opaque);
+    }
+    mSourceImage = nullptr;
+}
+
+}  // namespace
+}  // namespace wiretest

@@ -163,7 +163,7 @@ protected:
         pass.SetRamps(mRamps.get());
         pass.SetGradients(mGradients.get());
         pass.SetGradientTexture(mEmptyClip.get());
-        pass.SetSource(mEmptyClip.get());
+        pass.SetSource(mSourceImage ? mSourceImage : mEmptyClip.get());
         pass.SetModelTexture(mEmptyClip.get());
         pass.SetWireCounters(mWireCounters.get());
         pass.SetOutputWires(mWires.get());
@@ -228,6 +228,8 @@ protected:
     }
 
     std::unique_ptr<CurrentThreadContextGuard> mGuard;
+    // The source layer's texture when a test gives one; else the empty clip.
+    Texture* mSourceImage = nullptr;
     UniquePtr<Texture> mRamps;
     UniquePtr<Texture> mGradients;
     UniquePtr<Texture> mEmptyClip;

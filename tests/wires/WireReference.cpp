@@ -314,6 +314,33 @@ void Step(const Inputs& inputs, StepState& state, float wireLength) {
     state.steps = std::min(state.steps + 1, 3);
 }
 
+glm::vec2 BoxCrossTexCoord(glm::vec3 local) {
+    if (glm::dot(local, local) <= 1e-8f) {
+        return {0.375f, 0.5f};
+    }
+    const glm::vec3 w = Unit(local);
+    const glm::vec3 a = glm::abs(w);
+    // The unfolded cube: 4 x 3 cells, -x, +z, +x, -z along the middle row,
+    // +y above and -y below the +z cell.
+    float u = 0.0f;
+    float v = 0.0f;
+    glm::vec2 cell(0.0f);
+    if (a.x >= a.y && a.x >= a.z) {
+        v = -w.y / a.x;
+        u = w.x < 0.0f ? w.z / a.x : -w.z / a.x;
+        cell = w.x < 0.0f ? glm::vec2(0.0f, 1.0f) : glm::vec2(2.0f, 1.0f);
+    } else if (a.y >= a.z) {
+        u = w.x / a.y;
+        v = w.y < 0.0f ? -w.z / a.y : w.z / a.y;
+        cell = w.y < 0.0f ? glm::vec2(1.0f, 2.0f) : glm::vec2(1.0f, 0.0f);
+    } else {
+        v = -w.y / a.z;
+        u = w.z < 0.0f ? -w.x / a.z : w.x / a.z;
+        cell = w.z < 0.0f ? glm::vec2(3.0f, 1.0f) : glm::vec2(1.0f, 1.0f);
+    }
+    return {(Clamp01(0.5f * u + 0.5f) + cell.x) * 0.25f, (Clamp01(0.5f * v + 0.5f) + cell.y) / 3.0f};
+}
+
 Seed SeedPoint(const Inputs& inputs, uint32_t globalIndex) {
     const AllParameters& ap = inputs.parameters;
     uint32_t hash = Triple32(static_cast<uint32_t>(ap.wiresSource_modelScatteringSeed)) ^ globalIndex;
@@ -393,6 +420,7 @@ Seed SeedPoint(const Inputs& inputs, uint32_t globalIndex) {
     }
     seed.pos = ModelPoint(inputs, local);
     seed.normal = ModelNormal(inputs, normal);
+    seed.texCoord = BoxCrossTexCoord(local);
     return seed;
 }
 

@@ -74,6 +74,9 @@ struct Seed {
     glm::vec2 texCoord{0.0f};
 };
 Seed SeedPoint(const Inputs& inputs, uint32_t globalIndex);
+// Texture coordinate of a local point of the rounded box on the unfolded
+// cube.
+glm::vec2 BoxCrossTexCoord(glm::vec3 local);
 
 // The dots of wire g, or nothing when the wire is dropped.
 std::optional<std::vector<WireDot>> GenerateWire(const Inputs& inputs, uint32_t globalIndex);
