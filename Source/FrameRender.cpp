@@ -304,6 +304,67 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     }
     draw->mDepthAttachment = nullptr;
 
+    // 10, 11. The source layer in the scene, over the wires, when asked for
+    // with Normal blending. Its pixels are placed by their layer origin and
+    // the downsampling, centred on the frame like the scene.
+    if (ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
+        nq::ScopedMarker sourceMarker(list, "DrawSource");
+        const nq::OutputInfo& output = context.mOutputInfo;
+        const float k = context.mMSAA ? 2.0f : 1.0f;
+        glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFullWidth),
+                                                                 -0.5f * static_cast<float>(mFullHeight), 0.0f));
+        q = glm::scale(q, glm::vec3(k, k, 1.0f));
+        q = glm::scale(q, glm::vec3(1.0f / output.mScaleX, 1.0f / output.mScaleY, 1.0f));
+        q = glm::translate(q, glm::vec3(static_cast<float>(source.origin.x), static_cast<float>(source.origin.y), 0.0f));
+        const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
+        const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
+        const glm::mat4 worldView = view * global * qs;
+        const glm::mat4 worldViewProj = projection * lens * worldView;
+
+        nq::RenderShaderWrapperBase* quad = nullptr;
+        if (depthPass) {
+            DrawSourceQuadDepth& depthQuad = *cache.mDrawSourceQuadDepth;
+            DrawSourceQuadDepthConstants constants{};
+            constants.mWorldView = worldView;
+            constants.mWorldViewProj = worldViewProj;
+            constants.mSourceInfo = sourceInfo;
+            constants.mZDepthNear = drawConstants.mZDepthNear;
+            constants.mInvZDepthRange = drawConstants.mInvZDepthRange;
+            depthQuad.SetConstants(constants);
+            depthQuad.SetSamplerDescription(cache.mSamplerDescription);
+            depthQuad.SetSourceTexture(source.texture);
+            quad = &depthQuad;
+        } else {
+            DrawSourceQuad& colorQuad = *cache.mDrawSourceQuad;
+            colorQuad.SetConstants({worldViewProj, sourceInfo});
+            colorQuad.SetSamplerDescription(cache.mSamplerDescription);
+            colorQuad.SetSourceTexture(source.texture);
+            quad = &colorQuad;
+        }
+        quad->mColorAttachments = {colorAttachment()};
+        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+        depthLoad = static_cast<int32_t>(LoadAction::Load);
+        quad->mDepthAttachment = &depthAttachment;
+        quad->mStencilAttachment = nullptr;
+        quad->mViewport = viewport;
+        quad->mScissorRect = scissor;
+        auto& settings = quad->mPipelineSettings;
+        settings.blendEnable = true;
+        settings.srcBlend = BlendFactor::SrcAlpha;
+        settings.destBlend = BlendFactor::InvSrcAlpha;
+        settings.blendOp = BlendOp::Add;
+        settings.srcBlendAlpha = BlendFactor::One;
+        settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+        settings.blendOpAlpha = BlendOp::Add;
+        settings.depthEnable = true;
+        settings.depthWriteEnable = true;
+        settings.depthFunc = ComparisonFunc::Less;
+        settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
+        settings.cullMode = CullMode::None;
+        quad->Draw(list, 0, 6);
+        quad->mDepthAttachment = nullptr;
+    }
+
     // 13. Nothing touched the target: clear it.
     if (colorLoad == static_cast<int32_t>(LoadAction::Clear)) {
         ClearTarget(list, target);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,9 @@ struct Scene {
     std::vector<float> ramps = std::vector<float>(static_cast<size_t>(Cache::kRampsBytes / 4), 0.0f);
     std::vector<glm::vec4> gradients = std::vector<glm::vec4>(static_cast<size_t>(3 * Cache::kRowLength), kWireColor);
     glm::mat4 global;
+    // The source layer, when the frame has one: 8 x 6 pixels at `sourceOrigin`.
+    bool withSource = false;
+    glm::ivec2 sourceOrigin{0, 0};
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -85,6 +89,15 @@ struct Scene {
         all.stuck_mixVector = 0.1f;
     }
 };
+
+constexpr int32_t kSourceWidth = 8;
+constexpr int32_t kSourceHeight = 6;
+
+// Source layer pixel (x, y), un-premultiplied.
+glm::vec4 SourceColor(int32_t x, int32_t y) {
+    return {static_cast<float>(x) / kSourceWidth, static_cast<float>(y) / kSourceHeight, 0.5f,
+            (x + y) % 3 == 0 ? 0.5f : 1.0f};
+}
 
 glm::mat4 View() { return glm::translate(glm::mat4(1.0f), glm::vec3(-kWidth / 2.0f, -kHeight / 2.0f, kWidth)); }
 glm::mat4 Global() { return glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f)); }
@@ -148,6 +161,38 @@ protected:
             clip.isEmpty = 1;
             clip.texture = empty.get();
             context.mClipsTextures[position] = clip;
+        }
+        UniquePtr<Texture> sourceTexture;
+        if (scene.withSource) {
+            TextureDescription description;
+            description.format = Format::R32G32B32A32Float;
+            description.width = kSourceWidth;
+            description.height = kSourceHeight;
+            description.isArray = true;
+            sourceTexture = Device().CreateTexture("Source", description, HeapType::Default, TextureState::Common);
+            const SubresourceFootprint footprint = sourceTexture->GetSubresourceFootprint({0, 0});
+            std::vector<glm::vec4> texels(static_cast<size_t>(footprint.rowPitch / 16 * footprint.height));
+            for (int32_t y = 0; y < kSourceHeight; ++y) {
+                for (int32_t x = 0; x < kSourceWidth; ++x) {
+                    texels[static_cast<size_t>(y * (footprint.rowPitch / 16) + x)] = SourceColor(x, y);
+                }
+            }
+            auto upload = MakeUpload(texels);
+            Submit([&](CommandList& list) {
+                auto copy = list.CreateCopyCommandEncoder();
+                copy->TextureTransitionBarrier(*sourceTexture, TextureState::CopyDest);
+                copy->CopyToTextureFromBuffer(*sourceTexture, {0, 0}, *upload, 0);
+                copy->EndEncoding();
+            });
+            nq::ClipTexture clip;
+            clip.isEmpty = 0;
+            clip.size = {kSourceWidth, kSourceHeight};
+            clip.tileStep = {kSourceWidth, kSourceHeight};
+            clip.textureSize = {kSourceWidth, kSourceHeight};
+            clip.tileCount = {1.0f, 1.0f};
+            clip.texture = sourceTexture.get();
+            clip.origin = scene.sourceOrigin;
+            context.mClipsTextures[0] = clip;
         }
         auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0});
 
@@ -339,6 +384,61 @@ TEST_F(FrameRenderTest, ZeroScalesDrawWhatIsLeftWithoutInfinities) {
         const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0 + 1.0);
         EXPECT_GT(c.coloured, 0);
         EXPECT_EQ(c.outside, 0);
+    }
+}
+
+TEST_F(FrameRenderTest, TheSourceLayerIsDrawnAtItsPlaceWhenAskedFor) {
+    // No wires: the source layer alone, at (300, 200) of the layer. Without
+    // a composition camera a layer pixel lands on the same output pixel.
+    struct Case {
+        std::string what;
+        int32_t blendMode;
+        bool depthPass;
+    };
+    const Case cases[] = {
+        {"colours blended over the cleared frame", 0, false},
+        {"grey levels of its distance, blended by its alpha over black", 0, true},
+        {"not drawn with Add blending", 1, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.all.wiresCount = 0;
+        scene.all.drawSource = 1;
+        scene.all.blendMode = test.blendMode;
+        scene.all.renderSettings_drawDepth_enabled = test.depthPass ? 1 : 0;
+        scene.withSource = true;
+        scene.sourceOrigin = {300, 200};
+        const Image image = Render(scene);
+        int64_t wrong = 0;
+        for (int32_t y = 190; y < 215; ++y) {
+            for (int32_t x = 290; x < 318; ++x) {
+                const int32_t lx = x - 300;
+                const int32_t ly = y - 200;
+                const bool inside = lx >= 0 && lx < kSourceWidth && ly >= 0 && ly < kSourceHeight;
+                glm::vec4 expected = test.depthPass ? glm::vec4(0.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(0.0f);
+                if (inside && test.blendMode == 0) {
+                    const glm::vec4 c = SourceColor(lx, ly);
+                    if (test.depthPass) {
+                        const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
+                        const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
+                        const double d = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+                        const float v = 1.0f - static_cast<float>(std::clamp((d - 100.0) / 9900.0, 0.0, 1.0));
+                        expected = {v * c.a, v * c.a, v * c.a, 1.0f};
+                    } else {
+                        expected = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+                    }
+                }
+                const std::array<float, 4> actual = image.At(x, y);
+                for (int ch = 0; ch < 4; ++ch) {
+                    if (std::abs(actual[static_cast<size_t>(ch)] - expected[ch]) > 1e-4f && ++wrong <= 5) {
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << ch << ": "
+                                      << actual[static_cast<size_t>(ch)] << " instead of " << expected[ch];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
