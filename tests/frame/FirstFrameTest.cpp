@@ -23,6 +23,8 @@
 
 #include <PackedParameters.h>
 
+#include "WireBatchPlan.h"
+
 #include <gtest/gtest.h>
 
 #include "FrameDeviceFixture.h"
@@ -31,6 +33,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
@@ -253,6 +258,67 @@ TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {
         // tube's colour.
         EXPECT_EQ(coverage, 0) << "image " << i;
         EXPECT_LE(rounding, coloured32 / 1000) << "image " << i << ", " << colour << " beyond 0.01";
+    }
+}
+
+// Pixels whose coverage differs, and pixels whose colour differs by more
+// than `tolerance`.
+std::pair<int64_t, int64_t> Differences(const Image& a, const Image& b, float tolerance) {
+    int64_t coverage = 0;
+    int64_t colour = 0;
+    for (size_t t = 0; t < a.texels.size(); t += 4) {
+        coverage += (a.texels[t + 3] > 0.0f) != (b.texels[t + 3] > 0.0f) ? 1 : 0;
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(a.texels[t + c] - b.texels[t + c]) > tolerance) {
+                ++colour;
+                break;
+            }
+        }
+    }
+    return {coverage, colour};
+}
+
+int64_t Coloured(const Image& image) {
+    int64_t coloured = 0;
+    for (size_t t = 3; t < image.texels.size(); t += 4) {
+        coloured += image.texels[t] > 0.0f ? 1 : 0;
+    }
+    return coloured;
+}
+
+TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::Sphere));
+    SetFloat(ParamInd::WiresSource_diameter, kDiameter);
+    SetFloat(ParamInd::WireLength, kWireLength);
+    SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+    const Image whole = ToImage(RenderFrame(32));
+    const int64_t coloured = Coloured(whole);
+    ASSERT_GT(coloured, 1000);
+
+    // The default 500 wires in batches of 60: nine batches sharing the
+    // frame cache's buffers.
+    const WireBatchPlan plan = PlanWireBatches(kWireLength, 10.0f, 7, 500, int64_t{1} << 40);
+    SetWireBatchBudgetOverride(plan.bytesPerWire * 60);
+    const Image batched = ToImage(RenderFrame(32));
+    SetWireBatchBudgetOverride(0);
+    const auto [batchCoverage, batchColour] = Differences(whole, batched, 1e-6f);
+    EXPECT_EQ(batchCoverage, 0);
+    // Where two tubes meet at the same depth the one drawn first stays: a
+    // handful of pixels may show the other one's colour.
+    EXPECT_LE(batchColour, coloured / 1000);
+
+    std::vector<Image> images(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i) {
+        threads.emplace_back([&, i] { images[i] = ToImage(RenderFrame(32)); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const auto [coverage, colour] = Differences(whole, images[i], 1e-6f);
+        EXPECT_EQ(coverage, 0) << "thread " << i;
+        EXPECT_LE(colour, coloured / 1000) << "thread " << i;
     }
 }
 
