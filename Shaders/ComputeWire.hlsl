@@ -461,7 +461,7 @@ void CSComputeWire(uint3 threadId : SV_DispatchThreadID)
     float3 prevPos = state.pos;
     float prevLen = state.len;
     uint warmUpLimit = (uint)(beginLen / segment) + 3u;
-    for (uint step = 0u; step < warmUpLimit; ++step)
+    for (uint warmUp = 0u; warmUp < warmUpLimit; ++warmUp)
     {
         prevPos = state.pos;
         prevLen = state.len;

@@ -52,10 +52,10 @@ float3 WorldNormal(float3 v)
 void WriteRing(uint first, uint rings, WireDot dot_, float3 n, float3 t, bool cap, float3 capNormal)
 {
     float3 b = cross(t, n);
-    float step = kTwoPi / (float)rings;
+    float angleStep = kTwoPi / (float)rings;
     for (uint j = 0u; j < rings; ++j)
     {
-        float angle = (float)j * step;
+        float angle = (float)j * angleStep;
         float3 radial = cos(angle) * n + sin(angle) * b;
         float3 e = radial * dot_.radius;
         Vertex v;

@@ -654,3 +654,58 @@ TEST_F(ComputeWireGpuTest, TheSourceLayerColoursWiresAtTheirTextureCoordinates) 
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// Colours from a gradient image whose red runs across it: along a wire the
+// red is the position along the wire, held at the edge texels without
+// looping; with the gradient looped, both ends of the wire (positions 0 and
+// 1, which wraps to 0) blend the last and the first column.
+TEST_F(ComputeWireGpuTest, GradientImageColoursAlongTheWire) {
+    constexpr int kWidth = 32;
+    constexpr int kHeight = 8;
+    std::vector<glm::vec4> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            pixels.emplace_back((x + 0.5f) / kWidth, 0.75f, 0.0f, 1.0f);
+        }
+    }
+    auto image = MakeTexture("GradientImage", Format::R32G32B32A32Float, kWidth, kHeight, true);
+    UploadRows(*image, pixels.data(), kWidth * sizeof(glm::vec4), kHeight);
+    mGradientImage = image.get();
+
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "clamped");
+        wireref::Inputs inputs = DefaultInputs(0);
+        inputs.parameters.gradientType = 1;
+        inputs.parameters.gradientLoop = loop ? 1u : 0u;
+        inputs.parameters.gradientImageSettings_loopSampleY = 0;
+        inputs.parameters.wireLength = 100.0f;
+        ClipAtlasInfo& info = inputs.constants.mGradientTextureInfo;
+        info.mIsEmpty = 0;
+        info.mFullSize = {kWidth, kHeight};
+        info.mPartContentSize = {kWidth, kHeight};
+        info.mPartFullSize = {kWidth, kHeight};
+        info.mPartsCount = {1.0f, 1.0f};
+        UploadTextures(inputs);
+        const auto wires = Generate(inputs, 64, 64);
+        ASSERT_EQ(wires.size(), 64u);
+        for (const GpuWire& wire : wires) {
+            ASSERT_EQ(wire.dots.size(), 11u);  // lengths 0, 10, ..., 100
+            for (size_t k = 0; k < wire.dots.size(); ++k) {
+                const float u = static_cast<float>(k) / 10.0f;
+                float expected = std::clamp(u, 0.5f / kWidth, 1.0f - 0.5f / kWidth);
+                if (loop && (k == 0 || k == 10)) {
+                    expected = 0.5f;
+                }
+                EXPECT_NEAR(wire.dots[k].color.r, expected, 0.001f) << "dot " << k;
+                EXPECT_NEAR(wire.dots[k].color.g, 0.75f, 0.0001f) << "dot " << k;
+            }
+        }
+    }
+    mGradientImage = nullptr;
+}
+
+}  // namespace
+}  // namespace wiretest

@@ -162,7 +162,7 @@ protected:
         pass.SetSampler(sampler);
         pass.SetRamps(mRamps.get());
         pass.SetGradients(mGradients.get());
-        pass.SetGradientTexture(mEmptyClip.get());
+        pass.SetGradientTexture(mGradientImage ? mGradientImage : mEmptyClip.get());
         pass.SetSource(mSourceImage ? mSourceImage : mEmptyClip.get());
         pass.SetModelTexture(mEmptyClip.get());
         pass.SetWireCounters(mWireCounters.get());
@@ -230,6 +230,8 @@ protected:
     std::unique_ptr<CurrentThreadContextGuard> mGuard;
     // The source layer's texture when a test gives one; else the empty clip.
     Texture* mSourceImage = nullptr;
+    // The gradient image's texture when a test gives one; else the empty clip.
+    Texture* mGradientImage = nullptr;
     UniquePtr<Texture> mRamps;
     UniquePtr<Texture> mGradients;
     UniquePtr<Texture> mEmptyClip;
