@@ -12,7 +12,8 @@
 # exists, DXIL is compiled for every variant too.
 #
 # Usage, in the directory that creates the library target:
-#   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>)
+#   nq_shader_table(<table> TARGET <target> FUNCTION <C++ function> SOURCE_DIR <dir>
+#                   [INCLUDE_DIRS <dir>...] [DEPENDS <file or target>...])
 #   nq_embedded_shader(<table> <name> FILE <file.hlsl>
 #                      {COMPUTE <entry> | VERTEX <entry> PIXEL <entry>}
 #                      [VARIANTS <defines>...])
@@ -20,7 +21,9 @@
 # A variant is a comma-separated define list ("NQ_SRGB=1,NQ_ARGB=1"); a define
 # without "=" means the value 1; "" is the variant without defines, and a
 # shader without VARIANTS has only that one. Adding a shader or a variant is a
-# one-line change.
+# one-line change. INCLUDE_DIRS are searched by #include after the source's
+# own folder; DEPENDS names generated headers (or the targets making them)
+# that every variant of the table waits for.
 #
 # Run with -P, this file is the build step of one variant (see the end).
 
@@ -29,7 +32,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 set(NQ_SHADERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(nq_shader_table table)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "INCLUDE_DIRS;DEPENDS")
   foreach(required TARGET FUNCTION SOURCE_DIR)
     if(NOT ARG_${required})
       message(FATAL_ERROR "nq_shader_table(${table}): ${required} is required")
@@ -38,6 +41,8 @@ function(nq_shader_table table)
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET ${ARG_TARGET})
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_FUNCTION ${ARG_FUNCTION})
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR ${ARG_SOURCE_DIR})
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_INCLUDE_DIRS "${ARG_INCLUDE_DIRS}")
+  set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DEPENDS "${ARG_DEPENDS}")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES "")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCES "")
   set_property(GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DXIL "")
@@ -84,6 +89,9 @@ function(nq_embedded_shader table name)
   get_property(target GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_TARGET)
   get_property(source_dir GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_SOURCE_DIR)
   get_property(names GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_NAMES)
+  get_property(include_dirs GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_INCLUDE_DIRS)
+  get_property(extra_depends GLOBAL PROPERTY NQ_SHADER_TABLE_${table}_DEPENDS)
+  string(REPLACE ";" "|" include_text "${include_dirs}")
   if(NOT target)
     message(FATAL_ERROR "nq_embedded_shader(${table} ${name}): unknown table")
   endif()
@@ -156,10 +164,10 @@ function(nq_embedded_shader table name)
         COMMAND ${CMAKE_COMMAND}
                 -DGLSLANG=${NQ_GLSLANG} -DSPIRV_VAL=${NQ_SPIRV_VAL}
                 -DSOURCE=${source} -DSTAGE=${stage} -DENTRY=${entry}
-                -DDEFINES=${define_text} -DINVERT_Y=${invert_y}
+                -DDEFINES=${define_text} -DINVERT_Y=${invert_y} -DINCLUDES=${include_text}
                 -DSPV=${base}.spv -DCPP=${base}.cpp -DDEPFILE=${base}.d -DSYMBOL=${symbol}
                 -P ${NQ_SHADERS_SCRIPT}
-        DEPENDS ${source} ${NQ_SHADERS_SCRIPT}
+        DEPENDS ${source} ${NQ_SHADERS_SCRIPT} ${extra_depends}
         DEPFILE ${base}.d
         COMMENT "Compiling shader ${name} [${define_text}] ${stage} ${entry}"
         VERBATIM)
@@ -172,10 +180,13 @@ function(nq_embedded_shader table name)
         foreach(define IN LISTS define_args)
           list(APPEND dxc_args "-D${define}")
         endforeach()
+        foreach(dir IN LISTS include_dirs)
+          list(APPEND dxc_args "-I" "${dir}")
+        endforeach()
         add_custom_command(
           OUTPUT ${base}.dxil
           COMMAND ${NQ_DXC} -nologo -T ${dxc_target} -E ${entry} ${dxc_args} -Fo ${base}.dxil ${source}
-          DEPENDS ${source}
+          DEPENDS ${source} ${extra_depends}
           COMMENT "Compiling DXIL ${name} [${define_text}] ${stage} ${entry}"
           VERBATIM)
         list(APPEND dxil ${base}.dxil)
@@ -229,6 +240,10 @@ string(REPLACE "," ";" define_list "${DEFINES}")
 set(args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY} --depfile ${DEPFILE} -o ${SPV})
 foreach(define IN LISTS define_list)
   list(APPEND args "-D${define}")
+endforeach()
+string(REPLACE "|" ";" include_list "${INCLUDES}")
+foreach(dir IN LISTS include_list)
+  list(APPEND args "-I${dir}")
 endforeach()
 if(INVERT_Y)
   list(APPEND args --invert-y)

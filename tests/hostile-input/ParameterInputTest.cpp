@@ -70,8 +70,13 @@ json Parameters() {
     json count = range;
     count["validMin"] = {{"value", -5}};
     count["validMax"] = {{"value", 5}};
+    json threshold = range;
+    threshold["validMin"] = {{"value", 1}};
+    threshold["validMax"] = {{"value", 99}};
+    threshold["flags"] = {"DisplayPercent"};
     return json::array({
         Entry("FloatSlider", 1, "Depth", depth),
+        Entry("FloatSlider", 8, "Threshold", threshold),
         Entry("IntSlider", 2, "Count", count),
         Entry("Popup", 3, "Mode", {{"enum", {{"value", {"Normal", "Add", "Screen"}}}}}),
         Entry("Checkbox", 4, "Enabled"),
@@ -140,6 +145,10 @@ TEST(HostileParameterValues, OutOfRangeValuesAreClampedOrRefusedAsADocument) {
         {"float far above its maximum", R"([{"id": 1, "value": 1e300}])", "", {"Depth 10"}},
         {"float below its minimum", R"([{"id": 1, "value": -7.5}])", "", {"Depth -1"}},
         {"int above its maximum", R"([{"id": 2, "value": 99}])", "", {"Count 5"}},
+        // A percent slider's range is in percent, its value a fraction.
+        {"percent slider within its range", R"([{"id": 8, "value": 0.5}])", "", {"Threshold 0.5"}},
+        {"percent slider above its range", R"([{"id": 8, "value": 1.5}])", "", {"Threshold 0.99"}},
+        {"percent slider below its range", R"([{"id": 8, "value": 0}])", "", {"Threshold 0.01"}},
         {"int below its minimum", R"([{"id": 2, "value": -2147483648}])", "", {"Count -5"}},
         {"int with a fraction truncates", R"([{"id": 2, "value": 3.9}])", "", {"Count 3"}},
         {"last popup choice", R"([{"id": 3, "value": 2}])", "", {"Mode 2"}},

@@ -199,6 +199,24 @@ TEST_F(DrawVulkanTest, AsymmetricTriangleLandsUpright) {
     EXPECT_EQ(At(red, 15, 15), 0) << "outside";
 }
 
+// A layout may describe more of the vertex record than the vertex stage reads
+// (passes over one record share it); the unread element must neither upset
+// the draw nor raise a validation message.
+TEST_F(DrawVulkanTest, ElementsTheVertexStageDoesNotReadAreLeftOut) {
+    Target target = MakeTarget(Format::R8G8B8A8Unorm, {0, 0, 0, 0}, false);
+    Program program = MakeProgram(target, [](GraphicsPipelineStateDescription& description) {
+        description.inputElements.push_back({"COLOR", 0, Format::R32Float, 0, 8});
+    });
+    auto vertices = MakeVertices(TopLeftTriangle());
+    auto colors = MakeColors({{1, 0, 0, 1}});
+    DrawOnce(target, program, *vertices, *colors);
+
+    const std::vector<uint8_t> red = Red(target);
+    EXPECT_EQ(At(red, 11, 3), 255);
+    EXPECT_EQ(At(red, 3, 11), 255);
+    EXPECT_EQ(At(red, 11, 11), 0);
+}
+
 struct CullCase {
     const char* name;
     CullMode cull;

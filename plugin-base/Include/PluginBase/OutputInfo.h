@@ -9,8 +9,10 @@
 
 namespace nq {
 
-// Row order of the output. The host bridge always writes Native; the
-// effect's projection swaps top and bottom for Flipped and refuses Center.
+// Row order of the output. The host bridge always writes Native, whose first
+// row is the top of the picture; the effect's projection exchanges the top
+// and bottom of its frustum for Native (clip-space y points up, the rows
+// down), leaves them for Flipped and refuses Center.
 enum class NativeOrigin : int32_t {
     Flipped = 0,
     Native = 1,

@@ -3,6 +3,7 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/FrameworkCustomTypes.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
@@ -21,6 +22,7 @@ std::string ParametersManagerBase::GetParametersJSON() {
 }
 
 void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles) {
+    RegisterFrameworkCustomParameterTypes(*this, host);
     const nlohmann::json document = nlohmann::json::parse(GetParametersJSON(), nullptr, true, false);
     const nlohmann::json parameters =
         document.is_object() && document.contains("parameters") ? document.at("parameters") : nlohmann::json();

@@ -162,8 +162,12 @@ void ParametersManagerBase::SetValuesFromJSON(ParameterValueSetter& setter, cons
                     NQ_THROW("The {} is {}, which is not a finite number", name, number);
                 }
                 if (description.mControl == ParameterControlType::FloatSlider) {
+                    // Percent sliders keep their range in percent but travel
+                    // as fractions.
                     const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
-                    number = std::clamp(number, settings.mValidMin, std::max(settings.mValidMin, settings.mValidMax));
+                    const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
+                    const double low = settings.mValidMin * unit;
+                    number = std::clamp(number, low, std::max(low, settings.mValidMax * unit));
                 }
                 others.push_back([&setter, i, number] { setter.SetDouble(i, number); });
                 break;

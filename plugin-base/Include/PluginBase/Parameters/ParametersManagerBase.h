@@ -58,7 +58,8 @@ public:
     ParametersManagerBase& operator=(const ParametersManagerBase&) = delete;
     virtual ~ParametersManagerBase();
 
-    // Parses GetParametersJSON() (comments are not allowed), loads the
+    // Registers the framework's four custom types (FrameworkCustomTypes.h),
+    // parses GetParametersJSON() (comments are not allowed), loads the
     // descriptions, registers the FilePath button handlers and builds the
     // packer, whose scripts are read from textFiles.
     virtual void Init(HostEditor host, const TextFileLoader* textFiles);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace nq {
 
@@ -57,6 +58,14 @@ int32_t CountOf(const ParameterDescription& description) {
     }
     default: return 1;
     }
+}
+
+// The host keeps slider ranges as float. A range the description leaves
+// open is the largest double, which has no float: it becomes the largest
+// float instead of an out-of-range conversion.
+float ToHostFloat(double value) {
+    const double limit = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -limit, limit));
 }
 
 }  // namespace
@@ -168,10 +177,10 @@ void ParameterDefinerAE::DefineFloatSlider(const ParameterDescription& descripti
     FillParamDef(def, PF_Param_FLOAT_SLIDER, description);
     def.u.fs_d.value = static_cast<double>(static_cast<float>(defaultValue * factor));
     def.u.fs_d.dephault = static_cast<float>(defaultValue * factor);
-    def.u.fs_d.valid_min = static_cast<float>(validMin);
-    def.u.fs_d.valid_max = static_cast<float>(validMax);
-    def.u.fs_d.slider_min = static_cast<float>(displayMin);
-    def.u.fs_d.slider_max = static_cast<float>(displayMax);
+    def.u.fs_d.valid_min = ToHostFloat(validMin);
+    def.u.fs_d.valid_max = ToHostFloat(validMax);
+    def.u.fs_d.slider_min = ToHostFloat(displayMin);
+    def.u.fs_d.slider_max = ToHostFloat(displayMax);
     def.u.fs_d.precision = static_cast<A_short>(precision);
     def.u.fs_d.display_flags = percent ? PF_ValueDisplayFlag_PERCENT : 0;
     def.u.fs_d.curve_tolerance = 0.05f;

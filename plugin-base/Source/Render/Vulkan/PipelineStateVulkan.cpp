@@ -1,5 +1,7 @@
 #include <PluginBase/Render/Vulkan/PipelineStateVulkan.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include <PluginBase/Exception.h>
@@ -82,6 +84,49 @@ std::array<uint32_t, 3> GetSpirvThreadGroupSize(const uint32_t* code, size_t wor
     return {};
 }
 
+std::vector<uint32_t> GetSpirvInputLocations(const uint32_t* code, size_t words) {
+    constexpr uint32_t kMagic = 0x07230203;
+    constexpr uint32_t kOpVariable = 59;
+    constexpr uint32_t kOpDecorate = 71;
+    constexpr uint32_t kDecorationLocation = 30;
+    constexpr uint32_t kStorageClassInput = 1;
+    constexpr size_t kHeaderWords = 5;
+    std::vector<uint32_t> locations;
+    if (code == nullptr || words < kHeaderWords || code[0] != kMagic) {
+        return locations;
+    }
+    std::map<uint32_t, uint32_t> locationById;
+    std::vector<uint32_t> inputIds;
+    for (size_t i = kHeaderWords; i < words;) {
+        const uint32_t opcode = code[i] & 0xFFFFu;
+        const uint32_t count = code[i] >> 16;
+        if (count == 0 || i + count > words) {
+            break;
+        }
+        if (opcode == kOpDecorate && count >= 4 && code[i + 2] == kDecorationLocation) {
+            locationById[code[i + 1]] = code[i + 3];
+        } else if (opcode == kOpVariable && count >= 4 && code[i + 3] == kStorageClassInput) {
+            inputIds.push_back(code[i + 2]);
+        }
+        i += count;
+    }
+    for (uint32_t id : inputIds) {
+        if (auto found = locationById.find(id); found != locationById.end()) {
+            locations.push_back(found->second);
+        }
+    }
+    std::sort(locations.begin(), locations.end());
+    locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
+    return locations;
+}
+
+void KeepAttributesAtLocations(std::vector<VkVertexInputAttributeDescription>& attributes,
+                               const std::vector<uint32_t>& locations) {
+    std::erase_if(attributes, [&](const VkVertexInputAttributeDescription& attribute) {
+        return !std::binary_search(locations.begin(), locations.end(), attribute.location);
+    });
+}
+
 ComputePipelineStateVulkan::~ComputePipelineStateVulkan() {
     if (mPipeline != VK_NULL_HANDLE) {
         vkDestroyPipeline(mDevice.GetNativeDevice(), mPipeline, nullptr);
@@ -105,7 +150,9 @@ GraphicsPipelineStateVulkan::GraphicsPipelineStateVulkan(DeviceVulkan& vulkanDev
         MakeStage(vertexShader, VK_SHADER_STAGE_VERTEX_BIT, GetName()),
         MakeStage(pixelShader, VK_SHADER_STAGE_FRAGMENT_BIT, GetName())};
 
-    const VertexInputVulkan vertexInput = MakeVertexInputVulkan(description.inputElements);
+    VertexInputVulkan vertexInput = MakeVertexInputVulkan(description.inputElements);
+    KeepAttributesAtLocations(vertexInput.attributes,
+                              GetSpirvInputLocations(vertexShader.GetCode(), vertexShader.GetCodeWords()));
     mDynamicVertexStride = mDevice.IsExtendedDynamicStateEnabled() && !vertexInput.bindings.empty();
     mFixedVertexStride = vertexInput.bindings.empty() ? 0 : vertexInput.bindings[0].stride;
     VkPipelineVertexInputStateCreateInfo vertexInputState{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <volk.h>
 
@@ -90,6 +91,16 @@ private:
 // The LocalSize execution mode of SPIR-V code (what [numthreads] compiles
 // to); zeros when the code has none stated as numbers.
 std::array<uint32_t, 3> GetSpirvThreadGroupSize(const uint32_t* code, size_t words) noexcept;
+
+// The locations of the Input variables that SPIR-V code declares (a vertex
+// stage's attributes), in ascending order; empty for code that is no SPIR-V.
+std::vector<uint32_t> GetSpirvInputLocations(const uint32_t* code, size_t words);
+
+// An input layout may describe more elements than the vertex stage reads (the
+// layout is shared by the passes over one vertex record); Vulkan wants only the
+// attributes the stage declares, so the others are left out of the pipeline.
+void KeepAttributesAtLocations(std::vector<VkVertexInputAttributeDescription>& attributes,
+                               const std::vector<uint32_t>& locations);
 
 class GraphicsPipelineStateVulkan : public GraphicsPipelineState {
 public:

@@ -1,0 +1,31 @@
+// Fog of the coloured wire draws.
+#ifndef MIRVO_FOG_HLSLI
+#define MIRVO_FOG_HLSLI
+
+// Fog over the view-space depth z, coloured from row 2 of the gradients
+// texture. Equal start and end make a hard edge at the start instead of a
+// division by zero.
+// The AllParameters members renderSettings_fog_enabled, _start, _end and
+// _colorWeight are passed in.
+float4 ApplyFog(float4 c, float z, uint enabled, float start, float end, float colorWeight,
+                Texture2D<float4> gradients, SamplerState gradientsSampler)
+{
+    if (enabled == 0)
+    {
+        return c;
+    }
+    float range = end - start;
+    float t = range != 0.0f ? saturate((z - start) / range) : (z >= start ? 1.0f : 0.0f);
+    if (t > 0.0f)
+    {
+        float width;
+        float height;
+        gradients.GetDimensions(width, height);
+        float4 fog = gradients.SampleLevel(gradientsSampler, float2(t, 2.5f / height), 0);
+        float w = saturate(colorWeight * t);
+        c.rgb = c.rgb + w * (fog.rgb - c.rgb);
+    }
+    return c;
+}
+
+#endif

@@ -1,0 +1,373 @@
+#include "FrameRender.h"
+
+#include "CameraProjection.h"
+#include "ModelMatrix.h"
+#include "WireWrappers.h"
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Misc/EulerRotation.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+using nq::render::BlendFactor;
+using nq::render::BlendOp;
+using nq::render::ComparisonFunc;
+using nq::render::CullMode;
+using nq::render::FillMode;
+using nq::render::FrontFace;
+using nq::render::LoadAction;
+using nq::render::TextureState;
+using Attachment = nq::RenderShaderWrapperBase::Attachment;
+
+namespace {
+
+// Clip textures the frame reads, by parameter position.
+constexpr int kSourceLayer = 0;
+constexpr int kModelTextureLayer = 14;
+constexpr int kGradientImageLayer = 128;
+constexpr int kEnvironmentMapLayer = 160;
+
+}  // namespace
+
+namespace {
+
+bool IsInvertible(const glm::mat4& m) {
+    const float determinant = glm::determinant(m);
+    return determinant != 0.0f && std::isfinite(determinant);
+}
+
+// The matrix that carries normals through `world`: the transpose of its
+// inverse, or, when a zero scale flattens the scene, the cofactors of its
+// upper 3 x 3 (the same directions wherever they exist, finite where the
+// inverse is not).
+glm::mat4 NormalMatrix(const glm::mat4& world) {
+    if (IsInvertible(world)) {
+        return glm::transpose(glm::inverse(world));
+    }
+    const glm::vec3 c0(world[0]);
+    const glm::vec3 c1(world[1]);
+    const glm::vec3 c2(world[2]);
+    glm::mat4 normal(0.0f);
+    normal[0] = glm::vec4(glm::cross(c1, c2), 0.0f);
+    normal[1] = glm::vec4(glm::cross(c2, c0), 0.0f);
+    normal[2] = glm::vec4(glm::cross(c0, c1), 0.0f);
+    normal[3][3] = 1.0f;
+    return normal;
+}
+
+}  // namespace
+
+bool FrameRenderContext::IsAnalyticSource() const noexcept {
+    const auto type = static_cast<SourceType>(mCppParameters.wiresSource_sourceType);
+    return type == SourceType::Sphere || type == SourceType::RoundedBox;
+}
+
+void FrameRenderContext::ClearTarget(nq::CommandListWrapper& list, nq::render::Texture& target) {
+    DrawSourceQuad& wrapper = *mCache->mDrawSourceQuad;
+    wrapper.mColorAttachments = {
+        {&target, static_cast<int32_t>(LoadAction::Clear), static_cast<int32_t>(TextureState::RenderTarget)}};
+    wrapper.mDepthAttachment = nullptr;
+    wrapper.mStencilAttachment = nullptr;
+    // The encoder sets them even though nothing is drawn.
+    const nq::render::TextureDescription& size = target.GetDescription();
+    wrapper.mViewport = {0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height), 0.0f, 1.0f};
+    wrapper.mScissorRect = {0, 0, size.width, size.height};
+    wrapper.Clear(list);
+}
+
+void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList,
+                                      nq::render::Texture& target) {
+    mCache->CreateResources(*mDevice, *mThreadContext);
+    mCache->UpdateDepthTexture(*mDevice, target);
+    auto list = mThreadContext->mCommandQueue->CreateCommandList("MainCommandList");
+    list->SetDescriptorHeaps(
+        mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
+        &mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
+    {
+        nq::CommandListWrapper wrapper(*list);
+        nq::ScopedMarker marker(wrapper, "PluginRender");
+        if (!IsAnalyticSource() && mMesh->indices.empty()) {
+            ClearTarget(wrapper, target);
+            wrapper.EndCopyEncoding();
+        } else {
+            mCache->UpdateRampsAndGradientsTextures(wrapper, *mDrawContext->mPackedParameters);
+            wrapper.EndCopyEncoding();
+            mDrawContext->mClipsTextures.at(kSourceLayer);
+            if (mDOFEnabled) {
+                NQ_THROW("Depth of field is not available in this build");
+            }
+            RenderSingleFrame(*list, {0.0f, 0.0f}, target);
+        }
+    }
+    commandList = std::move(list);
+}
+
+namespace {
+
+struct BlendAndDepth {
+    bool blend = false;
+    bool depth = true;
+};
+
+// The wire state: Normal blending is opaque with the depth test, Add blends
+// additively without it. The depth pass always draws Normal.
+BlendAndDepth WireBlendAndDepth(const AllParameters& parameters) {
+    int32_t mode = parameters.blendMode;
+    if (mode == 1 && parameters.renderSettings_drawDepth_enabled != 0) {
+        mode = 0;
+    }
+    return mode == 1 ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
+}
+
+void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, const BlendAndDepth& state) {
+    settings.blendEnable = state.blend;
+    settings.srcBlend = state.blend ? BlendFactor::SrcAlpha : BlendFactor::One;
+    settings.destBlend = state.blend ? BlendFactor::One : BlendFactor::Zero;
+    settings.blendOp = BlendOp::Add;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = state.blend ? BlendFactor::InvSrcAlpha : BlendFactor::Zero;
+    settings.blendOpAlpha = BlendOp::Add;
+    settings.depthEnable = state.depth;
+    settings.depthWriteEnable = state.depth;
+    settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
+}
+
+}  // namespace
+
+void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset,
+                                           nq::render::Texture& target) {
+    nq::CommandListWrapper list(commandList);
+    nq::ScopedMarker marker(list, "RenderSingleFrame");
+    const AllParameters& ap = mAllParameters;
+    nq::DrawContext& context = *mDrawContext;
+
+    // 1. Matrices.
+    const glm::mat4 view = context.mCameraInfo.mView;
+    const glm::mat4 global = context.mGlobalTransform;
+    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, mDOFEnabled, lensOffset);
+    const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(-lensOffset.x, -lensOffset.y, 0.0f));
+    const glm::mat4 model = MakeFrameModelMatrix(context, mCppParameters, false);
+    const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
+
+    // 2. Batches.
+    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
+                                               ap.wiresCount, GetWireBatchBudget(*mDevice));
+    // An align scale of 0 shrinks the seed surface to a point: no wire can be
+    // seen, and its inverse would carry infinities to the GPU.
+    if (!IsInvertible(model)) {
+        plan.batchCount = 0;
+    }
+    Cache& cache = *mCache;
+    if (plan.batchCount > 0) {
+        cache.mWireBuffer->Resize(plan.batchSize);
+        cache.mWireDotsBuffer->Resize(plan.dotsPerWire * plan.batchSize);
+        cache.mVertexes->Resize(plan.verticesPerWire * plan.batchSize);
+        cache.mIndexes->Resize(plan.indicesPerWire * plan.batchSize);
+    }
+
+    // 3, 4. Constants of the compute passes.
+    const nq::ClipTexture& source = context.mClipsTextures.at(kSourceLayer);
+    const nq::ClipTexture& modelTexture = context.mClipsTextures.at(kModelTextureLayer);
+    const nq::ClipTexture& gradientImage = context.mClipsTextures.at(kGradientImageLayer);
+    const nq::ClipTexture& environmentMap = context.mClipsTextures.at(kEnvironmentMapLayer);
+    WireConstants wireConstants{};
+    wireConstants.mWidth = mFullWidth;
+    wireConstants.mHeight = mFullHeight;
+    wireConstants.mModelTrianglesCount = static_cast<int32_t>(mMesh->indices.size() / 3);
+    wireConstants.mFlipNormals = ap.flipNormalsDirection != 0 ? -1.0f : 1.0f;
+    const auto rotation = [](const PackedFloat3& angles) {
+        return nq::MakeRotationXYZ(glm::vec3(angles.x, angles.y, angles.z)) * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    };
+    wireConstants.mVectorDir = rotation(ap.flowVector_rotation);
+    wireConstants.mStuckVectorDir = rotation(ap.stuck_vector_rotation);
+    wireConstants.mModelTransform = model;
+    wireConstants.mInvModelTransform = plan.batchCount > 0 ? glm::inverse(model) : glm::mat4(1.0f);
+    wireConstants.mSourceInfo = MakeClipAtlasInfo(source);
+    wireConstants.mModelTextureInfo = MakeClipAtlasInfo(modelTexture);
+    wireConstants.mGradientTextureInfo = MakeClipAtlasInfo(gradientImage);
+    GeometryConstants geometryConstants;
+    geometryConstants.mWorld = global;
+    geometryConstants.mNormalWorld = NormalMatrix(global);
+
+    // 5, 6. Draw state.
+    const bool environmentPresent = ap.environmentMap_enabled != 0 && environmentMap.isEmpty == 0;
+    const bool depthPass = ap.renderSettings_drawDepth_enabled != 0;
+    const BlendAndDepth wireState = WireBlendAndDepth(ap);
+    int32_t colorLoad = static_cast<int32_t>(depthPass ? LoadAction::Load : LoadAction::Clear);
+    int32_t depthLoad = static_cast<int32_t>(LoadAction::Clear);
+    const nq::render::Viewport viewport{0.0f, 0.0f, static_cast<float>(mOutputWidth),
+                                        static_cast<float>(mOutputHeight), 0.0f, 1.0f};
+    const nq::render::ScissorRect scissor{0, 0, mOutputWidth, mOutputHeight};
+    const auto colorAttachment = [&] {
+        Attachment attachment{&target, colorLoad, static_cast<int32_t>(TextureState::RenderTarget)};
+        colorLoad = static_cast<int32_t>(LoadAction::Load);
+        return attachment;
+    };
+    Attachment depthAttachment;
+
+    // 7. The depth pass's background.
+    if (depthPass) {
+        DrawDepthBackground& background = *cache.mDrawDepthBackground;
+        background.mColorAttachments = {colorAttachment()};
+        background.mDepthAttachment = nullptr;
+        background.mViewport = viewport;
+        background.mScissorRect = scissor;
+        background.Draw(list, 0, 6);
+    }
+
+    // 8. Batches: wires, tubes, draw.
+    const auto type = static_cast<SourceType>(mCppParameters.wiresSource_sourceType);
+    ComputeWire& computeWire = *cache.mComputeWire;
+    computeWire.SetModelType(type == SourceType::Sphere       ? ComputeWire::kModelSphere
+                             : type == SourceType::RoundedBox ? ComputeWire::kModelBox
+                                                              : ComputeWire::kModelMesh);
+    computeWire.SetUseTexCoords(IsAnalyticSource() || !mMesh->texCoords.empty());
+    computeWire.SetAllParameters(ap);
+    computeWire.SetWireConstants(wireConstants);
+    computeWire.SetSampler(cache.mSamplerDescription);
+    computeWire.SetRamps(cache.mRampsTexture.get());
+    computeWire.SetGradients(cache.mGradientsTexture.get());
+    computeWire.SetGradientTexture(gradientImage.texture);
+    computeWire.SetSource(source.texture);
+    computeWire.SetModelTexture(modelTexture.texture);
+    computeWire.SetWireCounters(cache.mWireCounters.get());
+    computeWire.SetOutputWires(cache.mWireBuffer->GetBuffer());
+    computeWire.SetOutputWireDots(cache.mWireDotsBuffer->GetBuffer());
+    cache.mCalcGeometryArgs->SetInput(cache.mWireCounters.get());
+    cache.mCalcGeometryArgs->SetOutput(cache.mGeometryIndirectArgs.get());
+    GenerateTube& tubes = *cache.mGenerateTube;
+    tubes.SetAllParameters(ap);
+    tubes.SetGeometryConstants(geometryConstants);
+    tubes.SetWireCounters(cache.mWireCounters.get());
+    tubes.SetWires(cache.mWireBuffer->GetBuffer());
+    tubes.SetWireDots(cache.mWireDotsBuffer->GetBuffer());
+    tubes.SetVertIndCounters(cache.mVertIndCounters.get());
+    tubes.SetOutputVertexes(cache.mVertexes->GetBuffer());
+    tubes.SetOutputIndexes(cache.mIndexes->GetBuffer());
+    cache.mCalcDrawArgs->SetInput(cache.mVertIndCounters.get());
+    cache.mCalcDrawArgs->SetOutput(cache.mDrawIndirectArgs.get());
+
+    DrawWireBase* draw = cache.mDrawWire.get();
+    if (depthPass) {
+        draw = cache.mDrawWireDepth.get();
+    } else if (environmentPresent) {
+        draw = cache.mDrawWireEnvMap.get();
+        cache.mDrawWireEnvMap->SetAllParameters(ap);
+        cache.mDrawWireEnvMap->SetSamplerDescription(cache.mSamplerDescription);
+        cache.mDrawWireEnvMap->SetGradients(cache.mGradientsTexture.get());
+        cache.mDrawWireEnvMap->SetEnvMap(environmentMap.texture);
+    } else {
+        cache.mDrawWire->SetAllParameters(ap);
+        cache.mDrawWire->SetSamplerDescription(cache.mSamplerDescription);
+        cache.mDrawWire->SetGradients(cache.mGradientsTexture.get());
+    }
+    DrawConstants drawConstants{};
+    drawConstants.mView = view;
+    drawConstants.mViewProj = projection * lens * view;
+    drawConstants.mCamPos = glm::vec4(cameraPosition, 1.0f);
+    drawConstants.mEnvMapInfo = MakeClipAtlasInfo(environmentMap);
+    drawConstants.mZDepthNear = ap.renderSettings_drawDepth_near;
+    drawConstants.mInvZDepthRange =
+        1.0f / std::max(0.000001f, ap.renderSettings_drawDepth_far - ap.renderSettings_drawDepth_near);
+    draw->SetConstants(drawConstants);
+    draw->mViewport = viewport;
+    draw->mScissorRect = scissor;
+    draw->mStencilAttachment = nullptr;
+    ApplyWireState(draw->mPipelineSettings, wireState);
+    draw->mPipelineSettings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
+    draw->mPipelineSettings.cullMode = CullMode::Back;
+    draw->mPipelineSettings.frontFace = FrontFace::Clockwise;
+
+    for (int32_t batch = 0; batch < plan.batchCount; ++batch) {
+        const int32_t first = batch * plan.batchSize;
+        const int32_t count = std::min(plan.batchSize, ap.wiresCount - first);
+        list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
+        computeWire.SetBatchConstants({first, count});
+        computeWire.Dispatch(list, count, 1, 1);
+        cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
+        list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
+        tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
+        cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+
+        draw->mColorAttachments = {colorAttachment()};
+        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+        depthLoad = static_cast<int32_t>(LoadAction::Load);
+        draw->mDepthAttachment = &depthAttachment;
+        draw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
+        draw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
+        draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+    }
+    draw->mDepthAttachment = nullptr;
+
+    // 10, 11. The source layer in the scene, over the wires, when asked for
+    // with Normal blending. Its pixels are placed by their layer origin and
+    // the downsampling, centred on the frame like the scene.
+    if (ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
+        nq::ScopedMarker sourceMarker(list, "DrawSource");
+        const nq::OutputInfo& output = context.mOutputInfo;
+        const float k = context.mMSAA ? 2.0f : 1.0f;
+        glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFullWidth),
+                                                                 -0.5f * static_cast<float>(mFullHeight), 0.0f));
+        q = glm::scale(q, glm::vec3(k, k, 1.0f));
+        q = glm::scale(q, glm::vec3(1.0f / output.mScaleX, 1.0f / output.mScaleY, 1.0f));
+        q = glm::translate(q, glm::vec3(static_cast<float>(source.origin.x), static_cast<float>(source.origin.y), 0.0f));
+        const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
+        const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
+        const glm::mat4 worldView = view * global * qs;
+        const glm::mat4 worldViewProj = projection * lens * worldView;
+
+        nq::RenderShaderWrapperBase* quad = nullptr;
+        if (depthPass) {
+            DrawSourceQuadDepth& depthQuad = *cache.mDrawSourceQuadDepth;
+            DrawSourceQuadDepthConstants constants{};
+            constants.mWorldView = worldView;
+            constants.mWorldViewProj = worldViewProj;
+            constants.mSourceInfo = sourceInfo;
+            constants.mZDepthNear = drawConstants.mZDepthNear;
+            constants.mInvZDepthRange = drawConstants.mInvZDepthRange;
+            depthQuad.SetConstants(constants);
+            depthQuad.SetSamplerDescription(cache.mSamplerDescription);
+            depthQuad.SetSourceTexture(source.texture);
+            quad = &depthQuad;
+        } else {
+            DrawSourceQuad& colorQuad = *cache.mDrawSourceQuad;
+            colorQuad.SetConstants({worldViewProj, sourceInfo});
+            colorQuad.SetSamplerDescription(cache.mSamplerDescription);
+            colorQuad.SetSourceTexture(source.texture);
+            quad = &colorQuad;
+        }
+        quad->mColorAttachments = {colorAttachment()};
+        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+        depthLoad = static_cast<int32_t>(LoadAction::Load);
+        quad->mDepthAttachment = &depthAttachment;
+        quad->mStencilAttachment = nullptr;
+        quad->mViewport = viewport;
+        quad->mScissorRect = scissor;
+        auto& settings = quad->mPipelineSettings;
+        settings.blendEnable = true;
+        settings.srcBlend = BlendFactor::SrcAlpha;
+        settings.destBlend = BlendFactor::InvSrcAlpha;
+        settings.blendOp = BlendOp::Add;
+        settings.srcBlendAlpha = BlendFactor::One;
+        settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+        settings.blendOpAlpha = BlendOp::Add;
+        settings.depthEnable = true;
+        settings.depthWriteEnable = true;
+        settings.depthFunc = ComparisonFunc::Less;
+        settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
+        settings.cullMode = CullMode::None;
+        quad->Draw(list, 0, 6);
+        quad->mDepthAttachment = nullptr;
+    }
+
+    // 13. Nothing touched the target: clear it.
+    if (colorLoad == static_cast<int32_t>(LoadAction::Clear)) {
+        ClearTarget(list, target);
+    }
+    list.EndCopyEncoding();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The recording of one frame (one tile of it): the frame driver's per-call
+// record and the single-view render. Everything is recorded anew for every
+// tile into one command list that the plug-in base executes; only the
+// per-thread frame cache outlives a call.
+
+#include "FrameCache.h"
+#include "WireBatchPlan.h"
+
+#include <PackedParameters.h>
+
+#include <PluginBase/DrawContext.h>
+#include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/UniquePtr.h>
+#include <PluginBase/RenderUtils/CommandListWrapper.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+// A triangle mesh: three 32-bit indices per triangle, positions (w = 1) and,
+// when the model has them, one texture coordinate per index entry. Empty when
+// the frame has no mesh.
+struct Mesh {
+    std::vector<uint32_t> indices;
+    std::vector<glm::vec4> positions;
+    std::vector<glm::vec4> texCoords;
+};
+
+class Plugin;
+
+struct FrameRenderContext {
+    Plugin* mPlugin = nullptr;
+    nq::render::Device* mDevice = nullptr;
+    nq::DrawContext* mDrawContext = nullptr;
+    const Mesh* mMesh = nullptr;  // never null; empty for no mesh
+    nq::render::ThreadContext* mThreadContext = nullptr;
+    Cache* mCache = nullptr;
+    AllParameters mAllParameters{};
+    CppParameters mCppParameters{};
+    bool mDOFEnabled = false;
+    int32_t mFullWidth = 0;
+    int32_t mFullHeight = 0;
+    int32_t mOutputWidth = 0;
+    int32_t mOutputHeight = 0;
+
+    bool IsAnalyticSource() const noexcept;
+
+    // Creates "MainCommandList", records the frame and hands it out.
+    void PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Texture& target);
+    // One view through the camera moved by the lens offset.
+    void RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset, nq::render::Texture& target);
+    // Clears the target to its clear value and draws nothing.
+    void ClearTarget(nq::CommandListWrapper& list, nq::render::Texture& target);
+};

@@ -1,0 +1,182 @@
+#pragma once
+
+// The compute passes of one batch of wires: ComputeWire grows the wires and
+// writes their dots; CalcGeometryArgs turns the number of wires written into
+// the dispatch arguments of GenerateTube, which sweeps the dots into tube
+// vertices and indices; CalcDrawArgs turns the number of indices written into
+// the arguments of an indexed indirect draw. Counts stay on the GPU.
+//
+// Callers set the inputs as plain members before each recording operation;
+// they stay set for the next one. Same ownership and thread rules as every
+// shader wrapper: one render context, one thread at a time.
+
+#include <cstdint>
+#include <string_view>
+
+#include <PackedParameters.h>
+
+#include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
+#include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
+
+#include "WireRecords.h"
+
+// A buffer binding: the buffer and the byte offset of the view.
+struct WireBufferBinding {
+    nq::render::Buffer* buffer = nullptr;
+    int32_t offset = 0;
+};
+
+class ComputeWire : public nq::ComputeShaderWrapperBase {
+public:
+    // The seed surface of a variant.
+    static constexpr int32_t kModelSphere = 0;
+    static constexpr int32_t kModelBox = 1;
+    static constexpr int32_t kModelMesh = 2;
+
+    explicit ComputeWire(nq::render::Device& device);
+    ~ComputeWire() override;
+
+    void SetModelType(int32_t modelType) { mModelType = modelType; }
+    void SetUseTexCoords(bool use) { mUseTexCoords = use; }
+    int32_t GetModelType() const noexcept { return mModelType; }
+    bool GetUseTexCoords() const noexcept { return mUseTexCoords; }
+
+    // The variant reads the source and model-texture images.
+    bool UsesTextures() const noexcept;
+    // The variant seeds on a triangle mesh.
+    bool UsesMesh() const noexcept;
+    // The variant reads the mesh's texture coordinates.
+    bool UsesMeshTexCoords() const noexcept;
+
+    void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
+    void SetBatchConstants(const WireBatchConstants& constants) { mBatchConstants = constants; }
+    void SetWireConstants(const WireConstants& constants) { mWireConstants = constants; }
+    void SetSampler(const nq::render::SamplerDescription& sampler) { mSampler = sampler; }
+
+    void SetRamps(nq::render::Texture* texture) { mRamps = texture; }
+    void SetGradients(nq::render::Texture* texture) { mGradients = texture; }
+    void SetGradientTexture(nq::render::Texture* texture) { mGradientTexture = texture; }
+    void SetSource(nq::render::Texture* texture) { mSource = texture; }
+    void SetModelTexture(nq::render::Texture* texture) { mModelTexture = texture; }
+
+    void SetWireCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mWireCounters = {buffer, offset}; }
+    void SetOutputWires(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputWires = {buffer, offset}; }
+    void SetOutputWireDots(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputWireDots = {buffer, offset}; }
+    void SetObjModelIndexes(nq::render::Buffer* buffer, int32_t offset = 0) { mObjModelIndexes = {buffer, offset}; }
+    void SetObjModelPositions(nq::render::Buffer* buffer, int32_t offset = 0) {
+        mObjModelPositions = {buffer, offset};
+    }
+    void SetObjModelTriangleAreaSum(nq::render::Buffer* buffer, int32_t offset = 0) {
+        mObjModelTriangleAreaSum = {buffer, offset};
+    }
+    void SetObjModelLBVHNodes(nq::render::Buffer* buffer, int32_t offset = 0) {
+        mObjModelLBVHNodes = {buffer, offset};
+    }
+    void SetObjModelTexCoords(nq::render::Buffer* buffer, int32_t offset = 0) {
+        mObjModelTexCoords = {buffer, offset};
+    }
+
+    nq::render::DefineSet GetDefines() override;
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    int32_t mModelType = kModelSphere;
+    bool mUseTexCoords = false;
+    AllParameters mAllParameters{};
+    WireBatchConstants mBatchConstants;
+    WireConstants mWireConstants;
+    nq::DynamicConstantsBuffer mAllParametersBuffer;
+    nq::DynamicConstantsBuffer mBatchConstantsBuffer;
+    nq::DynamicConstantsBuffer mWireConstantsBuffer;
+    nq::render::SamplerDescription mSampler;
+    nq::render::Texture* mRamps = nullptr;
+    nq::render::Texture* mGradients = nullptr;
+    nq::render::Texture* mGradientTexture = nullptr;
+    nq::render::Texture* mSource = nullptr;
+    nq::render::Texture* mModelTexture = nullptr;
+    WireBufferBinding mWireCounters;
+    WireBufferBinding mOutputWires;
+    WireBufferBinding mOutputWireDots;
+    WireBufferBinding mObjModelIndexes;
+    WireBufferBinding mObjModelPositions;
+    WireBufferBinding mObjModelTriangleAreaSum;
+    WireBufferBinding mObjModelLBVHNodes;
+    WireBufferBinding mObjModelTexCoords;
+};
+
+// A one-thread pass that reads a counters record and writes an arguments
+// record; CalcGeometryArgs and CalcDrawArgs differ only in names and
+// bindings.
+class CalcArgsWrapperBase : public nq::ComputeShaderWrapperBase {
+public:
+    ~CalcArgsWrapperBase() override;
+
+    void SetInput(nq::render::Buffer* buffer, int32_t offset = 0) { mInput = {buffer, offset}; }
+    void SetOutput(nq::render::Buffer* buffer, int32_t offset = 0) { mOutput = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+protected:
+    CalcArgsWrapperBase(nq::render::Device& device, std::string_view name, std::string_view inputName,
+                        int32_t inputBinding, std::string_view outputName, int32_t outputBinding);
+
+private:
+    std::string_view mInputName;
+    int32_t mInputBinding;
+    std::string_view mOutputName;
+    int32_t mOutputBinding;
+    WireBufferBinding mInput;
+    WireBufferBinding mOutput;
+};
+
+// WireCounters -> the dispatch arguments of GenerateTube.
+class CalcGeometryArgs : public CalcArgsWrapperBase {
+public:
+    explicit CalcGeometryArgs(nq::render::Device& device);
+    ~CalcGeometryArgs() override;
+};
+
+// VertIndCounters -> the indexed indirect draw arguments.
+class CalcDrawArgs : public CalcArgsWrapperBase {
+public:
+    explicit CalcDrawArgs(nq::render::Device& device);
+    ~CalcDrawArgs() override;
+};
+
+class GenerateTube : public nq::ComputeShaderWrapperBase {
+public:
+    explicit GenerateTube(nq::render::Device& device);
+    ~GenerateTube() override;
+
+    void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
+    void SetGeometryConstants(const GeometryConstants& constants) { mGeometryConstants = constants; }
+
+    void SetWireCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mWireCounters = {buffer, offset}; }
+    void SetWires(nq::render::Buffer* buffer, int32_t offset = 0) { mWires = {buffer, offset}; }
+    void SetWireDots(nq::render::Buffer* buffer, int32_t offset = 0) { mWireDots = {buffer, offset}; }
+    void SetVertIndCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mVertIndCounters = {buffer, offset}; }
+    void SetOutputVertexes(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputVertexes = {buffer, offset}; }
+    void SetOutputIndexes(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputIndexes = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    AllParameters mAllParameters{};
+    GeometryConstants mGeometryConstants;
+    nq::DynamicConstantsBuffer mAllParametersBuffer;
+    nq::DynamicConstantsBuffer mGeometryConstantsBuffer;
+    WireBufferBinding mWireCounters;
+    WireBufferBinding mWires;
+    WireBufferBinding mWireDots;
+    WireBufferBinding mVertIndCounters;
+    WireBufferBinding mOutputVertexes;
+    WireBufferBinding mOutputIndexes;
+};

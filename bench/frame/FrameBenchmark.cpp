@@ -1,0 +1,173 @@
+// Time of one recorded, executed and awaited frame of the wire renderer
+// (wire generation, tubes and the wire draw, all batches) for a sphere of
+// wires with the description's flow, over wire counts from 10^3 to 10^6 and
+// two frame sizes, on the machine's Vulkan device. Arguments: wire count,
+// frame width (height is 9/16 of it).
+
+#include "FrameRender.h"
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Render.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace {
+
+using namespace nq::render;
+
+void SetRampRow(std::vector<float>& ramps, uint32_t row, float a, float b) {
+    for (int32_t i = 0; i < Cache::kRowLength; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(Cache::kRowLength - 1);
+        ramps[row * Cache::kRowLength + static_cast<size_t>(i)] = a + (b - a) * t;
+    }
+}
+
+// The PackedParameters part of a render state holding the four blocks.
+std::vector<std::byte> PackBlocks(const std::vector<std::pair<std::string, std::vector<std::byte>>>& blocks) {
+    std::vector<uint64_t> directory{blocks.size()};
+    std::vector<std::byte> tail;
+    const uint64_t start = 8 + blocks.size() * 32;
+    for (const auto& [name, bytes] : blocks) {
+        const uint64_t nameOffset = start + tail.size();
+        for (char c : name) {
+            tail.push_back(static_cast<std::byte>(c));
+        }
+        while (tail.size() % 16 != 0) {
+            tail.push_back(std::byte{0});
+        }
+        const uint64_t dataOffset = start + tail.size();
+        tail.insert(tail.end(), bytes.begin(), bytes.end());
+        directory.insert(directory.end(), {nameOffset, name.size(), dataOffset, bytes.size()});
+    }
+    std::vector<std::byte> part(directory.size() * 8);
+    std::memcpy(part.data(), directory.data(), part.size());
+    part.insert(part.end(), tail.begin(), tail.end());
+    return part;
+}
+
+template <typename T>
+std::vector<std::byte> Bytes(const T* data, size_t count) {
+    std::vector<std::byte> bytes(sizeof(T) * count);
+    std::memcpy(bytes.data(), data, bytes.size());
+    return bytes;
+}
+
+void Frame(benchmark::State& state) {
+    const auto wires = static_cast<int32_t>(state.range(0));
+    const auto width = static_cast<int32_t>(state.range(1));
+    const int32_t height = width * 9 / 16;
+    UniquePtr<Render> render;
+    try {
+        render = Render::Create(kRenderTypeVulkan, 0, 0);
+    } catch (const nq::Exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Device& device = render->GetAnyDevice();
+    CurrentThreadContextGuard guard(device);
+    ThreadContext& context = device.GetCurrentThreadContext();
+
+    AllParameters all{};
+    CppParameters cpp{};
+    all.wiresSource_sourceType = cpp.wiresSource_sourceType = 2;
+    cpp.modelAlign_alignScale = 1.0f;
+    all.wiresSource_diameter = 250.0f;
+    all.wiresCount = wires;
+    all.wireLength = 200.0f;
+    all.wireSegmentLength = 10.0f;
+    all.wireEnd = 1.0f;
+    all.flowNoise_type = all.stuck_noise_type = 1;
+    all.flowNoise_scale = all.stuck_noise_scale = 1000.0f;
+    all.repulsionDistanceToSurface = all.attractionDistanceToSurface = 100.0f;
+    all.stuck_detectionSegmentPart = 0.3f;
+    all.stuck_mixVector = 0.1f;
+    all.gradientFactor = 1.0f;
+    all.wire_wireDiameter = 1.5f;
+    all.wire_wireSegments = 7;
+    std::vector<float> ramps(static_cast<size_t>(Cache::kRampsBytes / 4), 0.0f);
+    SetRampRow(ramps, kRampRow_flowNoise_factorRamp, 0.0f, 0.1f);
+    SetRampRow(ramps, kRampRow_surfaceDistanceRepulsionRamp, 1.0f, 0.0f);
+    SetRampRow(ramps, kRampRow_attractionFactorRamp, 1.0f, 1.0f);
+    SetRampRow(ramps, kRampRow_distanceAttractionRamp, 1.0f, 0.0f);
+    SetRampRow(ramps, kRampRow_wire_widthRamp, 1.0f, 1.0f);
+    std::vector<glm::vec4> gradients(static_cast<size_t>(3 * Cache::kRowLength), glm::vec4(1.0f, 0.5f, 0.25f, 1.0f));
+    const std::vector<std::byte> part = PackBlocks({{"AllParameters", Bytes(&all, 1)},
+                                                    {"CppParameters", Bytes(&cpp, 1)},
+                                                    {"Ramps", Bytes(ramps.data(), ramps.size())},
+                                                    {"Gradients", Bytes(gradients.data(), gradients.size())}});
+    const nq::PackedParametersView packs(
+        nq::PluginStatePart{nq::PluginStatePartType::PackedParameters, part.data(), part.size()});
+
+    TextureDescription description;
+    description.format = Format::R32G32B32A32Float;
+    description.width = 1;
+    description.height = 1;
+    description.isArray = true;
+    auto empty = device.CreateTexture("EmptyClip", description, HeapType::Default, TextureState::Common);
+    description.isArray = false;
+    description.width = width;
+    description.height = height;
+    description.usage = TextureUsage::RenderTarget;
+    auto target = device.CreateTexture("Target", description, HeapType::Default, TextureState::Common);
+
+    nq::DrawContext draw;
+    draw.mPackedParameters = &packs;
+    draw.mOutputInfo.mFullWidth = draw.mOutputInfo.mOutputWidth = width;
+    draw.mOutputInfo.mFullHeight = draw.mOutputInfo.mOutputHeight = height;
+    draw.mOutputInfo.mNativeOrigin = nq::NativeOrigin::Native;
+    draw.mCameraInfo.mView = glm::translate(glm::mat4(1.0f), glm::vec3(-width / 2.0f, -height / 2.0f, width));
+    draw.mCameraInfo.mFocalLength = static_cast<float>(width);
+    draw.mCameraInfo.mNear = 100.0f;
+    draw.mCameraInfo.mFar = 1000000.0f;
+    draw.mGlobalTransform = glm::translate(glm::mat4(1.0f), glm::vec3(width / 2.0f, height / 2.0f, 0.0f));
+    for (int position : {0, 14, 128, 160}) {
+        nq::ClipTexture clip;
+        clip.isEmpty = 1;
+        clip.texture = empty.get();
+        draw.mClipsTextures[position] = clip;
+    }
+
+    const Mesh mesh;
+    FrameRenderContext frame;
+    frame.mDevice = &device;
+    frame.mDrawContext = &draw;
+    frame.mMesh = &mesh;
+    frame.mThreadContext = &context;
+    frame.mCache = &GetOrCreateFrameCache(context);
+    frame.mAllParameters = all;
+    frame.mCppParameters = cpp;
+    frame.mFullWidth = frame.mOutputWidth = width;
+    frame.mFullHeight = frame.mOutputHeight = height;
+    const WireBatchPlan plan = PlanWireBatches(all.wireLength, all.wireSegmentLength, all.wire_wireSegments, wires,
+                                               GetWireBatchBudget(device));
+    try {
+        for (auto _ : state) {
+            UniquePtr<CommandList> list;
+            frame.PluginRender(list, *target);
+            context.mCommandQueue->Execute(*list)->Wait();
+        }
+    } catch (const nq::Exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["batches"] = plan.batchCount;
+    state.counters["wires/s"] = benchmark::Counter(static_cast<double>(wires), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(Frame)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {960, 1920}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,312 @@
+// The built plug-in library, loaded from disk and driven by the in-process
+// host with nothing registered by the test: global setup and its output
+// flags, parameter setup with the whole description reaching the host,
+// sequence data, and a clean teardown. Global setup makes the render on the
+// machine's Vulkan device.
+
+#include <NqHost/EffectInstance.h>
+#include <NqHost/Host.h>
+#include <NqHost/HostTesting.h>
+#include <NqHost/ParamDefinitionLog.h>
+#include <NqHost/ParamStore.h>
+#include <NqHost/PluginLibrary.h>
+
+#include <AE_EffectCBSuites.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::array<uint8_t, 16> kRecord = {0x01, 0x54, 0x45, 0x4D, 0x50, 0x00, 0x00, 0x00,
+                                             0x08, 0x00, 0x00, 0x00, 0x00, 0x06, 0x08, 0x00};
+
+bool MissesAVulkanDevice(const std::string& message) {
+    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
+        if (message.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class MirvoLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+        if (setup.err != PF_Err_NONE && MissesAVulkanDevice(setup.message)) {
+            GTEST_SKIP() << "No Vulkan device: " << setup.message;
+        }
+        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
+        mGlobalSetup = setup;
+        mSetUp = true;
+    }
+    void TearDown() override {
+        if (!mSetUp) {
+            return;
+        }
+        mStore.Release();
+        EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
+        const auto setdown = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
+        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
+        EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
+    }
+
+    std::vector<uint8_t> Bytes(PF_Handle handle) {
+        auto& handles = mHost.Handles();
+        const size_t size = handles.GetSize(handle);
+        const auto* bytes = static_cast<const uint8_t*>(handles.Lock(handle));
+        std::vector<uint8_t> copy(bytes, bytes + size);
+        handles.Unlock(handle);
+        return copy;
+    }
+
+    nq::host::Host mHost;
+    nq::host::PluginLibrary mLibrary{NQ_MIRVO_LIBRARY};
+    nq::host::EffectInstance mEffect{mHost, mLibrary.GetEntryPoint()};
+    nq::host::ParamStore mStore{mEffect};
+    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
+    nq::host::CallResult mGlobalSetup;
+    bool mSetUp = false;
+};
+
+TEST_F(MirvoLibrary, GlobalSetupReportsTheOutputFlags) {
+    EXPECT_EQ(mGlobalSetup.out.out_flags, 0x02008050);
+    EXPECT_EQ(mGlobalSetup.out.out_flags2, 0x08801402);
+    EXPECT_NE(mEffect.GetGlobalData(), nullptr);
+}
+
+struct HostParamFact {
+    PF_ParamIndex index;
+    PF_ParamType type;
+    const char* name;
+    A_long id;
+};
+
+TEST_F(MirvoLibrary, EveryParameterReachesTheHost) {
+    const auto setup = mStore.Setup();
+    ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
+    EXPECT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
+    EXPECT_TRUE(mLog.Problems().empty()) << nq::host::testing::JoinProblems(mLog.Problems());
+    // 197 defined positions (the source layer is the host's own parameter
+    // 0), four of them Angle3D taking three host parameters each.
+    EXPECT_EQ(mStore.Count(), 205);
+    const auto defs = mLog.Definitions();
+    ASSERT_EQ(defs.size(), 204u);
+
+    // Names of entries this host does not define never reach it.
+    std::set<std::string> names;
+    std::set<A_long> ids;
+    for (const auto& added : defs) {
+        names.insert(added.def.name);
+        EXPECT_TRUE(ids.insert(added.def.uu.id).second) << "id " << added.def.uu.id << " twice";
+    }
+    for (const char* absent : {"Camera", "Placeholder", "Open Obj Model", "Reset Obj Model", "Color Space", "Debug",
+                               "Flow Noise Edit Factor Ramp", "Gradient Color", "Edit Gradient", "Width Ramp Show Control",
+                               "Fog Color Gradient Color", "Capture GAPI Calls", "Angle Of View"}) {
+        EXPECT_EQ(names.count(absent), 0u) << absent;
+    }
+    for (A_long absentId : {2, 3, 213, 214, 561, 575, 576, 37, 58, 67, 72, 73, 276}) {
+        EXPECT_EQ(ids.count(absentId), 0u) << absentId;
+    }
+
+    // Host index -> what the host holds. Percent sliders hold percent, angles
+    // degrees, popups count from 1.
+    auto def = [&](PF_ParamIndex index) { return mStore.Definition(index); };
+    const std::vector<HostParamFact> facts = {
+        {0, PF_Param_LAYER, "Input", 0},
+        {1, PF_Param_NO_DATA, "", 596},  // the version logo, drawn by the effect
+        {2, PF_Param_BUTTON, "", 597},
+        {3, PF_Param_POPUP, "Blend Mode", 138},
+        {4, PF_Param_CHECKBOX, "Draw Source", 137},
+        {6, PF_Param_GROUP_START, "Wires Source", 139},
+        {7, PF_Param_POPUP, "Source Type", 140},
+        {8, PF_Param_LAYER, "Obj Model", 212},  // a path chosen as footage
+        {9, PF_Param_CHECKBOX, "Use Separate Model Texture", 332},
+        {10, PF_Param_LAYER, "Model Texture", 333},
+        {12, PF_Param_FLOAT_SLIDER, "Contour Depth", 377},
+        {20, PF_Param_COLOR, "Model Color", 250},
+        {21, PF_Param_SLIDER, "Model Scattering Seed", 216},
+        {27, PF_Param_GROUP_END, "", 142},
+        {28, PF_Param_GROUP_START, "Model Align", 364},
+        {30, PF_Param_POINT_3D, "Align Anchor Point", 232},
+        {33, PF_Param_ANGLE, "X Align Rotation", 373},
+        {35, PF_Param_ANGLE, "Z Align Rotation", 375},
+        {36, PF_Param_GROUP_END, "", 376},
+    };
+    for (const auto& fact : facts) {
+        SCOPED_TRACE("host index " + std::to_string(fact.index));
+        const PF_ParamDef d = def(fact.index);
+        EXPECT_EQ(d.param_type, fact.type);
+        EXPECT_STREQ(d.name, fact.name);
+        EXPECT_EQ(d.uu.id, fact.id);
+    }
+    // Find host parameters by their id from here on.
+    auto byId = [&](A_long id) {
+        for (PF_ParamIndex i = 1; i < mStore.Count(); ++i) {
+            if (def(i).uu.id == id) {
+                return def(i);
+            }
+        }
+        ADD_FAILURE() << "no host parameter with id " << id;
+        return PF_ParamDef{};
+    };
+    const PF_ParamDef sourceType = byId(140);
+    EXPECT_EQ(sourceType.u.pd.num_choices, 4);
+    EXPECT_EQ(sourceType.u.pd.dephault, 1);
+    EXPECT_STREQ(sourceType.u.pd.u.namesptr, "Extrude Source Contours|3D Model|Sphere|Rounded Box");
+    EXPECT_EQ(byId(481).u.pd.dephault, 2);  // Flow Noise Type: Curl
+    EXPECT_EQ(byId(355).u.bd.dephault, 1);  // Show Gizmos
+    EXPECT_EQ(byId(137).u.bd.dephault, 0);  // Draw Source
+
+    const PF_ParamDef wires = byId(4);
+    EXPECT_EQ(wires.param_type, PF_Param_SLIDER);
+    EXPECT_EQ(wires.u.sd.dephault, 500);
+    EXPECT_EQ(wires.u.sd.valid_min, 1);
+    EXPECT_EQ(wires.u.sd.valid_max, 10000000);
+    EXPECT_EQ(wires.u.sd.slider_min, 1);
+    EXPECT_EQ(wires.u.sd.slider_max, 1000);
+    const PF_ParamDef seed = byId(114);  // DOF Random Seed: valid from 1
+    EXPECT_EQ(seed.u.sd.dephault, 1);
+    EXPECT_EQ(seed.u.sd.valid_min, 1);
+    EXPECT_EQ(seed.u.sd.slider_min, 1);
+
+    const PF_ParamDef alpha = byId(261);
+    EXPECT_EQ(alpha.param_type, PF_Param_FLOAT_SLIDER);
+    EXPECT_FLOAT_EQ(alpha.u.fs_d.dephault, 50.0f);
+    EXPECT_FLOAT_EQ(alpha.u.fs_d.valid_min, 0.0f);
+    EXPECT_FLOAT_EQ(alpha.u.fs_d.valid_max, 100.0f);
+    EXPECT_EQ(alpha.u.fs_d.precision, 1);
+    EXPECT_EQ(alpha.u.fs_d.display_flags, PF_ValueDisplayFlag_PERCENT);
+    const PF_ParamDef nearPlane = byId(68);
+    EXPECT_FLOAT_EQ(nearPlane.u.fs_d.dephault, 100.0f);
+    EXPECT_FLOAT_EQ(nearPlane.u.fs_d.valid_min, 10.0f);
+    EXPECT_FLOAT_EQ(nearPlane.u.fs_d.slider_min, 10.0f);
+    EXPECT_FLOAT_EQ(nearPlane.u.fs_d.slider_max, 1000.0f);
+    const PF_ParamDef diameter = byId(96);  // Wire Diameter: valid 0.. (open above)
+    EXPECT_FLOAT_EQ(diameter.u.fs_d.dephault, 1.5f);
+    EXPECT_TRUE(std::isfinite(diameter.u.fs_d.valid_max));
+    EXPECT_GE(diameter.u.fs_d.valid_max, 1e38f);
+    EXPECT_EQ(diameter.u.fs_d.precision, 1);
+
+    const PF_ParamDef color = byId(250);
+    EXPECT_EQ(color.param_type, PF_Param_COLOR);
+    EXPECT_EQ(color.u.cd.dephault.red, 255);
+    EXPECT_EQ(color.u.cd.dephault.blue, 255);
+
+    // Custom values: arbitrary data with the framework's handlers.
+    for (A_long id : {479, 482, 98, 150, 166, 224}) {
+        EXPECT_EQ(byId(id).param_type, PF_Param_ARBITRARY_DATA) << id;
+    }
+    // Angle3D: three angles in a row; Point3: one 3-D point.
+    const PF_ParamDef rotationX = byId(33);
+    EXPECT_EQ(rotationX.param_type, PF_Param_ANGLE);
+    EXPECT_STREQ(rotationX.name, "X Rotation");
+    EXPECT_EQ(byId(34).param_type, PF_Param_ANGLE);
+    EXPECT_EQ(byId(35).param_type, PF_Param_ANGLE);
+    EXPECT_EQ(byId(17).param_type, PF_Param_POINT_3D);
+}
+
+TEST_F(MirvoLibrary, SequenceDataRoundTrip) {
+    auto seq = [&](PF_Cmd cmd) {
+        const auto result = mEffect.Call(cmd);
+        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
+        return result;
+    };
+    seq(PF_Cmd_SEQUENCE_SETUP);
+    PF_Handle placeholder = mEffect.GetSequenceData();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(Bytes(placeholder), std::vector<uint8_t>{0});
+
+    // The flattened copy on request: the 16-byte record, the placeholder stays.
+    const auto flattened = seq(PF_Cmd_GET_FLATTENED_SEQUENCE_DATA);
+    EXPECT_EQ(flattened.flattened, std::vector<uint8_t>(kRecord.begin(), kRecord.end()));
+    EXPECT_EQ(mEffect.GetSequenceData(), placeholder);
+    EXPECT_EQ(Bytes(placeholder), std::vector<uint8_t>{0});
+
+    // Flatten replaces the placeholder by the record.
+    seq(PF_Cmd_SEQUENCE_FLATTEN);
+    PF_Handle flat = mEffect.GetSequenceData();
+    ASSERT_NE(flat, nullptr);
+    EXPECT_FALSE(mHost.Handles().IsLive(placeholder));
+    EXPECT_EQ(Bytes(flat), std::vector<uint8_t>(kRecord.begin(), kRecord.end()));
+
+    // Resetup from the record gives a fresh placeholder.
+    seq(PF_Cmd_SEQUENCE_RESETUP);
+    PF_Handle fresh = mEffect.GetSequenceData();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, flat);
+    EXPECT_EQ(Bytes(fresh), std::vector<uint8_t>{0});
+    // The host owns the flat data it handed in.
+    mHost.Handles().Dispose(flat);
+
+    seq(PF_Cmd_SEQUENCE_SETDOWN);
+    EXPECT_FALSE(mHost.Handles().IsLive(fresh));
+    EXPECT_EQ(mEffect.GetSequenceData(), nullptr);
+    // Setdown without sequence data does nothing.
+    seq(PF_Cmd_SEQUENCE_SETDOWN);
+}
+
+TEST(MirvoLibraryTeardown, EverythingGoesBackToTheHost) {
+    nq::host::Host host;
+    {
+        nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
+        nq::host::EffectInstance effect(host, library.GetEntryPoint());
+        nq::host::ParamStore store(effect);
+        nq::host::ParamDefinitionLog log(effect, &store);
+        const auto setup = effect.Call(PF_Cmd_GLOBAL_SETUP);
+        if (setup.err != PF_Err_NONE && MissesAVulkanDevice(setup.message)) {
+            GTEST_SKIP() << "No Vulkan device: " << setup.message;
+        }
+        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
+        ASSERT_EQ(store.Setup().err, PF_Err_NONE);
+        ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETUP).err, PF_Err_NONE);
+        ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETDOWN).err, PF_Err_NONE);
+        store.Release();
+        const auto setdown = effect.Call(PF_Cmd_GLOBAL_SETDOWN);
+        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
+        EXPECT_EQ(host.Handles().LiveCount(), 0u);
+    }
+    NQ_EXPECT_HOST_CLEAN(host);
+}
+
+// The PiPL section of the library declares the same output flags: the
+// properties 'eGLO' and 'eGL2' (stored with their codes reversed), each
+// followed by its four-byte value.
+TEST(MirvoLibraryPiPL, DeclaresTheOutputFlags) {
+    const auto out = std::filesystem::temp_directory_path() / ("mirvo-effect-pipl-" + std::to_string(::getpid()));
+    const std::string command = std::string(NQ_OBJCOPY) + " -O binary --only-section=.pipl '" + NQ_MIRVO_LIBRARY +
+                                "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> section((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(out);
+    auto valueOf = [&](const char* reversedKey) -> int64_t {
+        for (size_t i = 0; i + 20 <= section.size(); ++i) {
+            if (std::memcmp(section.data() + i, "MIB8", 4) == 0 && std::memcmp(section.data() + i + 4, reversedKey, 4) == 0) {
+                // kind, key, id (4), length (4), value
+                uint32_t value = 0;
+                std::memcpy(&value, section.data() + i + 16, 4);
+                return value;
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(valueOf("OLGe"), 0x02008050);
+    EXPECT_EQ(valueOf("2LGe"), 0x08801402);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The effect's first frames through EffectMain in the in-process host, on
+// the Vulkan device: a sphere of wires in a 960 x 540 layer without a
+// composition camera. Where coloured pixels may lie is worked out here from
+// the camera without a composition camera (the layer translated by
+// (-W/2, -H/2, W), focal length W), the Transform defaults (the sphere's
+// centre at the layer's centre) and the wire parameters; nothing is read
+// from the image to set the bounds. Any validation message fails the test.
+
+#include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/PluginBase.h>
+#include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/Vulkan/RenderVulkan.h>
+
+#include <NqHost/EffectInstance.h>
+#include <NqHost/Host.h>
+#include <NqHost/HostTesting.h>
+#include <NqHost/ParamDefinitionLog.h>
+#include <NqHost/ParamStore.h>
+#include <NqHost/ProjectModel.h>
+#include <NqHost/SmartRender.h>
+
+#include <PackedParameters.h>
+
+#include "WireBatchPlan.h"
+
+#include <gtest/gtest.h>
+
+#include "FrameDeviceFixture.h"
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+
+namespace frametest {
+namespace {
+
+constexpr A_long kWidth = 960;
+constexpr A_long kHeight = 540;
+constexpr float kDiameter = 250.0f;
+constexpr float kWireLength = 100.0f;
+constexpr float kWireDiameter = 1.5f;  // the description's default, width ramp 1
+
+// The distance from the sphere's centre to the camera ray through the centre
+// of output pixel (x, y).
+double RayDistanceFromCentre(A_long x, A_long y) {
+    const glm::dvec3 centre{0.0, 0.0, static_cast<double>(kWidth)};
+    const glm::dvec3 ray{(x + 0.5 - kWidth / 2.0) / kWidth, (y + 0.5 - kHeight / 2.0) / kWidth, 1.0};
+    return glm::length(glm::cross(centre, ray)) / glm::length(ray);
+}
+
+class FirstFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
+        } catch (const nq::Exception& e) {
+            const std::string text = e.what();
+            if (text.find("volkInitialize()") != std::string::npos ||
+                text.find("No suitable render device was found.") != std::string::npos ||
+                text.find("VK_ERROR_INCOMPATIBLE_DRIVER") != std::string::npos) {
+                GTEST_SKIP() << "No Vulkan device: " << text;
+            }
+            throw;
+        }
+        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+        ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
+        mSetUp = true;
+        // Point defaults are placed relative to the layer's size.
+        PF_InData& settings = mEffect.InDataSettings();
+        settings.time_scale = 25;
+        settings.time_step = 1;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.downsample_x = {1, 1};
+        settings.downsample_y = {1, 1};
+        const auto params = mStore.Setup();
+        ASSERT_EQ(params.err, PF_Err_NONE) << params.message;
+        mComp = &mModel.AddComp("Comp 1", kWidth, kHeight);
+        mLayer = &mModel.AddLayer(*mComp, nullptr, "Effect layer");
+        mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
+    }
+
+    void TearDown() override {
+        if (!mSetUp) {
+            return;
+        }
+        {
+            Call call(*this);
+            auto* vulkan = dynamic_cast<nq::render::RenderVulkan*>(&nq::GetPlugin()->GetRender());
+            ASSERT_NE(vulkan, nullptr);
+            for (const auto& message : vulkan->GetValidationLog()->GetMessages()) {
+                if (message.error) {
+                    ADD_FAILURE() << "Vulkan validation error " << message.id << ": " << message.text;
+                }
+            }
+        }
+        mStore.Release();
+        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
+        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
+        EXPECT_TRUE(mRender.Problems().empty()) << nq::host::testing::JoinProblems(mRender.Problems());
+        EXPECT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
+        NQ_EXPECT_HOST_CLEAN(mHost);
+    }
+
+    // One host call's context, for reaching the plug-in object.
+    class Call {
+    public:
+        explicit Call(FirstFrameTest& test) {
+            mIn = test.mEffect.InDataSettings();
+            mIn.pica_basicP = test.mHost.GetBasicSuite();
+            mIn.utils = test.mHost.GetUtilCallbacks();
+            mIn.effect_ref = test.mEffect.GetEffectRef();
+            mIn.global_data = test.mEffect.GetGlobalData();
+            mContext.emplace(PF_Cmd_SMART_RENDER, &mIn, &mOut, nullptr, nullptr);
+        }
+
+    private:
+        PF_InData mIn{};
+        PF_OutData mOut{};
+        std::optional<nq::ThreadContextAE> mContext;
+    };
+
+    PF_ParamIndex HostIndex(int32_t position) {
+        Call call(*this);
+        return nq::GetPlugin()->GetParametersManager()->GetDescription(position).mHostIndex;
+    }
+
+    void SetPopup(int32_t position, A_long item) {
+        PF_ParamDefUnion value{};
+        value.pd.value = item + 1;  // the host counts items from 1
+        mStore.SetValue(HostIndex(position), value);
+    }
+
+    void SetFloat(int32_t position, double number) {
+        PF_ParamDefUnion value{};
+        value.fs_d.value = number;
+        mStore.SetValue(HostIndex(position), value);
+    }
+
+    void SetPoint3(int32_t position, double x, double y, double z) {
+        PF_ParamDefUnion value{};
+        value.point3d_d.x_value = x;
+        value.point3d_d.y_value = y;
+        value.point3d_d.z_value = z;
+        mStore.SetValue(HostIndex(position), value);
+    }
+
+    nq::host::SmartRenderResult RenderFrame(A_short bitdepth) {
+        nq::host::SmartRenderRequest request;
+        request.rect = {0, 0, kWidth, kHeight};
+        request.bitdepth = bitdepth;
+        auto result = mRender.Render(request);
+        EXPECT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
+        EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
+        EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
+        return result;
+    }
+
+    static Image ToImage(const nq::host::SmartRenderResult& result) {
+        Image image;
+        image.width = result.outputWidth;
+        image.height = result.outputHeight;
+        for (A_long y = 0; y < result.outputHeight; ++y) {
+            for (A_long x = 0; x < result.outputWidth; ++x) {
+                const PF_PixelFloat p = result.OutputPixel(x, y);
+                image.texels.insert(image.texels.end(), {p.red, p.green, p.blue, p.alpha});
+            }
+        }
+        return image;
+    }
+
+    static void Save(const Image& image, const std::string& name) {
+        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
+    }
+
+    nq::host::Host mHost;
+    nq::host::ProjectModel mModel{mHost};
+    nq::host::EffectInstance mEffect{mHost, &EffectMain};
+    nq::host::ParamStore mStore{mEffect};
+    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
+    nq::host::SmartRenderHost mRender{mEffect, &mStore};
+    nq::host::ProjectItem* mComp = nullptr;
+    nq::host::ProjectLayer* mLayer = nullptr;
+    bool mSetUp = false;
+};
+
+TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::Sphere));
+    SetFloat(ParamInd::WiresSource_diameter, kDiameter);
+    SetFloat(ParamInd::WireLength, kWireLength);
+    // The sphere's centre at the layer's centre, in layer pixels.
+    SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+    // No dot leaves the sphere grown by a wire's length; a tube reaches its
+    // radius beyond its dots.
+    const double reach = kDiameter / 2.0 + kWireLength + kWireDiameter / 2.0;
+
+    std::vector<Image> images;
+    int64_t coloured32 = 0;
+    for (A_short bitdepth : {32, 16, 8}) {
+        SCOPED_TRACE(bitdepth);
+        const nq::host::SmartRenderResult result = RenderFrame(bitdepth);
+        ASSERT_TRUE(result.outputCheckedOut);
+        ASSERT_EQ(result.outputWidth, kWidth);
+        ASSERT_EQ(result.outputHeight, kHeight);
+        images.push_back(ToImage(result));
+        Save(images.back(), "first-frame-" + std::to_string(bitdepth));
+        int64_t coloured = 0;
+        int64_t outside = 0;
+        int64_t insideSphere = 0;
+        for (A_long y = 0; y < kHeight; ++y) {
+            for (A_long x = 0; x < kWidth; ++x) {
+                if (images.back().At(x, y)[3] <= 0.0f) {
+                    continue;
+                }
+                ++coloured;
+                const double distance = RayDistanceFromCentre(x, y);
+                outside += distance > reach + 0.01 ? 1 : 0;
+                insideSphere += distance <= kDiameter / 2.0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "of " << coloured;
+        coloured32 = std::max(coloured32, coloured);
+        // The wires start on the sphere: its disc is where most of them are.
+        EXPECT_GT(insideSphere, coloured / 4) << "of " << coloured;
+    }
+    // 16 and 8 bits are the 32-bit frame within their rounding: the 16-bit
+    // frame is drawn in float and converted once, the 8-bit one is drawn into
+    // an 8-bit target and converted again; each conversion may land on either
+    // neighbouring step.
+    const float tolerance[] = {0.0f, 2.0f / 32768.0f, 1.5f / 255.0f};
+    for (size_t i = 1; i < images.size(); ++i) {
+        int64_t coverage = 0;
+        int64_t rounding = 0;
+        int64_t colour = 0;
+        for (size_t t = 0; t < images[0].texels.size(); t += 4) {
+            coverage += (images[i].texels[t + 3] > 0.0f) != (images[0].texels[t + 3] > 0.0f) ? 1 : 0;
+            float largest = 0.0f;
+            for (size_t c = 0; c < 3; ++c) {
+                largest = std::max(largest, std::abs(images[i].texels[t + c] - images[0].texels[t + c]));
+            }
+            rounding += largest > tolerance[i] ? 1 : 0;
+            colour += largest > 0.01f ? 1 : 0;
+        }
+        // Every frame covers the same pixels. Where two tubes meet at the same
+        // depth, the one drawn first stays, and the order of tubes in a batch
+        // varies from frame to frame: a handful of pixels may show the other
+        // tube's colour.
+        EXPECT_EQ(coverage, 0) << "image " << i;
+        EXPECT_LE(rounding, coloured32 / 1000) << "image " << i << ", " << colour << " beyond 0.01";
+    }
+}
+
+// Pixels whose coverage differs, and pixels whose colour differs by more
+// than `tolerance`.
+std::pair<int64_t, int64_t> Differences(const Image& a, const Image& b, float tolerance) {
+    int64_t coverage = 0;
+    int64_t colour = 0;
+    for (size_t t = 0; t < a.texels.size(); t += 4) {
+        coverage += (a.texels[t + 3] > 0.0f) != (b.texels[t + 3] > 0.0f) ? 1 : 0;
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(a.texels[t + c] - b.texels[t + c]) > tolerance) {
+                ++colour;
+                break;
+            }
+        }
+    }
+    return {coverage, colour};
+}
+
+int64_t Coloured(const Image& image) {
+    int64_t coloured = 0;
+    for (size_t t = 3; t < image.texels.size(); t += 4) {
+        coloured += image.texels[t] > 0.0f ? 1 : 0;
+    }
+    return coloured;
+}
+
+TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::Sphere));
+    SetFloat(ParamInd::WiresSource_diameter, kDiameter);
+    SetFloat(ParamInd::WireLength, kWireLength);
+    SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+    const Image whole = ToImage(RenderFrame(32));
+    const int64_t coloured = Coloured(whole);
+    ASSERT_GT(coloured, 1000);
+
+    // The default 500 wires in batches of 60: nine batches sharing the
+    // frame cache's buffers.
+    const WireBatchPlan plan = PlanWireBatches(kWireLength, 10.0f, 7, 500, int64_t{1} << 40);
+    SetWireBatchBudgetOverride(plan.bytesPerWire * 60);
+    const Image batched = ToImage(RenderFrame(32));
+    SetWireBatchBudgetOverride(0);
+    const auto [batchCoverage, batchColour] = Differences(whole, batched, 1e-6f);
+    EXPECT_EQ(batchCoverage, 0);
+    // Where two tubes meet at the same depth the one drawn first stays: a
+    // handful of pixels may show the other one's colour.
+    EXPECT_LE(batchColour, coloured / 1000);
+
+    std::vector<Image> images(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i) {
+        threads.emplace_back([&, i] { images[i] = ToImage(RenderFrame(32)); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const auto [coverage, colour] = Differences(whole, images[i], 1e-6f);
+        EXPECT_EQ(coverage, 0) << "thread " << i;
+        EXPECT_LE(colour, coloured / 1000) << "thread " << i;
+    }
+}
+
+TEST_F(FirstFrameTest, TheDefaultSourceWithoutASourceLayerGivesAClearedFrame) {
+    // Extrude Source Contours with no source layer: no contour, no mesh,
+    // nothing to draw; the output is transparent black.
+    const nq::host::SmartRenderResult result = RenderFrame(8);
+    ASSERT_TRUE(result.outputCheckedOut);
+    int64_t nonZero = 0;
+    for (A_long y = 0; y < result.outputHeight; ++y) {
+        for (A_long x = 0; x < result.outputWidth; ++x) {
+            const PF_PixelFloat p = result.OutputPixel(x, y);
+            nonZero += (p.alpha != 0.0f || p.red != 0.0f || p.green != 0.0f || p.blue != 0.0f) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(nonZero, 0);
+}
+
+}  // namespace
+}  // namespace frametest

@@ -1,0 +1,124 @@
+#pragma once
+
+// A Vulkan render with a render context bound to the test's thread, for the
+// frame's device tests: one-shot submissions on the context's queue, float
+// render targets, and texel read-back. Skips where no Vulkan device exists;
+// any validation error fails the test (VulkanTest).
+
+#include "VulkanFixture.h"
+#include "VulkanTestHelpers.h"
+
+#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Texture.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frametest {
+
+using namespace nq::render;
+
+// Four floats per texel, row after row (row 0 at the top of the image).
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> texels;
+
+    std::array<float, 4> At(int32_t x, int32_t y) const {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        return {texels[i], texels[i + 1], texels[i + 2], texels[i + 3]};
+    }
+};
+
+// Writes the image as an 8-bit RGBA PNG (values clamped to 0..1), for a
+// person to look at; returns false when the file could not be written.
+bool SavePng(const Image& image, const std::string& path);
+
+class FrameDeviceTest : public VulkanTest {
+protected:
+    void SetUp() override {
+        VulkanTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
+    }
+
+    void TearDown() override {
+        mGuard.reset();
+        VulkanTest::TearDown();
+    }
+
+    ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
+
+    UniquePtr<CommandList> NewList() {
+        auto list = Context().mCommandQueue->CreateCommandList("frame test");
+        list->SetDescriptorHeaps(
+            Context().GetDescriptorHeap(DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
+            &Context().GetDescriptorHeap(DescriptorHeapType::Sampler));
+        return list;
+    }
+
+    // Records with the callback on a list with the context's heaps, executes
+    // it on the context's queue and waits.
+    void Submit(const std::function<void(CommandList&)>& record) {
+        auto list = NewList();
+        record(*list);
+        Context().mCommandQueue->Execute(*list)->Wait();
+    }
+
+    UniquePtr<Texture> MakeTarget(int32_t width, int32_t height, std::array<double, 4> clearColor) {
+        TextureDescription description;
+        description.format = Format::R32G32B32A32Float;
+        description.width = width;
+        description.height = height;
+        description.usage = TextureUsage::RenderTarget;
+        description.clearColor = clearColor;
+        return Device().CreateTexture("target", description, HeapType::Default, TextureState::Common);
+    }
+
+    // An upload buffer holding the values' bytes.
+    template <typename T>
+    UniquePtr<Buffer> MakeUpload(const std::vector<T>& values) {
+        std::vector<uint8_t> bytes(values.size() * sizeof(T));
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+        return vktest::MakeUpload(Device(), bytes);
+    }
+
+    // The texels of a four-float texture.
+    Image ReadImage(Texture& texture) {
+        const SubresourceFootprint footprint = texture.GetSubresourceFootprint({0, 0});
+        auto readback = vktest::MakeReadback(Device(), static_cast<uint64_t>(footprint.totalBytes));
+        Submit([&](CommandList& list) {
+            auto copy = list.CreateCopyCommandEncoder();
+            copy->TextureTransitionBarrier(texture, TextureState::CopySource);
+            vktest::BeginReadback(*copy, *readback);
+            copy->CopyToBufferFromTexture(*readback, 0, texture, {0, 0});
+            vktest::EndReadback(*copy, *readback);
+            copy->EndEncoding();
+        });
+        const std::vector<uint8_t> bytes = vktest::Read(*readback);
+        Image image;
+        image.width = texture.GetDescription().width;
+        image.height = texture.GetDescription().height;
+        image.texels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+        for (int32_t y = 0; y < image.height; ++y) {
+            std::memcpy(image.texels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4,
+                        bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(footprint.rowPitch),
+                        static_cast<size_t>(image.width) * 16);
+        }
+        return image;
+    }
+
+    std::unique_ptr<CurrentThreadContextGuard> mGuard;
+};
+
+}  // namespace frametest

@@ -1,0 +1,26 @@
+#include "FrameDeviceFixture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace frametest {
+
+bool SavePng(const Image& image, const std::string& path) {
+    std::vector<uint8_t> pixels(image.texels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const float value = std::clamp(image.texels[i], 0.0f, 1.0f);
+        pixels[i] = static_cast<uint8_t>(std::lround(value * 255.0f));
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    const int ok = png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), image.width * 4, nullptr);
+    png_image_free(&png);
+    return ok != 0;
+}
+
+}  // namespace frametest

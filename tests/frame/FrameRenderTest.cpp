@@ -1,0 +1,460 @@
+// Whole views of the frame renderer on the Vulkan device: a sphere of wires
+// seen through the default camera lands inside the sphere's silhouette
+// (computed here from the camera, the transform and the parameters, never
+// read from the image), several batches draw the image of one, eight threads
+// draw identical images, and sources without a mesh give a cleared frame.
+
+#include "FrameRender.h"
+
+#include "FrameDeviceFixture.h"
+#include "PackedBlocks.h"
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandQueue.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace frametest {
+namespace {
+
+constexpr int32_t kWidth = 960;
+constexpr int32_t kHeight = 540;
+constexpr float kDiameter = 250.0f;
+constexpr float kWireDiameter = 3.0f;
+const glm::vec4 kWireColor{1.0f, 0.5f, 0.25f, 1.0f};
+
+// One ramp row from a to b, as the packer samples a linear ramp.
+void SetRampRow(std::vector<float>& ramps, uint32_t row, float a, float b) {
+    for (int32_t i = 0; i < Cache::kRowLength; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(Cache::kRowLength - 1);
+        ramps[row * Cache::kRowLength + static_cast<size_t>(i)] = a + (b - a) * t;
+    }
+}
+
+// A sphere of wires held on its surface: every flow force off, full
+// attraction back to the surface after each step, one gradient colour.
+struct Scene {
+    AllParameters all{};
+    CppParameters cpp{};
+    std::vector<float> ramps = std::vector<float>(static_cast<size_t>(Cache::kRampsBytes / 4), 0.0f);
+    std::vector<glm::vec4> gradients = std::vector<glm::vec4>(static_cast<size_t>(3 * Cache::kRowLength), kWireColor);
+    glm::mat4 global;
+    // The source layer, when the frame has one: 8 x 6 pixels at `sourceOrigin`.
+    bool withSource = false;
+    glm::ivec2 sourceOrigin{0, 0};
+
+    Scene() {
+        global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
+        all.wiresSource_sourceType = 2;
+        cpp.wiresSource_sourceType = 2;
+        cpp.modelAlign_alignScale = 1.0f;
+        all.wiresSource_diameter = kDiameter;
+        all.wiresCount = 300;
+        all.wireLength = 200.0f;
+        all.wireSegmentLength = 10.0f;
+        all.wireEnd = 1.0f;
+        all.flowNoise_type = 1;
+        all.flowNoise_scale = 1000.0f;
+        all.stuck_noise_type = 1;
+        all.stuck_noise_scale = 1000.0f;
+        all.repulsionDistanceToSurface = 100.0f;
+        all.attractionDistanceToSurface = 100.0f;
+        all.gradientFactor = 1.0f;
+        all.wire_wireDiameter = kWireDiameter;
+        all.wire_wireSegments = 7;
+        all.renderSettings_drawDepth_near = 100.0f;
+        all.renderSettings_drawDepth_far = 10000.0f;
+        SetRampRow(ramps, kRampRow_attractionFactorRamp, 1.0f, 1.0f);
+        SetRampRow(ramps, kRampRow_distanceAttractionRamp, 1.0f, 1.0f);
+        SetRampRow(ramps, kRampRow_wire_widthRamp, 1.0f, 1.0f);
+    }
+
+    // The description's flow: noise turning the wires, attraction fading
+    // with the distance from the surface.
+    void WithDefaultForces() {
+        SetRampRow(ramps, kRampRow_flowNoise_factorRamp, 0.0f, 0.1f);
+        SetRampRow(ramps, kRampRow_surfaceDistanceRepulsionRamp, 1.0f, 0.0f);
+        SetRampRow(ramps, kRampRow_distanceAttractionRamp, 1.0f, 0.0f);
+        all.stuck_detectionSegmentPart = 0.3f;
+        all.stuck_mixVector = 0.1f;
+    }
+};
+
+constexpr int32_t kSourceWidth = 8;
+constexpr int32_t kSourceHeight = 6;
+
+// Source layer pixel (x, y), un-premultiplied.
+glm::vec4 SourceColor(int32_t x, int32_t y) {
+    return {static_cast<float>(x) / kSourceWidth, static_cast<float>(y) / kSourceHeight, 0.5f,
+            (x + y) % 3 == 0 ? 0.5f : 1.0f};
+}
+
+glm::mat4 View() { return glm::translate(glm::mat4(1.0f), glm::vec3(-kWidth / 2.0f, -kHeight / 2.0f, kWidth)); }
+glm::mat4 Global() { return glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f)); }
+
+// The distance from the sphere's centre to the camera ray through the centre
+// of pixel (x, y) of the default camera (focal length = the layer width).
+double RayDistanceFromCentre(int32_t x, int32_t y) {
+    const glm::dvec3 centre = glm::dvec3(View() * Global() * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::dvec3 ray{(x + 0.5 - kWidth / 2.0) / kWidth, (y + 0.5 - kHeight / 2.0) / kWidth, 1.0};
+    return glm::length(glm::cross(centre, ray)) / glm::length(ray);
+}
+
+class FrameRenderTest : public FrameDeviceTest {
+protected:
+    void TearDown() override {
+        SetWireBatchBudgetOverride(0);
+        FrameDeviceTest::TearDown();
+    }
+
+    // Renders the scene into a float target of the layer's size on the
+    // calling thread's render context.
+    Image Render(const Scene& scene) {
+        PackedBlocks blocks;
+        blocks.AddRecord("AllParameters", scene.all);
+        blocks.AddRecord("CppParameters", scene.cpp);
+        std::vector<std::byte> ramps(scene.ramps.size() * 4);
+        std::memcpy(ramps.data(), scene.ramps.data(), ramps.size());
+        blocks.Add("Ramps", ramps);
+        std::vector<std::byte> gradients(scene.gradients.size() * 16);
+        std::memcpy(gradients.data(), scene.gradients.data(), gradients.size());
+        blocks.Add("Gradients", gradients);
+
+        TextureDescription emptyDescription;
+        emptyDescription.format = Format::R32G32B32A32Float;
+        emptyDescription.width = 1;
+        emptyDescription.height = 1;
+        emptyDescription.isArray = true;
+        auto empty = Device().CreateTexture("EmptyClip", emptyDescription, HeapType::Default, TextureState::Common);
+        auto emptyUpload = MakeUpload(std::vector<glm::vec4>(16, glm::vec4(0.0f)));
+        Submit([&](CommandList& list) {
+            auto copy = list.CreateCopyCommandEncoder();
+            copy->TextureTransitionBarrier(*empty, TextureState::CopyDest);
+            copy->CopyToTextureFromBuffer(*empty, {0, 0}, *emptyUpload, 0);
+            copy->EndEncoding();
+        });
+
+        nq::DrawContext context;
+        context.mPackedParameters = &blocks.View();
+        context.mOutputInfo.mFullWidth = kWidth;
+        context.mOutputInfo.mFullHeight = kHeight;
+        context.mOutputInfo.mOutputWidth = kWidth;
+        context.mOutputInfo.mOutputHeight = kHeight;
+        context.mOutputInfo.mNativeOrigin = nq::NativeOrigin::Native;
+        context.mCameraInfo.mView = View();
+        context.mCameraInfo.mFocalLength = kWidth;
+        context.mCameraInfo.mNear = 100.0f;
+        context.mCameraInfo.mFar = 1000000.0f;
+        context.mGlobalTransform = scene.global;
+        for (int position : {0, 14, 128, 160}) {
+            nq::ClipTexture clip;
+            clip.isEmpty = 1;
+            clip.texture = empty.get();
+            context.mClipsTextures[position] = clip;
+        }
+        UniquePtr<Texture> sourceTexture;
+        if (scene.withSource) {
+            TextureDescription description;
+            description.format = Format::R32G32B32A32Float;
+            description.width = kSourceWidth;
+            description.height = kSourceHeight;
+            description.isArray = true;
+            sourceTexture = Device().CreateTexture("Source", description, HeapType::Default, TextureState::Common);
+            const SubresourceFootprint footprint = sourceTexture->GetSubresourceFootprint({0, 0});
+            std::vector<glm::vec4> texels(static_cast<size_t>(footprint.rowPitch / 16 * footprint.height));
+            for (int32_t y = 0; y < kSourceHeight; ++y) {
+                for (int32_t x = 0; x < kSourceWidth; ++x) {
+                    texels[static_cast<size_t>(y * (footprint.rowPitch / 16) + x)] = SourceColor(x, y);
+                }
+            }
+            auto upload = MakeUpload(texels);
+            Submit([&](CommandList& list) {
+                auto copy = list.CreateCopyCommandEncoder();
+                copy->TextureTransitionBarrier(*sourceTexture, TextureState::CopyDest);
+                copy->CopyToTextureFromBuffer(*sourceTexture, {0, 0}, *upload, 0);
+                copy->EndEncoding();
+            });
+            nq::ClipTexture clip;
+            clip.isEmpty = 0;
+            clip.size = {kSourceWidth, kSourceHeight};
+            clip.tileStep = {kSourceWidth, kSourceHeight};
+            clip.textureSize = {kSourceWidth, kSourceHeight};
+            clip.tileCount = {1.0f, 1.0f};
+            clip.texture = sourceTexture.get();
+            clip.origin = scene.sourceOrigin;
+            context.mClipsTextures[0] = clip;
+        }
+        auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0});
+
+        const Mesh mesh;
+        FrameRenderContext frame;
+        frame.mDevice = &Device();
+        frame.mDrawContext = &context;
+        frame.mMesh = &mesh;
+        frame.mThreadContext = &Context();
+        frame.mCache = &GetOrCreateFrameCache(Context());
+        frame.mAllParameters = scene.all;
+        frame.mCppParameters = scene.cpp;
+        frame.mDOFEnabled = scene.all.renderSettings_dOFEnabled != 0;
+        frame.mFullWidth = kWidth;
+        frame.mFullHeight = kHeight;
+        frame.mOutputWidth = kWidth;
+        frame.mOutputHeight = kHeight;
+        UniquePtr<CommandList> list;
+        frame.PluginRender(list, *target);
+        Context().mCommandQueue->Execute(*list)->Wait();
+        list.reset();
+        return ReadImage(*target);
+    }
+
+    void Save(const Image& image, const std::string& name) {
+        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
+    }
+};
+
+struct Coverage {
+    int64_t coloured = 0;
+    int64_t outside = 0;       // coloured beyond the allowed radius
+    int64_t discPixels = 0;    // pixels whose ray meets the bare sphere
+    int64_t discColoured = 0;  // of those, coloured
+    int64_t wrongColour = 0;
+};
+
+Coverage Measure(const Image& image, double allowedRadius) {
+    Coverage c;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const std::array<float, 4> p = image.At(x, y);
+            const double distance = RayDistanceFromCentre(x, y);
+            const bool coloured = p[3] > 0.0f;
+            if (distance <= kDiameter / 2.0) {
+                ++c.discPixels;
+                c.discColoured += coloured ? 1 : 0;
+            }
+            if (!coloured) {
+                continue;
+            }
+            ++c.coloured;
+            if (distance > allowedRadius + 0.01) {
+                ++c.outside;
+            }
+            for (int ch = 0; ch < 4; ++ch) {
+                if (std::abs(p[static_cast<size_t>(ch)] - kWireColor[ch]) > 1e-5f) {
+                    ++c.wrongColour;
+                    break;
+                }
+            }
+        }
+    }
+    return c;
+}
+
+// Pixels that differ in coverage, or in a channel by more than the
+// rounding of interpolating one colour over different triangles: where two
+// tubes meet at the same depth, the one drawn first stays, and batches and
+// threads may draw them in another order.
+int64_t CountDifferences(const Image& a, const Image& b) {
+    int64_t different = 0;
+    for (size_t i = 0; i < a.texels.size(); i += 4) {
+        bool same = (a.texels[i + 3] > 0.0f) == (b.texels[i + 3] > 0.0f);
+        for (size_t c = 0; c < 4; ++c) {
+            same = same && std::abs(a.texels[i + c] - b.texels[i + c]) <= 1e-6f;
+        }
+        if (!same && ++different <= 5) {
+            ADD_FAILURE() << "pixel " << (i / 4) % static_cast<size_t>(a.width) << ", "
+                          << (i / 4) / static_cast<size_t>(a.width) << ": (" << b.texels[i] << ", " << b.texels[i + 1]
+                          << ", " << b.texels[i + 2] << ", " << b.texels[i + 3] << ") instead of (" << a.texels[i]
+                          << ", " << a.texels[i + 1] << ", " << a.texels[i + 2] << ", " << a.texels[i + 3] << ")";
+        }
+    }
+    return different;
+}
+
+TEST_F(FrameRenderTest, WiresHeldOnTheSphereStayInsideItsSilhouette) {
+    const Image image = Render(Scene());
+    Save(image, "sphere-on-surface");
+    // Every dot lies on the sphere; a tube ring reaches its radius further.
+    const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0);
+    EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
+    EXPECT_EQ(c.wrongColour, 0);
+    EXPECT_GT(c.discColoured, c.discPixels / 3) << "the wires cover " << c.discColoured << " of " << c.discPixels;
+}
+
+TEST_F(FrameRenderTest, FlowingWiresStayWithinTheirReach) {
+    Scene scene;
+    scene.WithDefaultForces();
+    const Image image = Render(scene);
+    Save(image, "sphere-default-forces");
+    // A wire moves one segment length per step and is as long as its
+    // length at most: no dot leaves the sphere grown by that length.
+    const Coverage c = Measure(image, kDiameter / 2.0 + scene.all.wireLength + kWireDiameter / 2.0);
+    EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
+    EXPECT_GT(c.coloured, 0);
+}
+
+TEST_F(FrameRenderTest, SeveralBatchesDrawTheImageOfOne) {
+    const Scene scene;
+    const Image whole = Render(scene);
+    const WireBatchPlan plan = PlanWireBatches(scene.all.wireLength, scene.all.wireSegmentLength,
+                                               scene.all.wire_wireSegments, scene.all.wiresCount,
+                                               GetWireBatchBudget(Device()));
+    ASSERT_EQ(plan.batchCount, 1);
+    // 43 wires a batch: seven batches reusing the same buffers, the last
+    // one shorter.
+    SetWireBatchBudgetOverride(plan.bytesPerWire * 43);
+    ASSERT_EQ(PlanWireBatches(scene.all.wireLength, scene.all.wireSegmentLength, scene.all.wire_wireSegments,
+                              scene.all.wiresCount, GetWireBatchBudget(Device()))
+                  .batchCount,
+              7);
+    const Image batched = Render(scene);
+    Save(batched, "sphere-seven-batches");
+    EXPECT_EQ(CountDifferences(whole, batched), 0);
+}
+
+TEST_F(FrameRenderTest, EightThreadsDrawIdenticalImages) {
+    const Scene scene;
+    std::vector<Image> images(8);
+    std::vector<std::string> failures(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                CurrentThreadContextGuard guard(Device());
+                images[i] = Render(scene);
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        ASSERT_TRUE(failures[i].empty()) << "thread " << i << ": " << failures[i];
+        EXPECT_EQ(CountDifferences(images[i], images[0]), 0) << "thread " << i;
+    }
+    EXPECT_GT(Measure(images[0], 1e9).coloured, 0);
+}
+
+TEST_F(FrameRenderTest, SourcesWithoutAMeshGiveAClearedFrame) {
+    for (int32_t type : {0, 1}) {
+        SCOPED_TRACE(type);
+        Scene scene;
+        scene.all.wiresSource_sourceType = type;
+        scene.cpp.wiresSource_sourceType = type;
+        const Image image = Render(scene);
+        const Coverage c = Measure(image, 1e9);
+        EXPECT_EQ(c.coloured, 0);
+        for (float value : image.texels) {
+            ASSERT_EQ(value, 0.0f);
+        }
+    }
+}
+
+TEST_F(FrameRenderTest, ZeroScalesDrawWhatIsLeftWithoutInfinities) {
+    // An align scale of 0 shrinks the sphere to a point: nothing to see.
+    {
+        Scene scene;
+        scene.cpp.modelAlign_alignScale = 0.0f;
+        const Image image = Render(scene);
+        EXPECT_EQ(Measure(image, 1e9).coloured, 0);
+    }
+    // A depth scale of 0 flattens the scene into the layer plane: the sphere
+    // becomes its disc, facing the camera, with finite colours.
+    {
+        Scene scene;
+        scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
+        const Image image = Render(scene);
+        Save(image, "sphere-flattened");
+        for (float value : image.texels) {
+            ASSERT_TRUE(std::isfinite(value));
+        }
+        const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0 + 1.0);
+        EXPECT_GT(c.coloured, 0);
+        EXPECT_EQ(c.outside, 0);
+    }
+}
+
+TEST_F(FrameRenderTest, TheSourceLayerIsDrawnAtItsPlaceWhenAskedFor) {
+    // No wires: the source layer alone, at (300, 200) of the layer. Without
+    // a composition camera a layer pixel lands on the same output pixel.
+    struct Case {
+        std::string what;
+        int32_t blendMode;
+        bool depthPass;
+    };
+    const Case cases[] = {
+        {"colours blended over the cleared frame", 0, false},
+        {"grey levels of its distance, blended by its alpha over black", 0, true},
+        {"not drawn with Add blending", 1, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.all.wiresCount = 0;
+        scene.all.drawSource = 1;
+        scene.all.blendMode = test.blendMode;
+        scene.all.renderSettings_drawDepth_enabled = test.depthPass ? 1 : 0;
+        scene.withSource = true;
+        scene.sourceOrigin = {300, 200};
+        const Image image = Render(scene);
+        int64_t wrong = 0;
+        for (int32_t y = 190; y < 215; ++y) {
+            for (int32_t x = 290; x < 318; ++x) {
+                const int32_t lx = x - 300;
+                const int32_t ly = y - 200;
+                const bool inside = lx >= 0 && lx < kSourceWidth && ly >= 0 && ly < kSourceHeight;
+                glm::vec4 expected = test.depthPass ? glm::vec4(0.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(0.0f);
+                if (inside && test.blendMode == 0) {
+                    const glm::vec4 c = SourceColor(lx, ly);
+                    if (test.depthPass) {
+                        const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
+                        const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
+                        const double d = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+                        const float v = 1.0f - static_cast<float>(std::clamp((d - 100.0) / 9900.0, 0.0, 1.0));
+                        expected = {v * c.a, v * c.a, v * c.a, 1.0f};
+                    } else {
+                        expected = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+                    }
+                }
+                const std::array<float, 4> actual = image.At(x, y);
+                for (int ch = 0; ch < 4; ++ch) {
+                    if (std::abs(actual[static_cast<size_t>(ch)] - expected[ch]) > 1e-4f && ++wrong <= 5) {
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << ch << ": "
+                                      << actual[static_cast<size_t>(ch)] << " instead of " << expected[ch];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(FrameRenderTest, DepthOfFieldIsRefusedByName) {
+    // Accumulating lens samples is not part of this build: a frame asking
+    // for it fails instead of quietly drawing without it.
+    Scene scene;
+    scene.all.renderSettings_dOFEnabled = 1;
+    try {
+        Render(scene);
+        ADD_FAILURE() << "no exception";
+    } catch (const nq::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Depth of field is not available in this build"), std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace frametest

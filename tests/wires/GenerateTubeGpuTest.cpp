@@ -1,0 +1,214 @@
+// The tube passes on the Vulkan device: vertex and index counts per wire for
+// several dot counts and radial segments, ring positions at the tube radius,
+// vertices and indices equal to the CPU sweep, writes that stay inside each
+// wire's reservation, and the dispatch and draw arguments the GPU derives.
+
+#include <cmath>
+#include <map>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <gtest/gtest.h>
+
+#include "WireGpuFixture.h"
+#include "WireTestSettings.h"
+
+namespace wiretest {
+namespace {
+
+constexpr uint32_t kSentinel = 0xDEADBEEFu;
+
+// Dots of wire `id` along a bent path; colour red carries id + 1 so the
+// tube's vertices can be told apart. One dot has radius 0.
+std::vector<WireDot> MakeDots(int id, int count) {
+    std::vector<WireDot> dots;
+    for (int k = 0; k < count; ++k) {
+        const float t = static_cast<float>(k);
+        WireDot dot;
+        dot.pos = glm::vec3(20.0f * id + 10.0f * t, 5.0f * std::sin(0.7f * t + id), 3.0f * std::cos(0.4f * t) * t);
+        dot.radius = k == count / 2 && count > 2 ? 0.0f : 1.0f + 0.25f * static_cast<float>(k % 3);
+        dot.color = glm::vec4(static_cast<float>(id + 1), 0.25f, 0.5f, 1.0f);
+        dots.push_back(dot);
+    }
+    return dots;
+}
+
+class GenerateTubeGpuTest : public WireGpuTest, public ::testing::WithParamInterface<int> {
+protected:
+    template <typename T>
+    void Fill(Buffer& buffer, const std::vector<T>& values) {
+        std::vector<uint8_t> bytes(buffer.GetSize(), 0);
+        std::memcpy(bytes.data(), values.data(), std::min(bytes.size(), values.size() * sizeof(T)));
+        auto upload = vktest::MakeUpload(Device(), bytes);
+        Record([&](nq::CommandListWrapper& list) { list.CopyBuffer(&buffer, upload.get()); });
+    }
+
+    // Loads the wires into the batch buffers as ComputeWire would leave them.
+    void LoadWires(const std::vector<std::vector<WireDot>>& wires, int radialSegments) {
+        int64_t maxDots = 2;
+        std::vector<Wire> records;
+        std::vector<WireDot> dots;
+        for (const auto& wire : wires) {
+            maxDots = std::max<int64_t>(maxDots, static_cast<int64_t>(wire.size()));
+            records.push_back({static_cast<uint32_t>(dots.size()), static_cast<uint32_t>(wire.size()), {}});
+            dots.insert(dots.end(), wire.begin(), wire.end());
+        }
+        SizeBuffers(std::max<int64_t>(static_cast<int64_t>(wires.size()), 1), maxDots, radialSegments);
+        Fill(*mWires, records);
+        Fill(*mDots, dots);
+        Fill(*mWireCounters, std::vector<uint32_t>{static_cast<uint32_t>(wires.size()),
+                                                   static_cast<uint32_t>(dots.size()), 0u, 0u});
+        Fill(*mIndices, std::vector<uint32_t>(mIndices->GetSize() / 4, kSentinel));
+    }
+
+    static GeometryConstants Geometry() {
+        GeometryConstants geometry;
+        geometry.mWorld = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(-50.0f, 30.0f, 200.0f)), 0.9f,
+                                      glm::normalize(glm::vec3(0.2f, 1.0f, 0.4f)));
+        geometry.mWorld = glm::scale(geometry.mWorld, glm::vec3(2.0f));
+        geometry.mNormalWorld = glm::transpose(glm::inverse(geometry.mWorld));
+        return geometry;
+    }
+};
+
+TEST_P(GenerateTubeGpuTest, TubesOfEachWireAsTheSweepGivesThem) {
+    const int R = GetParam();
+    const std::vector<int> dotCounts = {2, 3, 5, 17, 2, 9};
+    std::vector<std::vector<WireDot>> wires;
+    for (size_t id = 0; id < dotCounts.size(); ++id) {
+        wires.push_back(MakeDots(static_cast<int>(id), dotCounts[id]));
+    }
+    LoadWires(wires, R);
+    AllParameters parameters{};
+    parameters.wire_wireSegments = R;
+    const GeometryConstants geometry = Geometry();
+
+    Record([&](nq::CommandListWrapper& list) { RecordTubes(list, parameters, geometry); });
+
+    const auto counters = Read<VertIndCounters>(*mVertIndCounters, 1).at(0);
+    const auto dispatch = Read<DispatchIndirectArguments>(*mGeometryArgs, 1).at(0);
+    const auto draw = Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0);
+    const auto vertices = Read<Vertex>(*mVertices, counters.vertsCount);
+    const auto allIndices = Read<uint32_t>(*mIndices, mIndices->GetSize() / 4);
+
+    uint32_t expectedVertices = 0;
+    uint32_t expectedIndices = 0;
+    for (int n : dotCounts) {
+        expectedVertices += static_cast<uint32_t>((n + 2) * R);
+        expectedIndices += static_cast<uint32_t>(GetTubeIndexCount(n, R));
+        if (R >= 2) {
+            EXPECT_EQ(GetTubeIndexCount(n, R), 6 * n * R - 12) << n << " dots";
+        }
+    }
+    EXPECT_EQ(counters.vertsCount, expectedVertices);
+    EXPECT_EQ(counters.indsCount, expectedIndices);
+    EXPECT_EQ(dispatch.mThreadGroupCountX, 1u);
+    EXPECT_EQ(dispatch.mThreadGroupCountY, 1u);
+    EXPECT_EQ(dispatch.mThreadGroupCountZ, 1u);
+    EXPECT_EQ(draw.mIndexCountPerInstance, expectedIndices);
+    EXPECT_EQ(draw.mInstanceCount, 1u);
+    EXPECT_EQ(draw.mStartIndexLocation, 0u);
+    EXPECT_EQ(draw.mBaseVertexLocation, 0);
+    EXPECT_EQ(draw.mStartInstanceLocation, 0u);
+    // Nothing is written past the indices reserved.
+    for (size_t i = counters.indsCount; i < allIndices.size(); ++i) {
+        ASSERT_EQ(allIndices[i], kSentinel) << "index " << i << " written outside every reservation";
+    }
+    ASSERT_EQ(vertices.size(), expectedVertices);
+
+    // Vertex blocks by the wire id in their colour.
+    std::map<int, uint32_t> firstVertex;
+    for (uint32_t v = 0; v < vertices.size(); ++v) {
+        const int id = static_cast<int>(std::lround(vertices[v].color.r)) - 1;
+        ASSERT_GE(id, 0) << "vertex " << v << " was not written";
+        firstVertex.try_emplace(id, v);
+    }
+    ASSERT_EQ(firstVertex.size(), wires.size());
+    for (size_t id = 0; id < wires.size(); ++id) {
+        SCOPED_TRACE("wire " + std::to_string(id) + " with " + std::to_string(wires[id].size()) + " dots");
+        const uint32_t base = firstVertex.at(static_cast<int>(id));
+        const wireref::Tube tube = wireref::SweepTube(wires[id], R, geometry.mWorld, geometry.mNormalWorld);
+        ASSERT_LE(base + tube.vertices.size(), vertices.size());
+        const size_t n = wires[id].size();
+        for (size_t v = 0; v < tube.vertices.size(); ++v) {
+            const Vertex& got = vertices[base + v];
+            EXPECT_LT(glm::length(got.pos - tube.vertices[v].pos), 0.001f) << "vertex " << v;
+            EXPECT_LT(glm::length(got.normal - tube.vertices[v].normal), 0.0001f) << "vertex " << v;
+            EXPECT_EQ(got.color, tube.vertices[v].color) << "vertex " << v;
+            // Every ring lies at the tube radius (scaled by the world's 2)
+            // around its dot: rings 0 .. n - 1, then the two caps.
+            const size_t ringIndex = v / static_cast<size_t>(R);
+            const WireDot& dot = ringIndex < n ? wires[id][ringIndex] : wires[id][ringIndex == n ? 0 : n - 1];
+            const glm::vec3 centre(geometry.mWorld * glm::vec4(dot.pos, 1.0f));
+            EXPECT_NEAR(glm::length(glm::vec3(got.pos) - centre), 2.0f * dot.radius, 0.0005f) << "vertex " << v;
+            EXPECT_NEAR(glm::length(glm::vec3(got.normal)), 1.0f, 0.0001f) << "vertex " << v;
+            EXPECT_EQ(got.normal.w, 0.0f);
+            EXPECT_EQ(got.pos.w, 1.0f);
+        }
+        // The wire's indices: the run of indices into its vertex block.
+        std::vector<uint32_t> run;
+        for (uint32_t i = 0; i < counters.indsCount; ++i) {
+            const uint32_t index = allIndices[i];
+            if (index >= base && index < base + tube.vertices.size()) {
+                run.push_back(index - base);
+            }
+        }
+        EXPECT_EQ(run, tube.indices);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RadialSegments, GenerateTubeGpuTest, ::testing::Values(1, 2, 3, 7),
+                         [](const auto& info) { return "R" + std::to_string(info.param); });
+
+TEST_F(GenerateTubeGpuTest, NoWireWrittenGivesNoGroupsAndNoIndices) {
+    LoadWires({}, 7);
+    AllParameters parameters{};
+    parameters.wire_wireSegments = 7;
+
+    Record([&](nq::CommandListWrapper& list) { RecordTubes(list, parameters, Geometry()); });
+
+    const auto dispatch = Read<DispatchIndirectArguments>(*mGeometryArgs, 1).at(0);
+    const auto draw = Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0);
+    EXPECT_EQ(dispatch.mThreadGroupCountX, 0u);
+    EXPECT_EQ(dispatch.mThreadGroupCountY, 1u);
+    EXPECT_EQ(draw.mIndexCountPerInstance, 0u);
+    EXPECT_EQ(draw.mInstanceCount, 1u);
+}
+
+// Wire generation and the tube passes in one recording: the counts the
+// tube pass reserves follow the wires the GPU wrote, and the dispatch
+// covers every one of them (300 wires: two groups).
+TEST_F(GenerateTubeGpuTest, TubesFollowTheGeneratedWires) {
+    wireref::Inputs inputs = DefaultInputs(1);
+    inputs.parameters.wireLengthRandomize = 0.8f;
+    inputs.parameters.wire_wireSegments = 5;
+    UploadTextures(inputs);
+    const int32_t count = 300;
+    const WireBatchLayout layout = ComputeWireBatchLayout(inputs.parameters.wireLength,
+                                                          inputs.parameters.wireSegmentLength, 5, count);
+    SizeBuffers(count, layout.dotsPerWire, 5);
+
+    Record([&](nq::CommandListWrapper& list) {
+        RecordWires(list, inputs, 0, count);
+        RecordTubes(list, inputs.parameters, Geometry());
+    });
+
+    const auto wires = ReadWires();
+    ASSERT_EQ(wires.size(), static_cast<size_t>(count));
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    for (const GpuWire& wire : wires) {
+        vertices += static_cast<uint32_t>(GetTubeVertexCount(wire.record.dotsCount, 5));
+        indices += static_cast<uint32_t>(GetTubeIndexCount(wire.record.dotsCount, 5));
+    }
+    const auto counters = Read<VertIndCounters>(*mVertIndCounters, 1).at(0);
+    EXPECT_EQ(counters.vertsCount, vertices);
+    EXPECT_EQ(counters.indsCount, indices);
+    EXPECT_EQ(Read<DispatchIndirectArguments>(*mGeometryArgs, 1).at(0).mThreadGroupCountX, 2u);
+    EXPECT_EQ(Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0).mIndexCountPerInstance, indices);
+}
+
+}  // namespace
+}  // namespace wiretest

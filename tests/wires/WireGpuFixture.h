@@ -1,0 +1,253 @@
+#pragma once
+
+// The fixture of the wire tests on the Vulkan device: a bound render context,
+// the ramps and gradients textures filled from a CPU reference's inputs, an
+// empty clip texture, the batch buffers, one batch recorded through the
+// wrappers, and read-back.
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/RenderUtils/CommandListWrapper.h>
+
+#include "PipelineTestHelpers.h"
+#include "WireBatch.h"
+#include "WireReference.h"
+#include "WireWrappers.h"
+
+namespace wiretest {
+
+using namespace nq::render;
+
+// One wire as the GPU wrote it: its record and its dots.
+struct GpuWire {
+    Wire record;
+    std::vector<WireDot> dots;
+};
+
+class WireGpuTest : public VulkanTest {
+protected:
+    void SetUp() override {
+        VulkanTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
+        mRamps = MakeTexture("RampsTexture", Format::R32Float, wireref::kRampWidth, wireref::kRampRows, false);
+        mGradients = MakeTexture("GradientsTexture", Format::R32G32B32A32Float, wireref::kRampWidth,
+                                 wireref::kGradientRows, false);
+        mEmptyClip = MakeTexture("EmptyClip", Format::R32G32B32A32Float, 1, 1, true);
+        mZero = vktest::MakeUploadOf(Device(), std::vector<uint32_t>(4, 0u), {}, "UploadZeroCounters");
+        mWireCounters = MakeStorage("WireCounters", 16, false);
+        mGeometryArgs = MakeStorage("GeometryIndirectArgs", 16, true);
+        mVertIndCounters = MakeStorage("VertIndCounters", 16, false);
+        mDrawArgs = MakeStorage("DrawIndirectArgs", 32, true);
+        mComputeWire = std::make_unique<ComputeWire>(Device());
+        mGeometryArgsPass = std::make_unique<CalcGeometryArgs>(Device());
+        mTube = std::make_unique<GenerateTube>(Device());
+        mDrawArgsPass = std::make_unique<CalcDrawArgs>(Device());
+    }
+
+    void TearDown() override {
+        mDrawArgsPass.reset();
+        mTube.reset();
+        mGeometryArgsPass.reset();
+        mComputeWire.reset();
+        mWires.reset();
+        mDots.reset();
+        mVertices.reset();
+        mIndices.reset();
+        mDrawArgs.reset();
+        mVertIndCounters.reset();
+        mGeometryArgs.reset();
+        mWireCounters.reset();
+        mZero.reset();
+        mEmptyClip.reset();
+        mGradients.reset();
+        mRamps.reset();
+        mGuard.reset();
+        VulkanTest::TearDown();
+        // Not only no errors: no validation message of any kind.
+        if (mLog) {
+            const auto messages = mLog->GetMessages();
+            EXPECT_TRUE(messages.empty()) << messages.size() << " validation messages, the first: "
+                                          << messages.front().id << ": " << messages.front().text;
+        }
+    }
+
+    ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
+
+    UniquePtr<Texture> MakeTexture(const char* name, Format format, int32_t width, int32_t height, bool array) {
+        TextureDescription description;
+        description.format = format;
+        description.width = width;
+        description.height = height;
+        description.isArray = array;
+        return Device().CreateTexture(name, description, HeapType::Default, TextureState::Common);
+    }
+
+    UniquePtr<Buffer> MakeStorage(const char* name, uint64_t bytes, bool indirect) {
+        BufferUsages usages = {BufferUsage::Storage};
+        if (indirect) {
+            usages.insert(BufferUsage::Indirect);
+        }
+        return Device().CreateBuffer(name, std::max<uint64_t>(bytes, 4), HeapType::Default, usages,
+                                     BufferState::Common, BufferFlags::AllowUnorderedAccess);
+    }
+
+    // A list with the context's heaps, recorded through a wrapper, executed
+    // on the context's queue and waited for.
+    void Record(const std::function<void(nq::CommandListWrapper&)>& record) {
+        auto list = Context().mCommandQueue->CreateCommandList("wires");
+        list->SetDescriptorHeaps(
+            Context().GetDescriptorHeap(DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
+            &Context().GetDescriptorHeap(DescriptorHeapType::Sampler));
+        {
+            nq::CommandListWrapper wrapper(*list);
+            record(wrapper);
+            wrapper.EndCopyEncoding();
+        }
+        Context().mCommandQueue->Execute(*list)->Wait();
+    }
+
+    void UploadRows(Texture& texture, const void* rows, size_t rowBytes, int32_t rowCount) {
+        const SubresourceFootprint footprint = texture.GetSubresourceFootprint({0, 0});
+        std::vector<uint8_t> bytes(static_cast<size_t>(footprint.totalBytes), 0);
+        for (int32_t y = 0; y < rowCount; ++y) {
+            std::memcpy(bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(footprint.rowPitch),
+                        static_cast<const uint8_t*>(rows) + static_cast<size_t>(y) * rowBytes, rowBytes);
+        }
+        auto upload = vktest::MakeUpload(Device(), bytes);
+        Record([&](nq::CommandListWrapper& list) { list.CopyToTextureFromBuffer(&texture, {0, 0}, upload.get(), 0); });
+    }
+
+    void UploadTextures(const wireref::Inputs& inputs) {
+        UploadRows(*mRamps, inputs.ramps.data(), wireref::kRampWidth * sizeof(float), wireref::kRampRows);
+        UploadRows(*mGradients, inputs.gradients.data(), wireref::kRampWidth * sizeof(glm::vec4),
+                   wireref::kGradientRows);
+        const glm::vec4 white(1.0f);
+        UploadRows(*mEmptyClip, &white, sizeof(white), 1);
+    }
+
+    // Output buffers for `wires` wires of at most `dotsPerWire` dots with R
+    // radial segments.
+    void SizeBuffers(int64_t wires, int64_t dotsPerWire, int64_t radialSegments) {
+        mWires = MakeStorage("WireBuffer", static_cast<uint64_t>(16 * wires), false);
+        mDots = MakeStorage("WireDotsBuffer", static_cast<uint64_t>(32 * wires * dotsPerWire), false);
+        mVertices = MakeStorage(
+            "Vertexes", static_cast<uint64_t>(48 * wires * GetTubeVertexCount(dotsPerWire, radialSegments)), false);
+        mIndices = MakeStorage(
+            "Indexes", static_cast<uint64_t>(4 * wires * GetTubeIndexCount(dotsPerWire, radialSegments)), false);
+    }
+
+    // Records ComputeWire for wires first .. first + count - 1 of the
+    // inputs (sphere or box, texture-coordinate variant, empty layers).
+    void RecordWires(nq::CommandListWrapper& list, const wireref::Inputs& inputs, int32_t first, int32_t count) {
+        list.CopyBuffer(mWireCounters.get(), mZero.get());
+        ComputeWire& pass = *mComputeWire;
+        pass.SetModelType(inputs.modelType);
+        pass.SetUseTexCoords(true);
+        pass.SetAllParameters(inputs.parameters);
+        pass.SetBatchConstants({first, count});
+        pass.SetWireConstants(inputs.constants);
+        SamplerDescription sampler;
+        sampler.minFilter = FilterType::Linear;
+        sampler.magFilter = FilterType::Linear;
+        sampler.mipFilter = FilterType::Linear;
+        pass.SetSampler(sampler);
+        pass.SetRamps(mRamps.get());
+        pass.SetGradients(mGradients.get());
+        pass.SetGradientTexture(mGradientImage ? mGradientImage : mEmptyClip.get());
+        pass.SetSource(mSourceImage ? mSourceImage : mEmptyClip.get());
+        pass.SetModelTexture(mEmptyClip.get());
+        pass.SetWireCounters(mWireCounters.get());
+        pass.SetOutputWires(mWires.get());
+        pass.SetOutputWireDots(mDots.get());
+        pass.Dispatch(list, count, 1, 1);
+    }
+
+    // Records the three tube passes over the batch in the buffers.
+    void RecordTubes(nq::CommandListWrapper& list, const AllParameters& parameters,
+                     const GeometryConstants& geometry) {
+        mGeometryArgsPass->SetInput(mWireCounters.get());
+        mGeometryArgsPass->SetOutput(mGeometryArgs.get());
+        mGeometryArgsPass->Dispatch(list, 1, 1, 1);
+        list.CopyBuffer(mVertIndCounters.get(), mZero.get());
+        mTube->SetAllParameters(parameters);
+        mTube->SetGeometryConstants(geometry);
+        mTube->SetWireCounters(mWireCounters.get());
+        mTube->SetWires(mWires.get());
+        mTube->SetWireDots(mDots.get());
+        mTube->SetVertIndCounters(mVertIndCounters.get());
+        mTube->SetOutputVertexes(mVertices.get());
+        mTube->SetOutputIndexes(mIndices.get());
+        mTube->DispatchIndirect(list, *mGeometryArgs, 0);
+        mDrawArgsPass->SetInput(mVertIndCounters.get());
+        mDrawArgsPass->SetOutput(mDrawArgs.get());
+        mDrawArgsPass->Dispatch(list, 1, 1, 1);
+    }
+
+    template <typename T>
+    std::vector<T> Read(Buffer& buffer, size_t count) {
+        auto readback = vktest::MakeReadback(Device(), buffer.GetSize());
+        auto list = Context().mCommandQueue->CreateCommandList("read-back");
+        {
+            auto copy = list->CreateCopyCommandEncoder();
+            copy->BufferTransitionBarrier(buffer, BufferState::CopySource, PipelineStage::AllCommands,
+                                          PipelineStage::Transfer);
+            vktest::BeginReadback(*copy, *readback);
+            copy->CopyBuffer(*readback, buffer);
+            vktest::EndReadback(*copy, *readback);
+            copy->EndEncoding();
+        }
+        Context().mCommandQueue->Execute(*list)->Wait();
+        auto values = vktest::ReadAs<T>(*readback);
+        values.resize(std::min(values.size(), count));
+        return values;
+    }
+
+    // The wires of the last batch with their dots, in slot order.
+    std::vector<GpuWire> ReadWires() {
+        const WireCounters counters = Read<WireCounters>(*mWireCounters, 1).at(0);
+        const auto records = Read<Wire>(*mWires, counters.wiresCount);
+        const auto dots = Read<WireDot>(*mDots, counters.wireDotsCount);
+        std::vector<GpuWire> wires;
+        for (const Wire& record : records) {
+            GpuWire wire{record, {}};
+            if (static_cast<uint64_t>(record.dotsOffset) + record.dotsCount <= dots.size()) {
+                wire.dots.assign(dots.begin() + record.dotsOffset, dots.begin() + record.dotsOffset + record.dotsCount);
+            }
+            wires.push_back(std::move(wire));
+        }
+        return wires;
+    }
+
+    std::unique_ptr<CurrentThreadContextGuard> mGuard;
+    // The source layer's texture when a test gives one; else the empty clip.
+    Texture* mSourceImage = nullptr;
+    // The gradient image's texture when a test gives one; else the empty clip.
+    Texture* mGradientImage = nullptr;
+    UniquePtr<Texture> mRamps;
+    UniquePtr<Texture> mGradients;
+    UniquePtr<Texture> mEmptyClip;
+    UniquePtr<Buffer> mZero;
+    UniquePtr<Buffer> mWireCounters;
+    UniquePtr<Buffer> mGeometryArgs;
+    UniquePtr<Buffer> mVertIndCounters;
+    UniquePtr<Buffer> mDrawArgs;
+    UniquePtr<Buffer> mWires;
+    UniquePtr<Buffer> mDots;
+    UniquePtr<Buffer> mVertices;
+    UniquePtr<Buffer> mIndices;
+    std::unique_ptr<ComputeWire> mComputeWire;
+    std::unique_ptr<CalcGeometryArgs> mGeometryArgsPass;
+    std::unique_ptr<GenerateTube> mTube;
+    std::unique_ptr<CalcDrawArgs> mDrawArgsPass;
+};
+
+}  // namespace wiretest
