@@ -1,5 +1,7 @@
 #include <NqHost/ParamStore.h>
 
+#include <AE_EffectUI.h>
+
 #include "ParamInterpolation.h"
 
 #include <AE_EffectCBSuites.h>
@@ -42,6 +44,10 @@ PF_Err WithStore(PF_ProgPtr effectRef, F&& f) {
 
 PF_Err AddParamCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
     return WithStore(effectRef, [&](ParamStore& store) { return store.AddParam(index, def); });
+}
+
+PF_Err RegisterUICallback(PF_ProgPtr effectRef, PF_CustomUIInfo* info) {
+    return WithStore(effectRef, [&](ParamStore& store) { return store.RegisterUI(info); });
 }
 
 PF_Err CheckoutCallback(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
@@ -145,6 +151,7 @@ ParamStore::ParamStore(EffectInstance& instance) : mInstance(instance) {
     }
     PF_InteractCallbacks& inter = instance.InDataSettings().inter;
     inter.add_param = &AddParamCallback;
+    inter.register_ui = &RegisterUICallback;
     inter.checkout_param = &CheckoutCallback;
     inter.checkin_param = &CheckinCallback;
     SuiteRegistry& suites = instance.GetHost().Suites();
@@ -156,6 +163,7 @@ ParamStore::ParamStore(EffectInstance& instance) : mInstance(instance) {
 ParamStore::~ParamStore() {
     PF_InteractCallbacks& inter = mInstance.InDataSettings().inter;
     inter.add_param = nullptr;
+    inter.register_ui = nullptr;
     inter.checkout_param = nullptr;
     inter.checkin_param = nullptr;
     std::lock_guard lock(StoresMutex());
@@ -421,6 +429,23 @@ std::vector<std::string> ParamStore::Problems() const {
     return problems;
 }
 
+PF_Err ParamStore::RegisterUI(const PF_CustomUIInfo* info) {
+    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_REGISTER_UI")) {
+        return *fault;
+    }
+    if (info == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    std::lock_guard lock(mMutex);
+    mCustomUIEvents = info->events;
+    return PF_Err_NONE;
+}
+
+A_long ParamStore::CustomUIEvents() const {
+    std::lock_guard lock(mMutex);
+    return mCustomUIEvents;
+}
+
 PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
     if (const auto fault = mInstance.GetHost().Calls().Enter("PF_ADD_PARAM")) {
         return *fault;
@@ -433,6 +458,19 @@ PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
         return PF_Err_INVALID_INDEX;
     }
     Param param{*def, {}, nullptr, nullptr};
+    // Point defaults are percentages of the layer; the host places them on
+    // the layer the effect is applied to, so the value starts in pixels.
+    // Depth is scaled by the layer's height, as the plug-in's own relative
+    // coordinates are.
+    const PF_InData& settings = mInstance.InDataSettings();  // changed only between calls
+    if (def->param_type == PF_Param_POINT) {
+        param.def.u.td.x_value = static_cast<PF_Fixed>(std::lround(def->u.td.x_dephault * (settings.width / 100.0)));
+        param.def.u.td.y_value = static_cast<PF_Fixed>(std::lround(def->u.td.y_dephault * (settings.height / 100.0)));
+    } else if (def->param_type == PF_Param_POINT_3D) {
+        param.def.u.point3d_d.x_value = def->u.point3d_d.x_dephault * (settings.width / 100.0);
+        param.def.u.point3d_d.y_value = def->u.point3d_d.y_dephault * (settings.height / 100.0);
+        param.def.u.point3d_d.z_value = def->u.point3d_d.z_dephault * (settings.height / 100.0);
+    }
     if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr != nullptr) {
         param.popupNames = std::make_unique<std::string>(def->u.pd.u.namesptr);
         param.def.u.pd.u.namesptr = param.popupNames->c_str();

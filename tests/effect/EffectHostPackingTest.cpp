@@ -343,15 +343,16 @@ TEST_F(EffectInHost, ValuesJsonExportedResetAndImportedGiveBackTheBlocks) {
     for (const auto& [name, bytes] : defaults) {
         auto diff = Differences(bytes, reset.at(name));
         if (name == "CppParameters") {
-            // Translation's default is the layer's centre. After parameter
-            // setup the in-process host keeps the value as the definition
-            // gave it (0.5, 0.5) instead of placing the percent default on
-            // the layer as the host application does; the reset writes the
-            // centre in pixels. Left out here.
+            // Translation's default is the layer's centre, in pixels; the
+            // reset writes it as a fraction of the composition, which comes
+            // back through the float reciprocal of its size (960 as
+            // 959.99994). Compared within a thousandth of a pixel.
             const size_t translation = offsetof(CppParameters, transform_translation);
             std::erase_if(diff, [&](size_t i) { return i >= translation && i < translation + 12; });
-            EXPECT_FLOAT_EQ(At<float>(reset.at(name), translation), 960.0f);
-            EXPECT_FLOAT_EQ(At<float>(reset.at(name), translation + 4), 540.0f);
+            EXPECT_NEAR(At<float>(bytes, translation), 960.0f, 1e-3);
+            EXPECT_NEAR(At<float>(bytes, translation + 4), 540.0f, 1e-3);
+            EXPECT_NEAR(At<float>(reset.at(name), translation), 960.0f, 1e-3);
+            EXPECT_NEAR(At<float>(reset.at(name), translation + 4), 540.0f, 1e-3);
         }
         EXPECT_TRUE(diff.empty()) << name << " differs from the defaults at " << (diff.empty() ? 0 : diff.front())
                                   << " (" << diff.size() << " bytes)";
@@ -360,7 +361,19 @@ TEST_F(EffectInHost, ValuesJsonExportedResetAndImportedGiveBackTheBlocks) {
     Run([&](ProbePlugin& plugin) { plugin.SetParameterValuesFromJSON(values); });
     const Blocks imported = Pack();
     for (const auto& [name, bytes] : changed) {
-        const auto diff = Differences(bytes, imported.at(name));
+        auto diff = Differences(bytes, imported.at(name));
+        if (name == "CppParameters") {
+            // Translation travels as a fraction of the composition and comes
+            // back through the float reciprocal of its size: 960 returns as
+            // 959.99994. Compared within a thousandth of a pixel.
+            const size_t translation = offsetof(CppParameters, transform_translation);
+            std::erase_if(diff, [&](size_t i) { return i >= translation && i < translation + 12; });
+            for (size_t axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(At<float>(imported.at(name), translation + 4 * axis),
+                            At<float>(bytes, translation + 4 * axis), 1e-3)
+                    << "translation axis " << axis;
+            }
+        }
         EXPECT_TRUE(diff.empty()) << name << " differs at " << (diff.empty() ? 0 : diff.front());
     }
 }

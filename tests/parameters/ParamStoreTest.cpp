@@ -2,6 +2,7 @@
 // through the plug-in's own PF_ADD_PARAM calls, read at any time through the
 // framework's getters, written back, and UI updates recorded.
 
+#include <AE_EffectUI.h>
 #include "ParamsTestUtil.h"
 
 #include <NqHost/EffectInstance.h>
@@ -129,6 +130,49 @@ TEST_F(ParamStoreTest, DefinitionsComeFromThePluginsOwnCalls) {
     EXPECT_STREQ(store.Definition(6).name, "Tint");
     EXPECT_EQ(store.Definition(1).u.fs_d.value, 10.0);
     EXPECT_THROW(store.Definition(7), std::out_of_range);
+}
+
+// Point defaults arrive as percentages of the layer; the host places them on
+// the layer, so the stored values are pixels. Custom-UI registration is kept.
+TEST(ParamStoreDefaults, PointDefaultsArePlacedOnTheLayerAndCustomUIIsRegistered) {
+    nq::host::Host host;
+    nq::host::EffectInstance instance{host, &TestEffectMain};
+    ParamStore store{instance};
+    instance.InDataSettings().width = 1920;
+    instance.InDataSettings().height = 1080;
+    gBody = [](PF_Cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**) {
+        PF_ParamDef point = Def(PF_Param_POINT, "Center");
+        point.u.td.x_dephault = 25 << 16;  // 25 % in 16.16
+        point.u.td.y_dephault = 50 << 16;
+        point.u.td.x_value = point.u.td.x_dephault;
+        point.u.td.y_value = point.u.td.y_dephault;
+        PF_ParamDef point3 = Def(PF_Param_POINT_3D, "Position");
+        point3.u.point3d_d.x_dephault = 50.0;
+        point3.u.point3d_d.y_dephault = 10.0;
+        point3.u.point3d_d.z_dephault = -20.0;
+        point3.u.point3d_d.x_value = 0.5;
+        for (PF_ParamDef* def : {&point, &point3}) {
+            if (PF_ADD_PARAM(in, -1, def) != PF_Err_NONE) {
+                NQ_THROW("Failed to add {}", def->name);
+            }
+        }
+        PF_CustomUIInfo info{};
+        info.events = PF_CustomEFlag_EFFECT;
+        if (PF_REGISTER_UI(in, &info) != PF_Err_NONE) {
+            NQ_THROW("Failed to register the custom UI");
+        }
+        out->num_params = 3;
+    };
+    const auto result = store.Setup();
+    gBody = nullptr;
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_EQ(store.Definition(1).u.td.x_value, 480 << 16);
+    EXPECT_EQ(store.Definition(1).u.td.y_value, 540 << 16);
+    EXPECT_EQ(store.Definition(1).u.td.x_dephault, 25 << 16) << "the default stays a percentage";
+    EXPECT_DOUBLE_EQ(store.Definition(2).u.point3d_d.x_value, 960.0);
+    EXPECT_DOUBLE_EQ(store.Definition(2).u.point3d_d.y_value, 108.0);
+    EXPECT_DOUBLE_EQ(store.Definition(2).u.point3d_d.z_value, -216.0);
+    EXPECT_EQ(store.CustomUIEvents(), PF_CustomEFlag_EFFECT);
 }
 
 TEST_F(ParamStoreTest, KeyframedValuesBetweenKeys) {

@@ -105,9 +105,12 @@ public:
     std::vector<UIUpdate> UIUpdates() const;
     // Unbalanced checkouts and checkins of records never checked out.
     std::vector<std::string> Problems() const;
+    // The custom-UI events the effect registered at parameter setup (0: none).
+    A_long CustomUIEvents() const;
 
     // Entry points of the host callbacks and the suite.
     PF_Err AddParam(PF_ParamIndex index, const PF_ParamDef* def);
+    PF_Err RegisterUI(const PF_CustomUIInfo* info);
     PF_Err Checkout(PF_ParamIndex index, A_long time, A_long step, A_u_long scale, PF_ParamDef* param);
     PF_Err Checkin(PF_ParamDef* param);
     PF_Err UpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def);
@@ -136,6 +139,7 @@ private:
     std::multimap<const PF_ParamDef*, PF_ParamIndex> mCheckedOut;
     std::vector<UIUpdate> mUIUpdates;
     std::vector<std::string> mProblems;
+    A_long mCustomUIEvents = 0;
 };
 
 }  // namespace nq::host
