@@ -21,6 +21,22 @@ T ReadPack(const nq::PackedParametersView& packs, std::string_view name) {
     return value;
 }
 
+void RefuseSeedSurfacesNotBuilt(int32_t sourceType, const nq::DrawContext& context) {
+    if (sourceType == static_cast<int32_t>(SourceType::_3DModel) && context.mDrawData != nullptr &&
+        context.mDrawData->is_object() && context.mDrawData->contains("ObjModel")) {
+        const std::string path = context.mDrawData->at("ObjModel").get<std::string>();
+        if (!path.empty()) {
+            NQ_THROW("OBJ models are not available in this build: the model \"{}\" cannot be drawn", path);
+        }
+    }
+    if (sourceType == static_cast<int32_t>(SourceType::ExtrudeSourceContours) && context.mInputContents != nullptr) {
+        const auto source = context.mInputContents->find(0);
+        if (source != context.mInputContents->end() && !source->second.empty() && source->second.front()) {
+            NQ_THROW("Source contours are not available in this build: the source layer cannot be traced");
+        }
+    }
+}
+
 }  // namespace
 
 void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Device& device,
@@ -32,9 +48,11 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     frame.mAllParameters = ReadPack<AllParameters>(*context.mPackedParameters, kAllParametersName);
     frame.mCppParameters = ReadPack<CppParameters>(*context.mPackedParameters, kCppParametersName);
 
-    // OBJ models and traced source contours are the seed surfaces of their
-    // own parts; until a frame has one of them, those source types have no
-    // mesh and their frames are cleared.
+    // OBJ models and traced source contours are not built yet. A frame that
+    // has neither (no model file, an empty source layer) draws no wires, as
+    // it will once they are; a frame that asks for one fails by name rather
+    // than quietly drawing nothing.
+    RefuseSeedSurfacesNotBuilt(frame.mCppParameters.wiresSource_sourceType, context);
     const Mesh mesh;
 
     frame.mPlugin = this;

@@ -6,6 +6,7 @@
 // centre at the layer's centre) and the wire parameters; nothing is read
 // from the image to set the bounds. Any validation message fails the test.
 
+#include <PluginBase/Render/NoDeviceException.h>
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
@@ -25,6 +26,7 @@
 
 #include "WireBatchPlan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "FrameDeviceFixture.h"
@@ -62,14 +64,8 @@ protected:
     void SetUp() override {
         try {
             nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
-        } catch (const nq::Exception& e) {
-            const std::string text = e.what();
-            if (text.find("volkInitialize()") != std::string::npos ||
-                text.find("No suitable render device was found.") != std::string::npos ||
-                text.find("VK_ERROR_INCOMPATIBLE_DRIVER") != std::string::npos) {
-                GTEST_SKIP() << "No Vulkan device: " << text;
-            }
-            throw;
+        } catch (const nq::render::NoDeviceException& e) {
+            GTEST_SKIP() << "No Vulkan device: " << e.what();
         }
         const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
         ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
@@ -335,6 +331,21 @@ TEST_F(FirstFrameTest, TheDefaultSourceWithoutASourceLayerGivesAClearedFrame) {
         }
     }
     EXPECT_EQ(nonZero, 0);
+}
+
+// Traced contours and OBJ models are not built yet: a frame that asks for
+// one fails by name instead of quietly drawing nothing.
+TEST_F(FirstFrameTest, ASourceLayerToTraceFailsByNameUntilContoursAreBuilt) {
+    nq::host::LayerPixels layer;
+    layer.width = kWidth;
+    layer.height = kHeight;
+    layer.pixels.assign(size_t(kWidth) * size_t(kHeight), PF_PixelFloat{1.0f, 1.0f, 1.0f, 1.0f});
+    mRender.SetLayer(0, std::move(layer));
+    nq::host::SmartRenderRequest request;
+    request.rect = {0, 0, kWidth, kHeight};
+    const auto result = mRender.Render(request);
+    EXPECT_NE(result.render.err, PF_Err_NONE);
+    EXPECT_THAT(result.render.message, ::testing::HasSubstr("Source contours are not available in this build"));
 }
 
 }  // namespace

@@ -225,21 +225,21 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--set", "Colour=1"},
                          "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
                          "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Offset\", \"Scale\", "
-                         "\"Depth\", \"Model File\")"},
+                         "\"Depth\", \"Obj Model\")"},
         BadParameterCase{"OutOfRange", {"--set", "Count=11"},
                          "--set \"Count=11\": parameter \"Count\": 11.0 is out of range: 0 to 10"},
         BadParameterCase{"WrongType", {"--set", "Level=bright"},
                          "--set \"Level=bright\": parameter \"Level\": \"bright\" is not a number"},
         BadParameterCase{"UnknownPopupItem", {"--set", "Source Type=Torus"},
                          "--set \"Source Type=Torus\": parameter \"Source Type\": \"Torus\" is not an item "
-                         "(\"ExtrudeSourceContours\", \"3D Model\", \"Sphere\", \"Rounded Box\")"},
+                         "(\"Extrude Source Contours\", \"3D Model\", \"Sphere\", \"Rounded Box\")"},
         BadParameterCase{"UnknownId", {"--values", "unknown-id.json"},
                          "--values \"unknown-id.json\" entry 1: the effect has no parameter with id 4242"},
         BadParameterCase{"WrongTypeInFile", {"--values", "wrong-type.json"},
                          "--values \"wrong-type.json\" entry 0: parameter \"Report Camera\": \"yes\" is not true or "
                          "false"},
-        BadParameterCase{"MissingLayerFile", {"--set", "Model File=gone.obj"},
-                         "parameter \"Model File\": \"gone.obj\" is not a file"},
+        BadParameterCase{"MissingLayerFile", {"--set", "Obj Model=gone.obj"},
+                         "parameter \"Obj Model\": \"gone.obj\" is not a file"},
         BadParameterCase{"CameraOnItsTarget", {"--camera-position", "8,8,0"},
                          "--camera-position: \"8,8,0\" is the camera's point of interest: the camera would look "
                          "nowhere"}),

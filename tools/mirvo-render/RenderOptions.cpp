@@ -366,7 +366,7 @@ smart pre-render and render of every frame, then setdown.
   --source SOURCE      the wires' seed: "sphere", "box", an .obj model (sets
                        Source Type to 3D Model and the model file) or a .png
                        image (the effect's source layer; Source Type
-                       ExtrudeSourceContours); default: the effect's own
+                       Extrude Source Contours); default: the effect's own
   --values FILE        parameter values as JSON: an array of
                        {{"id": <parameter id>, "value": <value>}}, the form
                        the effect saves its values in

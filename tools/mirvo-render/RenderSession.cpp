@@ -232,13 +232,12 @@ private:
         }
         assignments.push_back(ValueFromText(*popup, item, input));
         if (mOptions.source == SourceKind::Model) {
-            if (kModelFileParameter >= int(table.All().size()) ||
-                table.All()[kModelFileParameter].def.param_type != PF_Param_LAYER) {
-                throw InputError(fmt::format("{}: the effect has no model file parameter at position {}", input,
-                                             kModelFileParameter));
+            const HostParameter* model = table.FindByName(kModelFileParameter);
+            if (model == nullptr || model->def.param_type != PF_Param_LAYER) {
+                throw InputError(
+                    fmt::format("{}: the effect has no model file parameter \"{}\"", input, kModelFileParameter));
             }
-            assignments.push_back(
-                ValueFromJson(table.All()[kModelFileParameter], mOptions.sourcePath.string(), input));
+            assignments.push_back(ValueFromJson(*model, mOptions.sourcePath.string(), input));
         }
     }
 

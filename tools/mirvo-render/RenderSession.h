@@ -13,12 +13,12 @@ namespace nq::tool {
 
 // The source type items that --source sets, as the effect names them.
 inline constexpr const char* kSourceTypeParameter = "Source Type";
-inline constexpr const char* kSourceTypeContours = "ExtrudeSourceContours";
+inline constexpr const char* kSourceTypeContours = "Extrude Source Contours";
 inline constexpr const char* kSourceTypeModel = "3D Model";
 inline constexpr const char* kSourceTypeSphere = "Sphere";
 inline constexpr const char* kSourceTypeBox = "Rounded Box";
-// The host index of the effect's OBJ model file parameter.
-inline constexpr int kModelFileParameter = 12;
+// The name of the effect's OBJ model file parameter (a layer parameter).
+inline constexpr const char* kModelFileParameter = "Obj Model";
 
 // Renders every frame of `options` with the library at `plugin`; messages
 // (errors, progress when `progress`) go to `log`. Returns the exit code.
