@@ -50,7 +50,9 @@ endif()
 # Clang links its sanitizer runtimes into executables only, so the plug-in
 # library (linked with --no-undefined) would miss their symbols. With the
 # shared runtime every binary refers to one copy of it, found by its rpath.
-if((NQ_SANITIZE OR NQ_TSAN) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+# (ThreadSanitizer's shared runtime crashes test programs at start; the
+# thread-sanitizer pass builds no plug-in library, so it keeps the static one.)
+if(NQ_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
                   OUTPUT_VARIABLE NQ_SANITIZER_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_link_options(-shared-libsan -Wl,-rpath,${NQ_SANITIZER_RUNTIME_DIR})
