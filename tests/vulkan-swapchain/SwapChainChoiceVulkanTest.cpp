@@ -3,6 +3,7 @@
 
 #include "ExpectThrow.h"
 
+#include <PluginBase/Render/Vulkan/BarriersVulkan.h>
 #include <PluginBase/Render/Vulkan/SwapChainChoiceVulkan.h>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,35 @@ TEST(SwapChainChoiceVulkan, UsageKeepsTransfersAndColourAttachmentAndNeedsTheLat
     caps.supportedUsageFlags = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
     EXPECT_TRUE(nq::test::Throws([&] { ChooseSwapChainImageUsageVulkan(caps); },
                                  nq::test::Message("SwapChainVulkan: surface does not support COLOR_ATTACHMENT usage")));
+}
+
+TEST(SwapChainChoiceVulkan, BarriersOutOfAnAcquiredImageStartAfterTheAcquireWait) {
+    // The queue waits for an acquired image at the colour-attachment-output
+    // stage; a layout change starting at the top of the pipe would not be
+    // ordered after that wait and could run while the image is still shown.
+    struct Case {
+        TextureState from;
+        TextureState to;
+        VkImageLayout oldLayout;
+    };
+    const std::vector<Case> cases = {
+        {TextureState::Common, TextureState::RenderTarget, VK_IMAGE_LAYOUT_UNDEFINED},
+        {TextureState::Present, TextureState::RenderTarget, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR},
+        {TextureState::Present, TextureState::CopyDest, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR},
+    };
+    for (const Case& c : cases) {
+        const TextureBarrierVulkan image = MakeTextureBarrierVulkan(c.from, c.to, true);
+        EXPECT_EQ(image.srcStage, VkPipelineStageFlags{VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT})
+            << static_cast<int>(c.from) << " -> " << static_cast<int>(c.to);
+        EXPECT_EQ(image.srcAccess, 0u) << "nothing of the presentation to make visible";
+        EXPECT_EQ(image.oldLayout, c.oldLayout);
+        // Textures of the device's own keep the top of the pipe.
+        EXPECT_EQ(MakeTextureBarrierVulkan(c.from, c.to).srcStage,
+                  VkPipelineStageFlags{VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT});
+    }
+    // Other old states keep their own stage either way.
+    EXPECT_EQ(MakeTextureBarrierVulkan(TextureState::CopySource, TextureState::Present, true).srcStage,
+              VkPipelineStageFlags{VK_PIPELINE_STAGE_TRANSFER_BIT});
 }
 
 }  // namespace
