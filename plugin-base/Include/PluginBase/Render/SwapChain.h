@@ -16,8 +16,9 @@ namespace nq::render {
 
 class Texture;
 
-// The window to present in, as the platform names it. Both the window and,
-// on X11, the connection outlive the swap chain made for them.
+// The window to present in, as the platform names it. On X11 the connection
+// outlives the swap chain made for it; the window should too, though a swap
+// chain whose window went first is still destroyed cleanly.
 struct SwapChainPlatformDescription {
     // The window handle (HWND on Windows).
     void* mHWnd = nullptr;

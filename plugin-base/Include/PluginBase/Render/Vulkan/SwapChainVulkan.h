@@ -17,8 +17,9 @@
 // and waited by the presentation of that image, reused only once the image
 // came back through an acquire.
 //
-// Belongs to the thread of its command queue and is destroyed before it and
-// before its window. Presenting takes the device's submit mutex.
+// Belongs to the thread of its command queue and is destroyed before it (and
+// before the X11 connection); destroying it waits for the device to be idle.
+// Presenting takes the device's submit mutex.
 
 #include <cstdint>
 #include <memory>
