@@ -25,6 +25,7 @@
 #include <string>
 
 #include "ValidationPolicy.h"
+#include "draw/ContextList.h"
 
 namespace nq::test {
 
@@ -37,17 +38,6 @@ inline std::optional<std::string> MissingVulkanDevice() {
         return std::string(e.what());
     }
     return std::nullopt;
-}
-
-// A command list on the context's queue with the context's descriptor heaps
-// set, as the plug-in's own lists are.
-inline nq::render::UniquePtr<nq::render::CommandList> NewContextList(nq::render::ThreadContext& context,
-                                                                      const std::string& name) {
-    auto list = context.mCommandQueue->CreateCommandList(name);
-    list->SetDescriptorHeaps(
-        context.GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
-        &context.GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
-    return list;
 }
 
 }  // namespace nq::test
