@@ -32,8 +32,11 @@ struct EffectHostSetup {
     // Skip the test (with the reason) where the machine has no Vulkan device:
     // the effect's global setup makes its render on it.
     bool needsVulkan = false;
-    // Run parameter setup and attach the effect to a layer in SetUp.
+    // Run parameter setup and attach the effect to a layer with the
+    // parameters it defined. Without, the effect is attached with
+    // `attachedStreams` parameter streams of its own (no layer where 0).
     bool defineParameters = true;
+    int attachedStreams = 0;
     // The layer's size, given to parameter setup; the composition's size
     // where compWidth/compHeight are 0.
     A_long width = 1920;
@@ -61,12 +64,15 @@ protected:
         mGlobalSetup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
         ASSERT_EQ(mGlobalSetup.err, PF_Err_NONE) << mGlobalSetup.message;
         mSetUp = true;
-        if (!mSetup.defineParameters) {
+        int streams = mSetup.attachedStreams;
+        if (mSetup.defineParameters) {
+            const auto params = mStore.Setup();
+            ASSERT_EQ(params.err, PF_Err_NONE) << params.message;
+            ASSERT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
+            streams = mStore.Count();
+        } else if (streams == 0) {
             return;
         }
-        const auto params = mStore.Setup();
-        ASSERT_EQ(params.err, PF_Err_NONE) << params.message;
-        ASSERT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
 
         mComp = &mModel.AddComp("Comp 1", mSetup.compWidth > 0 ? mSetup.compWidth : mSetup.width,
                                 mSetup.compHeight > 0 ? mSetup.compHeight : mSetup.height);
@@ -76,7 +82,7 @@ protected:
         } else {
             mLayer = &mModel.AddLayer(*mComp, nullptr, mSetup.layerName);
         }
-        mStreams = &mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
+        mStreams = &mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, streams);
     }
 
     void TearDown() override {
