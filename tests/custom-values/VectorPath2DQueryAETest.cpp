@@ -26,7 +26,10 @@ class VectorPath2DQueryAETest : public nq::test::EffectHostTest {
 protected:
     VectorPath2DQueryAETest()
         : EffectHostTest(&EffectMain,
-                         {.defineParameters = false, .attachedStreams = 1, .footageSource = false, .layerName = "Solid"}) {}
+                         {.defineParameters = false,
+                          .attachedStreams = 1,
+                          .footageSource = false,
+                          .layerName = "Solid"}) {}
 
     void SetUp() override {
         EffectHostTest::SetUp();

@@ -25,7 +25,10 @@ class StreamProperties : public nq::test::EffectHostTest {
 protected:
     StreamProperties()
         : EffectHostTest(&EffectMain,
-                         {.defineParameters = false, .attachedStreams = 6, .footageSource = false, .layerName = "Solid"}) {}
+                         {.defineParameters = false,
+                          .attachedStreams = 6,
+                          .footageSource = false,
+                          .layerName = "Solid"}) {}
 
     void SetUp() override {
         EffectHostTest::SetUp();
