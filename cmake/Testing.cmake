@@ -65,18 +65,23 @@ function(nq_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
-# nq_test_shader_table(<target> SOURCE_DIR <dir>
+# nq_test_shader_table(<target> SOURCE_DIR <dir> [INCLUDE_DIR <dir>]
 #                      SHADER <name> <nq_embedded_shader arguments...>
 #                      [SHADER ...])
 # A static library holding test shaders as the plug-in's embedded shader
 # table (RegisterPluginEmbeddedShaders), built by the same rules as every
 # shader of the program; a test program links it instead of the effect's.
+# INCLUDE_DIR is searched by #include after the shader's own folder.
 function(nq_test_shader_table target)
-  cmake_parse_arguments(ARG "" "SOURCE_DIR" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE_DIR;INCLUDE_DIR" "" ${ARGN})
+  if(NOT ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "nq_test_shader_table(${target}): no SHADER given")
+  endif()
   add_library(${target} STATIC)
   target_link_libraries(${target} PRIVATE nqbase)
   nq_target_warnings(${target})
-  nq_shader_table(${target} TARGET ${target} FUNCTION RegisterPluginEmbeddedShaders SOURCE_DIR ${ARG_SOURCE_DIR})
+  nq_shader_table(${target} TARGET ${target} FUNCTION RegisterPluginEmbeddedShaders SOURCE_DIR ${ARG_SOURCE_DIR}
+    INCLUDE_DIRS ${ARG_INCLUDE_DIR})
   set(shader "")
   foreach(argument IN LISTS ARG_UNPARSED_ARGUMENTS)
     if(argument STREQUAL "SHADER")
