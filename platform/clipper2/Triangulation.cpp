@@ -84,9 +84,20 @@ bool ToGrid(double value, double scale, Int& out) {
     return true;
 }
 
-// Drops repeated points, straight-through points and zero-width spikes, the
-// closing repeat included. What is left of a ring without area has fewer
-// than three points.
+// Whether b turns straight back towards a from a, b, c on one line: the
+// two edges overlap and enclose nothing.
+bool IsSpike(const Point& a, const Point& b, const Point& c) {
+    if (Orient(a, b, c) != 0) {
+        return false;
+    }
+    const Wide dot = static_cast<Wide>(b.x - a.x) * (c.x - b.x) + static_cast<Wide>(b.y - a.y) * (c.y - b.y);
+    return dot <= 0;
+}
+
+// Drops repeated points and zero-width spikes, the closing repeat included.
+// Points along a straight edge stay, so that triangles end on every given
+// point of the boundary. What is left of a ring without area has fewer than
+// three points.
 Ring Clean(const Ring& input) {
     Ring ring;
     ring.reserve(input.size());
@@ -95,7 +106,7 @@ Ring Clean(const Ring& input) {
             continue;
         }
         ring.push_back(p);
-        while (ring.size() >= 3 && Orient(ring[ring.size() - 3], ring[ring.size() - 2], ring.back()) == 0) {
+        while (ring.size() >= 3 && IsSpike(ring[ring.size() - 3], ring[ring.size() - 2], ring.back())) {
             ring.erase(ring.end() - 2);
             if (ring.size() >= 2 && ring[ring.size() - 2] == ring.back()) {
                 ring.pop_back();
@@ -107,10 +118,10 @@ Ring Clean(const Ring& input) {
     while (changed && ring.size() >= 3) {
         changed = false;
         const size_t n = ring.size();
-        if (ring[n - 1] == ring[0] || Orient(ring[n - 2], ring[n - 1], ring[0]) == 0) {
+        if (ring[n - 1] == ring[0] || IsSpike(ring[n - 2], ring[n - 1], ring[0])) {
             ring.pop_back();
             changed = true;
-        } else if (Orient(ring[n - 1], ring[0], ring[1]) == 0) {
+        } else if (IsSpike(ring[n - 1], ring[0], ring[1])) {
             ring.erase(ring.begin());
             changed = true;
         }
@@ -151,7 +162,7 @@ bool AnyEdgesMeet(const std::vector<Ring>& rings) {
             if (e.ring == f.ring) {
                 const size_t n = e.ringSize;
                 if ((e.index + 1) % n == f.index || (f.index + 1) % n == e.index) {
-                    continue;  // neighbours: cleaning left them meeting at one end only
+                    continue;  // neighbours: without spikes they meet at their common end only
                 }
             }
             if (SegmentsMeet(e.a, e.b, f.a, f.b)) {
@@ -178,8 +189,8 @@ bool InsideRing(const Point& p, const Ring& ring) {
     return inside;
 }
 
-// Orientation of a simple ring without collinear neighbours: the turn at its
-// lowest-leftmost point, which is strictly convex.
+// Orientation of a simple ring: the turn at its lowest-leftmost point, which
+// is strictly convex (it cannot lie between two other points of a line).
 int RingOrientation(const Ring& ring) {
     size_t k = 0;
     for (size_t i = 1; i < ring.size(); ++i) {

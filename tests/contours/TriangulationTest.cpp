@@ -84,7 +84,8 @@ PathD Reversed(PathD path) {
 }
 
 // Every triangle wound counter-clockwise with a positive area, made of input
-// points, inside the polygon (centroid and edge midpoints), and the areas
+// points (and every input point used, so that walls built on the same points
+// meet the triangles without gaps), inside the polygon (centroid and edge midpoints), and the areas
 // summing to the polygon's.
 void ExpectCovers(const PathsD& paths, const PathsD& triangles, const std::string& name) {
     std::set<std::pair<double, double>> corners;
@@ -106,6 +107,13 @@ void ExpectCovers(const PathsD& paths, const PathsD& triangles, const std::strin
         EXPECT_TRUE(InsideEvenOdd(centroid, paths)) << name << ": triangle outside at (" << centroid.x << ", "
                                                     << centroid.y << ")";
     }
+    std::set<std::pair<double, double>> used;
+    for (const PathD& t : triangles) {
+        for (const PointD& p : t) {
+            used.insert({p.x, p.y});
+        }
+    }
+    EXPECT_EQ(used, corners) << name << ": not every boundary point is a corner";
     const double expected = EvenOddArea(paths);
     EXPECT_NEAR(total, expected, 1e-9 * std::max(1.0, expected)) << name;
 }
@@ -169,7 +177,8 @@ std::vector<Case> CoverCases() {
         {"island in a hole", {Rect(0, 0, 30, 30), Rect(5, 5, 25, 25), Rect(10, 10, 20, 20)}, 0},
         {"two separate squares", {Rect(0, 0, 1, 1), Rect(5, 5, 7, 6)}, 4},
         {"repeated and closing points", {{{0, 0}, {0, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 0}}}, 2},
-        {"collinear points on edges", {{{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}}}, 2},
+        {"points along the edges are kept", {{{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}}}, 6},
+        {"holes with points along their edges", {Rect(0, 0, 10, 10), {{3, 3}, {3, 5}, {3, 7}, {7, 7}, {7, 3}, {5, 3}}}, 10},
         {"fractional coordinates", {{{0.1234, 0.5}, {3.25, 0.0001}, {1.5, 2.75}}}, 1},
         {"triangular hole near the rim", {Rect(0, 0, 10, 10), {{9, 5}, {1, 9}, {1, 1}}}, 0},
     };
