@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -223,6 +224,36 @@ TEST(ContourMeshTest, ATracedRingMakesAClosedSolid) {
     }
     EXPECT_NEAR(capArea, outlineArea, 1e-3);
     ExpectWatertight(mesh, "traced ring");
+}
+
+// Garbage records and points (NaN, infinities, huge values, crossing
+// outlines) give a mesh whose indices all name a vertex, or no mesh.
+TEST(ContourMeshTest, GarbageContoursGiveAConsistentMesh) {
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+    std::uniform_int_distribution<int> pick(0, 19);
+    const float specials[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -1e20f};
+    for (int round = 0; round < 200; ++round) {
+        SourceContours c;
+        const int points = 3 + pick(random) * 3;
+        for (int i = 0; i < points; ++i) {
+            glm::vec2 p(coordinate(random), coordinate(random));
+            if (round % 4 == 3 && pick(random) == 0) p.x = specials[pick(random) % 5];
+            c.points.push_back(p);
+        }
+        for (int k = 0; k < 1 + pick(random) % 4; ++k) {
+            const int first = pick(random) - 2;
+            const int end = first + pick(random);
+            c.contours.push_back({{}, {}, first, end, end - first, pick(random) % 2});
+        }
+        c.size = glm::vec2(coordinate(random), 100.0f);
+        const Mesh mesh = BuildContourMesh(c, 0.0f, round % 5 == 0 ? std::nanf("") : -3.0f, {true, true, true});
+        ASSERT_EQ(mesh.indices.size() % 3, 0u);
+        EXPECT_EQ(mesh.texCoords.size(), mesh.indices.size());
+        for (const uint32_t index : mesh.indices) {
+            ASSERT_LT(index, mesh.positions.size()) << "round " << round;
+        }
+    }
 }
 
 }  // namespace

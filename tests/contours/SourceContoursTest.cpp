@@ -12,6 +12,7 @@
 #include <glm/common.hpp>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -269,6 +270,39 @@ TEST(SourceContoursTest, InvalidImagesGiveNothing) {
     const auto speck = [](int x, int y) { return x == 9 && y == 9 ? 1.0f : 0.0f; };
     const TestImage tiny = MakeImage(20, 20, PixelChannels::RGBA, ChannelFormat::U8, speck, Zero);
     EXPECT_TRUE(ExtractContoursByAlpha(tiny.info, 0.5f).contours.empty());
+}
+
+// Random bytes in every layout and format (NaN and infinite floats, values
+// past the host's 16-bit white) trace into well-formed outlines whose points
+// stay within the image, give or take the pixel that Potrace's curves may
+// bulge past a pixel edge.
+TEST(SourceContoursTest, RandomPixelsTraceIntoWellFormedOutlines) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const PixelChannels layout :
+         {PixelChannels::RGBA, PixelChannels::RGB, PixelChannels::Alpha, PixelChannels::ARGB}) {
+        for (const ChannelFormat format : {ChannelFormat::U8, ChannelFormat::U16, ChannelFormat::I16,
+                                           ChannelFormat::F16, ChannelFormat::F32}) {
+            TestImage image = MakeImage(37, 29, layout, format, Zero, Zero);
+            for (std::byte& b : image.bytes) {
+                b = static_cast<std::byte>(byte(random));
+            }
+            image.info.mOffsetX = -7;
+            const std::string name = "layout " + std::to_string(static_cast<int>(layout)) + " format " +
+                                     std::to_string(static_cast<int>(format));
+            for (const float threshold : {0.0f, 0.3f, 0.999f}) {
+                for (const bool luminance : {false, true}) {
+                    const SourceContours c = luminance ? ExtractContoursByLuminance(image.info, threshold)
+                                                       : ExtractContoursByAlpha(image.info, threshold);
+                    ExpectWellFormed(c, name);
+                    for (const glm::vec2& p : c.points) {
+                        EXPECT_TRUE(p.x >= -8.0f && p.x <= 31.0f && p.y >= -1.0f && p.y <= 30.0f)
+                            << name << ": (" << p.x << ", " << p.y << ")";
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
