@@ -36,6 +36,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VulkanFixture.h"
+
 namespace {
 
 class ProbePlugin : public Plugin {
@@ -77,22 +79,13 @@ namespace {
 
 using Blocks = std::map<std::string, std::vector<std::byte>>;
 
-bool MissesAVulkanDevice(const std::string& message) {
-    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
-        if (message.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class EffectInHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        if (global.err != PF_Err_NONE && MissesAVulkanDevice(global.message)) {
-            GTEST_SKIP() << "No Vulkan device: " << global.message;
+        if (const auto missing = nq::test::MissingVulkanDevice()) {
+            GTEST_SKIP() << "No Vulkan device: " << *missing;
         }
+        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
         ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
         mSetUp = true;
         // The layer's size is known at parameter setup: point defaults are

@@ -28,27 +28,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "VulkanFixture.h"
+
 namespace {
 
 constexpr std::array<uint8_t, 16> kRecord = {0x01, 0x54, 0x45, 0x4D, 0x50, 0x00, 0x00, 0x00,
                                              0x08, 0x00, 0x00, 0x00, 0x00, 0x06, 0x08, 0x00};
 
-bool MissesAVulkanDevice(const std::string& message) {
-    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
-        if (message.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class MirvoLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        if (setup.err != PF_Err_NONE && MissesAVulkanDevice(setup.message)) {
-            GTEST_SKIP() << "No Vulkan device: " << setup.message;
+        if (const auto missing = nq::test::MissingVulkanDevice()) {
+            GTEST_SKIP() << "No Vulkan device: " << *missing;
         }
+        const auto setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
         ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
         mGlobalSetup = setup;
         mSetUp = true;
@@ -260,6 +253,9 @@ TEST_F(MirvoLibrary, SequenceDataRoundTrip) {
 }
 
 TEST(MirvoLibraryTeardown, EverythingGoesBackToTheHost) {
+    if (const auto missing = nq::test::MissingVulkanDevice()) {
+        GTEST_SKIP() << "No Vulkan device: " << *missing;
+    }
     nq::host::Host host;
     {
         nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
@@ -267,9 +263,6 @@ TEST(MirvoLibraryTeardown, EverythingGoesBackToTheHost) {
         nq::host::ParamStore store(effect);
         nq::host::ParamDefinitionLog log(effect, &store);
         const auto setup = effect.Call(PF_Cmd_GLOBAL_SETUP);
-        if (setup.err != PF_Err_NONE && MissesAVulkanDevice(setup.message)) {
-            GTEST_SKIP() << "No Vulkan device: " << setup.message;
-        }
         ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
         ASSERT_EQ(store.Setup().err, PF_Err_NONE);
         ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETUP).err, PF_Err_NONE);

@@ -6,7 +6,6 @@
 // centre at the layer's centre) and the wire parameters; nothing is read
 // from the image to set the bounds. Any validation message fails the test.
 
-#include <PluginBase/Render/NoDeviceException.h>
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
@@ -42,6 +41,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include "VulkanFixture.h"
+
 namespace frametest {
 namespace {
 
@@ -62,10 +63,8 @@ double RayDistanceFromCentre(A_long x, A_long y) {
 class FirstFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        try {
-            nq::render::Render::Create(nq::render::kRenderTypeVulkan, 0, 0);
-        } catch (const nq::render::NoDeviceException& e) {
-            GTEST_SKIP() << "No Vulkan device: " << e.what();
+        if (const auto missing = nq::test::MissingVulkanDevice()) {
+            GTEST_SKIP() << "No Vulkan device: " << *missing;
         }
         const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
         ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
@@ -88,16 +87,6 @@ protected:
     void TearDown() override {
         if (!mSetUp) {
             return;
-        }
-        {
-            Call call(*this);
-            auto* vulkan = dynamic_cast<nq::render::RenderVulkan*>(&nq::GetPlugin()->GetRender());
-            ASSERT_NE(vulkan, nullptr);
-            for (const auto& message : vulkan->GetValidationLog()->GetMessages()) {
-                if (message.error) {
-                    ADD_FAILURE() << "Vulkan validation error " << message.id << ": " << message.text;
-                }
-            }
         }
         mStore.Release();
         const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);

@@ -18,34 +18,31 @@
 #include <fstream>
 #include <regex>
 
+#include "VulkanFixture.h"
+
 namespace {
 
 using toolprocess::ToolRun;
 using toolprocess::TempFolder;
-
-bool MissesAVulkanDevice(const std::string& message) {
-    for (const char* text : {"volkInitialize()", "No suitable render device was found.", "VK_ERROR_INCOMPATIBLE_DRIVER"}) {
-        if (message.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The pattern at output pixel (x, y), straight RGBA in 0..1.
 std::array<double, 4> Expected(uint32_t x, uint32_t y, double level, int sourceType) {
     return {double(x % 16) / 15.0, level * double(y % 8) / 7.0, double(sourceType) / 3.0, (x + y) % 3 == 0 ? 0.5 : 1.0};
 }
 
+// The tool runs the effect in a process of its own; whether this machine
+// has a device is asked here, in the test's process.
 class RunTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (const auto missing = nq::test::MissingVulkanDevice()) {
+            GTEST_SKIP() << "No Vulkan device: " << *missing;
+        }
+    }
+
     ToolRun Render(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--plugin", NQ_TEST_EFFECT});
-        ToolRun run = toolprocess::RunTool(arguments, mFolder.Path(), mLogs.Path());
-        if (run.exitCode != 0 && MissesAVulkanDevice(run.err)) {
-            mNoDevice = true;
-        }
-        return run;
+        return toolprocess::RunTool(arguments, mFolder.Path(), mLogs.Path());
     }
 
     // Every pixel of the frame file against the pattern.
@@ -76,13 +73,7 @@ protected:
 
     TempFolder mFolder;
     TempFolder mLogs;
-    bool mNoDevice = false;
 };
-
-#define SKIP_WITHOUT_DEVICE(run)                                       \
-    if (mNoDevice) {                                                   \
-        GTEST_SKIP() << "No Vulkan device: " << (run).err;             \
-    }
 
 TEST_F(RunTest, SphereFramesInEveryBitDepthCarryThePattern) {
     const struct {
@@ -95,7 +86,6 @@ TEST_F(RunTest, SphereFramesInEveryBitDepthCarryThePattern) {
         const std::string folder = std::string("out") + depth.bits;
         const ToolRun run = Render({"--source", "sphere", "--set", "Level=0.25", "--size", "61x37", "--frames", "2-4",
                                 "--bit-depth", depth.bits, "--output", folder, "--progress"});
-        SKIP_WITHOUT_DEVICE(run);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("mirvo-render: frame 3 of 3 (frame 4) written to " + folder + "/frame_0004.png, "),
                   std::string::npos)
@@ -113,7 +103,6 @@ TEST_F(RunTest, SphereFramesInEveryBitDepthCarryThePattern) {
 TEST_F(RunTest, ValuesFileThenSetsAtTheDownsampledSize) {
     std::ofstream(mFolder / "values.json") << R"([{"id": 102, "value": 0.75}, {"id": 101, "value": 3}])";
     const ToolRun fromFile = Render({"--values", "values.json", "--size", "61x37", "--downsample", "2", "--output", "a"});
-    SKIP_WITHOUT_DEVICE(fromFile);
     ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
     EXPECT_EQ(fromFile.err, "");  // no progress unless asked or on a terminal
     ExpectPattern(mFolder / "a" / "frame_0000.png", 30, 18, 8, 2.5 / 255.0, 0.75, 3);
@@ -129,7 +118,6 @@ TEST_F(RunTest, AnImageSourceIsTheLayerAndSetsTheContourSource) {
     nq::tool::RgbaImage image{20, 10, 8, std::vector<uint16_t>(20 * 10 * 4, 200)};
     nq::tool::WritePngAtomically(mFolder / "source.png", image);
     const ToolRun run = Render({"--source", "source.png", "--output", "out"});
-    SKIP_WITHOUT_DEVICE(run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ExpectPattern(mFolder / "out" / "frame_0000.png", 20, 10, 8, 2.5 / 255.0, 0.5, 0);
 }
@@ -137,7 +125,6 @@ TEST_F(RunTest, AnImageSourceIsTheLayerAndSetsTheContourSource) {
 TEST_F(RunTest, TheEffectsFailureIsReportedWithItsMessageAndNothingIsWritten) {
     std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     const ToolRun run = Render({"--source", "cube.obj", "--size", "32x32", "--output", "out"});
-    SKIP_WITHOUT_DEVICE(run);
     EXPECT_EQ(run.exitCode, 1);
     // The model file reached the effect through its layer parameter.
     EXPECT_NE(run.err.find("mirvo-render: frame 0: the effect failed smart pre-render: "), std::string::npos)
@@ -173,7 +160,6 @@ ReportedCamera ParseCamera(const std::string& text) {
 TEST_F(RunTest, TheCompositionCameraReachesTheEffect) {
     const ToolRun run = Render({"--set", "Report Camera=true", "--size", "64x48", "--camera-position", "100,50,-400",
                             "--camera-point-of-interest", "300,150,0", "--camera-zoom", "900"});
-    SKIP_WITHOUT_DEVICE(run);
     ASSERT_EQ(run.exitCode, 1) << run.err;
     const ReportedCamera camera = ParseCamera(run.err);
     EXPECT_NEAR(camera.zoom, 900.0, 0.01);
@@ -212,7 +198,6 @@ TEST_P(BadParameterTest, IsRefusedBeforeAnythingIsWritten) {
     arguments.insert(arguments.end(), {"--size", "16x16", "--output", "out"});
     const auto before = mFolder.Entries();
     const ToolRun run = Render(arguments);
-    SKIP_WITHOUT_DEVICE(run);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err, std::string("mirvo-render: ") + c.message + "\n");
     EXPECT_EQ(mFolder.Entries(), before);
@@ -253,7 +238,6 @@ TEST_F(RunTest, AFrameThatCannotBeWrittenStopsTheRunAndLeavesNoPartOfIt) {
     // The second frame's name is taken by a folder.
     std::filesystem::create_directories(mFolder / "out" / "frame_0001.png");
     const ToolRun run = Render({"--size", "16x16", "--frames", "0-2", "--output", "out"});
-    SKIP_WITHOUT_DEVICE(run);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("mirvo-render: frame 1: cannot write \"out/frame_0001.png\": "), std::string::npos)
         << run.err;
