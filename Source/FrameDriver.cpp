@@ -1,12 +1,19 @@
 // The effect's draw operation: the seed surface of the frame, the per-call
 // frame record, and the recording it hands over to.
 
+#include "CacheableObj.h"
 #include "FrameRender.h"
 #include "Plugin.h"
 
 #include <PluginBase/Exception.h>
 
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+#include <utf8.h>
 
 namespace {
 
@@ -21,13 +28,63 @@ T ReadPack(const nq::PackedParametersView& packs, std::string_view name) {
     return value;
 }
 
-void RefuseSeedSurfacesNotBuilt(int32_t sourceType, const nq::DrawContext& context) {
-    if (sourceType == static_cast<int32_t>(SourceType::_3DModel) && context.mDrawData != nullptr &&
-        context.mDrawData->is_object() && context.mDrawData->contains("ObjModel")) {
+// The OBJ model of the frame, checked out of the compute cache and held until
+// the frame is recorded; none when the source type is not 3D Model or no
+// file is chosen. Loading happens in the cache, once per path: a file that
+// cannot be read gives an entry with an error text, not an exception.
+std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> CheckOutObjModel(const Plugin& plugin,
+                                                                       const nq::DrawContext& context) {
+    const nlohmann::json* data = context.mDrawData;
+    if (data == nullptr || !data->is_object() || !data->contains("ObjModel")) {
+        return nullptr;
+    }
+    const std::string path = data->at("ObjModel").get<std::string>();
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::u16string widePath;
+    try {
+        utf8::utf8to16(path.begin(), path.end(), std::back_inserter(widePath));
+    } catch (const utf8::exception&) {
+        NQ_THROW("The OBJ model path of the draw data is not UTF-8: \"{}\"", path);
+    }
+    nq::ComputeCacheBase* cache = plugin.GetComputeCache();
+    if (cache == nullptr) {
+        NQ_THROW("The plug-in has no compute cache for the OBJ model \"{}\"", path);
+    }
+    nq::ComputeCacheResultBase result =
+        cache->DoComputeIfNeededAndCheckout(CacheableObj::kCacheId, CacheableObj::Options(std::move(widePath)));
+    if (dynamic_cast<CacheableObj*>(result.GetValue()) == nullptr) {
+        throw std::bad_cast();
+    }
+    return std::make_unique<nq::ComputeCacheResult<CacheableObj>>(std::move(result));
+}
+
+// The message inside the framework's exception text ("... with message
+// "<message>" and code <code>"), so that the host's short message box shows
+// the loader's reason and the file rather than two source positions.
+std::string FailureMessage(const std::string& text) {
+    constexpr std::string_view kBefore = "with message \"";
+    constexpr std::string_view kAfter = "\" and code ";
+    const size_t begin = text.find(kBefore);
+    const size_t end = text.rfind(kAfter);
+    if (begin == std::string::npos || end == std::string::npos || end < begin + kBefore.size()) {
+        return text;
+    }
+    return text.substr(begin + kBefore.size(), end - begin - kBefore.size());
+}
+
+// What this build cannot draw yet fails by name rather than quietly drawing
+// nothing: a mesh needs model preparation, which is not built, and a model
+// that failed to load says why (the entry's error names the file).
+void RefuseSeedSurfacesNotBuilt(int32_t sourceType, const nq::DrawContext& context, const CacheableObj* model) {
+    if (model != nullptr) {
         const std::string path = context.mDrawData->at("ObjModel").get<std::string>();
-        if (!path.empty()) {
-            NQ_THROW("OBJ models are not available in this build: the model \"{}\" cannot be drawn", path);
+        if (!model->GetError().empty()) {
+            NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged, "{}", FailureMessage(model->GetError()));
         }
+        NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
+                    "OBJ models are not available in this build: the model \"{}\" cannot be drawn", path);
     }
     if (sourceType == static_cast<int32_t>(SourceType::ExtrudeSourceContours) && context.mInputContents != nullptr) {
         const auto source = context.mInputContents->find(0);
@@ -48,12 +105,20 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     frame.mAllParameters = ReadPack<AllParameters>(*context.mPackedParameters, kAllParametersName);
     frame.mCppParameters = ReadPack<CppParameters>(*context.mPackedParameters, kCppParametersName);
 
-    // OBJ models and traced source contours are not built yet. A frame that
-    // has neither (no model file, an empty source layer) draws no wires, as
-    // it will once they are; a frame that asks for one fails by name rather
-    // than quietly drawing nothing.
-    RefuseSeedSurfacesNotBuilt(frame.mCppParameters.wiresSource_sourceType, context);
-    const Mesh mesh;
+    const int32_t sourceType = frame.mCppParameters.wiresSource_sourceType;
+    std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> objModel;
+    if (sourceType == static_cast<int32_t>(SourceType::_3DModel)) {
+        objModel = CheckOutObjModel(*this, context);
+    }
+
+    // Traced source contours and drawing a mesh are not built yet. A frame
+    // that needs neither (no model file, an empty source layer) draws no
+    // wires, as it will once they are.
+    RefuseSeedSurfacesNotBuilt(sourceType, context, objModel ? objModel->Get() : nullptr);
+
+    // The OBJ model's mesh when it loaded with vertices, else none.
+    const Mesh noMesh;
+    const Mesh& mesh = objModel && (*objModel)->HasModel() ? (*objModel)->GetMesh() : noMesh;
 
     frame.mPlugin = this;
     frame.mDevice = &device;
