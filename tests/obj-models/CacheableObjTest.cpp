@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -156,6 +157,34 @@ TEST(CacheableObjTest, TheCacheKeepsOneEntryPerPath) {
     const nq::ComputeCacheResultBase byId =
         cache.DoComputeIfNeededAndCheckout("adobe.ae.effect.quorvane.Mirvo.objcache_v_1", OptionsFor(model));
     EXPECT_EQ(byId.GetValue(), first.Get());
+}
+
+// Render threads ask for models at once: each gets a whole, immutable entry,
+// one per path, whichever thread built it.
+TEST(CacheableObjTest, ThreadsAskingAtOnceShareOneEntryPerPath) {
+    nq::ComputeCache cache(nq::HasherPtr(new nq::Hasher()));
+    cache.Register<CacheableObj>();
+    const std::vector<std::pair<std::string, size_t>> models = {
+        {"spot.obj", 5856}, {"teapot.obj", 6320}, {"suzanne.obj", 968}, {"woody.obj", 1267}};
+    std::vector<std::vector<const CacheableObj*>> seen(8, std::vector<const CacheableObj*>(models.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < models.size(); ++k) {
+                const size_t m = (k + t) % models.size();
+                auto entry = cache.ComputeIfNeededAndCheckout<CacheableObj>(OptionsFor(objtest::ModelPath(models[m].first)));
+                EXPECT_TRUE(entry->HasModel()) << entry->GetError();
+                EXPECT_EQ(entry->GetMesh().indices.size(), 3 * models[m].second);
+                seen[t][m] = entry.Get();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t t = 1; t < seen.size(); ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    }
 }
 
 }  // namespace
