@@ -123,8 +123,8 @@ void CheckText(std::string_view text, std::string_view name) {
             for (size_t i = 1; i < words.size(); ++i) {
                 const std::string_view corner = words[i].substr(0, words[i].find('/'));
                 int64_t index = 0;
-                const auto [end, error] = std::from_chars(corner.data(), corner.data() + corner.size(), index);
-                if (error != std::errc() || end != corner.data() + corner.size()) {
+                const auto [parsed, error] = std::from_chars(corner.data(), corner.data() + corner.size(), index);
+                if (error != std::errc() || parsed != corner.data() + corner.size()) {
                     continue;
                 }
                 if (index < 0 && -index > vertexCount) {
