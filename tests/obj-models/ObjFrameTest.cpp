@@ -27,6 +27,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -153,7 +155,11 @@ TEST_F(ObjFrameTest, AModelIsLoadedOnceAndRefusedForDrawingByName) {
 }
 
 TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesTheLoadersReasonNamingTheFile) {
-    const std::filesystem::path folder = objtest::ScratchFolder();
+    // A short path: the host's message holds 255 characters.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-obj-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / "m.obj";
     ChooseModel(path);
     const auto missing = Render();
@@ -169,6 +175,7 @@ TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesTheLoadersReasonNamingTheFile) {
     EXPECT_EQ(mHost.ComputeCache().EvictUnreferenced(), 1u);
     EXPECT_THAT(Render().render.message, testing::HasSubstr("OBJ models are not available in this build"));
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 2);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
