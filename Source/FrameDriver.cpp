@@ -1,6 +1,7 @@
 // The effect's draw operation: the seed surface of the frame, the per-call
 // frame record, and the recording it hands over to.
 
+#include "CacheableObj.h"
 #include "ContourMesh.h"
 #include "FrameRender.h"
 #include "Plugin.h"
@@ -9,6 +10,12 @@
 #include <PluginBase/Exception.h>
 
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+#include <utf8.h>
 
 namespace {
 
@@ -23,18 +30,67 @@ T ReadPack(const nq::PackedParametersView& packs, std::string_view name) {
     return value;
 }
 
+// The OBJ model of the frame, checked out of the compute cache and held until
+// the frame is recorded; none when the source type is not 3D Model or no
+// file is chosen. Loading happens in the cache, once per path: a file that
+// cannot be read gives an entry with an error text, not an exception.
+std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> CheckOutObjModel(const Plugin& plugin,
+                                                                       const nq::DrawContext& context) {
+    const nlohmann::json* data = context.mDrawData;
+    if (data == nullptr || !data->is_object() || !data->contains("ObjModel")) {
+        return nullptr;
+    }
+    const std::string path = data->at("ObjModel").get<std::string>();
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::u16string widePath;
+    try {
+        utf8::utf8to16(path.begin(), path.end(), std::back_inserter(widePath));
+    } catch (const utf8::exception&) {
+        NQ_THROW("The OBJ model path of the draw data is not UTF-8: \"{}\"", path);
+    }
+    nq::ComputeCacheBase* cache = plugin.GetComputeCache();
+    if (cache == nullptr) {
+        NQ_THROW("The plug-in has no compute cache for the OBJ model \"{}\"", path);
+    }
+    nq::ComputeCacheResultBase result =
+        cache->DoComputeIfNeededAndCheckout(CacheableObj::kCacheId, CacheableObj::Options(std::move(widePath)));
+    if (dynamic_cast<CacheableObj*>(result.GetValue()) == nullptr) {
+        throw std::bad_cast();
+    }
+    return std::make_unique<nq::ComputeCacheResult<CacheableObj>>(std::move(result));
+}
+
+// The message inside the framework's exception text ("... with message
+// "<message>" and code <code>"), so that the host's short message box shows
+// the loader's reason and the file rather than two source positions.
+std::string FailureMessage(const std::string& text) {
+    constexpr std::string_view kBefore = "with message \"";
+    constexpr std::string_view kAfter = "\" and code ";
+    const size_t begin = text.find(kBefore);
+    const size_t end = text.rfind(kAfter);
+    if (begin == std::string::npos || end == std::string::npos || end < begin + kBefore.size()) {
+        return text;
+    }
+    return text.substr(begin + kBefore.size(), end - begin - kBefore.size());
+}
+
+// An OBJ model cannot be drawn yet (a mesh needs model preparation, which is
+// not built): a frame that asks for one fails by name rather than quietly
+// drawing nothing, and a model that failed to load says why (the entry's
+// error names the file).
+void RefuseObjModelNotBuilt(const nq::DrawContext& context, const CacheableObj& model) {
+    if (!model.GetError().empty()) {
+        NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged, "{}", FailureMessage(model.GetError()));
+    }
+    NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
+                "OBJ models are not available in this build: the model \"{}\" cannot be drawn",
+                context.mDrawData->at("ObjModel").get<std::string>());
+}
+
 // Parameter position of the source layer.
 constexpr int kSourceLayer = 0;
-
-void RefuseObjModelNotBuilt(int32_t sourceType, const nq::DrawContext& context) {
-    if (sourceType == static_cast<int32_t>(SourceType::_3DModel) && context.mDrawData != nullptr &&
-        context.mDrawData->is_object() && context.mDrawData->contains("ObjModel")) {
-        const std::string path = context.mDrawData->at("ObjModel").get<std::string>();
-        if (!path.empty()) {
-            NQ_THROW("OBJ models are not available in this build: the model \"{}\" cannot be drawn", path);
-        }
-    }
-}
 
 // The source layer's outlines, when the frame is seeded from them and the
 // layer has pixels; none otherwise. A source layer whose request came back
@@ -69,9 +125,15 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     frame.mAllParameters = ReadPack<AllParameters>(*context.mPackedParameters, kAllParametersName);
     frame.mCppParameters = ReadPack<CppParameters>(*context.mPackedParameters, kCppParametersName);
 
-    // OBJ models are not built yet: a frame that asks for one fails by name
-    // rather than quietly drawing nothing.
-    RefuseObjModelNotBuilt(frame.mCppParameters.wiresSource_sourceType, context);
+    const int32_t sourceType = frame.mCppParameters.wiresSource_sourceType;
+    std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> objModel;
+    if (sourceType == static_cast<int32_t>(SourceType::_3DModel)) {
+        objModel = CheckOutObjModel(*this, context);
+    }
+
+    if (objModel) {
+        RefuseObjModelNotBuilt(context, *objModel->Get());
+    }
 
     const SourceContours contours = TraceSourceContours(frame.mCppParameters, context);
     Mesh contourMesh;

@@ -1,4 +1,5 @@
 #include "Plugin.h"
+#include "CacheableObj.h"
 
 #include "ParametersManager.h"
 #include "SequenceData.h"
@@ -107,6 +108,7 @@ void Plugin::Init() {
     mRenderMode = 0;
     nq::PluginBase::Init();
     mComputeCache = nq::CreateComputeCache();
+    mComputeCache->RegisterCacheable(std::make_unique<nq::CacheableCreator<CacheableObj>>());
 }
 
 nq::HostEditor Plugin::GetHostEditor() const {

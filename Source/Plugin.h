@@ -46,8 +46,8 @@ public:
     Plugin();
     ~Plugin() override;
 
-    // The base's initialisation (render mode 0), then the compute cache: the
-    // host's, else the framework's own.
+    // The base's initialisation (render mode 0), then the compute cache (the
+    // host's, else the framework's own) with the OBJ model class registered.
     void Init() override;
 
     nq::HostEditor GetHostEditor() const override;
