@@ -111,6 +111,12 @@ void ParametersManager::OnParameterChanged(nq::ParameterCurrentValueGetter& gett
             // never through a shell.
             nq::ShellOpen(kDocumentationAddress);
             break;
+        case ParamInd::Transform_createNullObject:
+            LinkNullObject(getter, setter);
+            break;
+        case ParamInd::Transform_unlinkNullObject:
+            UnlinkNullObject();
+            break;
         case ParamInd::RenderSettings_renderInfo: {
             nq::PluginBase* plugin = nq::GetPlugin();
             plugin->ShowTextDialog(plugin->GetRender().GetDevicesDescription(), kRenderInfoTitle);

@@ -27,11 +27,19 @@ public:
     // current source type and switches. Every update recomputes every rule.
     void UpdateParamsUI(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) override;
     // The base's handler of the index, then the effect's buttons:
-    // documentation, render information and the debug captures.
+    // documentation, null-layer link and unlink, render information and the
+    // debug captures.
     void OnParameterChanged(nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter& setter,
                             int32_t index) override;
     // The embedded description (Source/Parameters/Description.json).
     std::string GetParametersJSON() override;
+
+    // Adds a 3-D null layer that starts at the Transform group's current
+    // values and writes expressions onto the group's parameters that make
+    // them follow the null (NullLink.cpp). One host undo group.
+    void LinkNullObject(nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter& setter);
+    // Clears those expressions; the null layer stays (NullLink.cpp).
+    void UnlinkNullObject();
 };
 
 // Enters the effect's embedded text files (the packing script) into a
