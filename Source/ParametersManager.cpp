@@ -1,5 +1,6 @@
 #include "ParametersManager.h"
 
+#include "ModelFit.h"
 #include "Parameters/ParametersEmbedded.h"
 
 #include <PackedParameters.h>
@@ -110,6 +111,9 @@ void ParametersManager::OnParameterChanged(nq::ParameterCurrentValueGetter& gett
             // A fixed address handed to the system's opener as one argument,
             // never through a shell.
             nq::ShellOpen(kDocumentationAddress);
+            break;
+        case ParamInd::ModelAlign_fitModel:
+            FitModel(getter, setter);
             break;
         case ParamInd::Transform_createNullObject:
             LinkNullObject(getter, setter);

@@ -27,8 +27,8 @@ public:
     // current source type and switches. Every update recomputes every rule.
     void UpdateParamsUI(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) override;
     // The base's handler of the index, then the effect's buttons:
-    // documentation, null-layer link and unlink, render information and the
-    // debug captures.
+    // documentation, model fitting, null-layer link and unlink, render
+    // information and the debug captures.
     void OnParameterChanged(nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter& setter,
                             int32_t index) override;
     // The embedded description (Source/Parameters/Description.json).
