@@ -1,67 +1,48 @@
 #pragma once
 
 // The effect's own plug-in object in the in-process host, in a 1920 x 1080
-// composition, with helpers that set values the way the user does and press
-// buttons through the host's user-changed-parameter command.
+// composition at frame 50 of 25 per second, with helpers that press buttons
+// through the host's user-changed-parameter command and read the effect's
+// streams in the project.
 
 #include "Plugin.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
-#include <NqHost/EffectInstance.h>
-#include <NqHost/Host.h>
-#include <NqHost/ParamStore.h>
-#include <NqHost/ProjectModel.h>
 #include <NqHost/ScriptHost.h>
 
-#include <gtest/gtest.h>
+#include "EffectHostFixture.h"
 
-#include <functional>
-#include <string>
+#include <vector>
 
 namespace events_test {
 
 // The plug-in object the host's global setup made; null outside a session.
 Plugin* CurrentPlugin();
 
-class EffectEvents : public ::testing::Test {
+class EffectEvents : public nq::test::EffectHostTest {
 protected:
-    static constexpr A_long kCompWidth = 1920;
-    static constexpr A_long kCompHeight = 1080;
+    EffectEvents();
 
-    void SetUp() override;
+    // The base's checks, and no undo group left open.
     void TearDown() override;
 
     const nq::ParametersManagerBase& Manager() const { return *CurrentPlugin()->GetParametersManager(); }
-    PF_ParamIndex HostIndex(int position) const { return Manager().GetDescription(position).mHostIndex; }
+    PF_ParamIndex HostIndex(int32_t position) override { return Manager().GetDescription(position).mHostIndex; }
 
-    void SetValue(int position, const std::function<void(PF_ParamDefUnion&)>& change);
-    PF_ParamDef Value(int position) const { return mStore.Definition(HostIndex(position)); }
-    // Popups by 0-based item position, as the effect counts them.
-    void SetPopup(int position, int item);
-    void SetBool(int position, bool value);
-    void SetFloat(int position, double value);
+    PF_ParamDef Value(int position) { return Stored(position); }
+    void SetBool(int position, bool value) { SetCheckbox(position, value); }
 
     // The host's parameter-UI update.
-    nq::host::CallResult UpdateUI();
+    nq::host::CallResult UpdateUI() { return mStore.Call(PF_Cmd_UPDATE_PARAMS_UI); }
     // The user changing (or pressing) the parameter at a description
     // position.
     nq::host::CallResult Press(int position);
 
-    // The effect instance's streams in the project.
-    nq::host::ProjectEffect& Streams() { return *mModel.FindEffect(mEffect.GetEffectRef()); }
-    nq::host::ProjectStream& Stream(PF_ParamIndex hostIndex) { return Streams().params.at(hostIndex); }
+    // The effect instance's streams in the project, by host index.
+    nq::host::ProjectStream& Stream(PF_ParamIndex hostIndex) { return mStreams->params.at(hostIndex); }
     const std::vector<nq::host::ShownDialog>& Dialogs() { return mModel.Scripts().Shown(); }
-
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectItem* mSource = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
-    bool mSetUp = false;
 };
 
 }  // namespace events_test

@@ -65,7 +65,7 @@ const std::set<int> kDefaultHidden = {
     184, 185, 186,                 // axis scales
 };
 
-struct Change {
+struct Edit {
     int position;
     enum Kind { Popup, Bool } kind;
     int value;
@@ -73,7 +73,7 @@ struct Change {
 
 struct Case {
     const char* what;
-    std::vector<Change> changes;
+    std::vector<Edit> changes;
     std::set<int> shown;   // visible here, hidden at the defaults
     std::set<int> hidden;  // hidden here, visible at the defaults
 };
@@ -102,33 +102,33 @@ std::string Join(const std::set<int>& positions) {
 TEST_F(EffectEvents, EachSourceTypeAndSwitchShowsExactlyItsParameters) {
     const std::vector<Case> cases = {
         {"defaults", {}, {}, {}},
-        {"3D Model", {{9, Change::Popup, 1}}, {12, 13}, kContourGroup},
-        {"Sphere", {{9, Change::Popup, 2}}, {26, 13}, Union(kContourGroup, {23, 24})},
-        {"Rounded Box", {{9, Change::Popup, 3}}, {27, 28, 29, 30, 13}, Union(kContourGroup, {23, 24})},
-        {"contours by lightness", {{20, Change::Popup, 1}}, {22}, {21}},
+        {"3D Model", {{9, Edit::Popup, 1}}, {12, 13}, kContourGroup},
+        {"Sphere", {{9, Edit::Popup, 2}}, {26, 13}, Union(kContourGroup, {23, 24})},
+        {"Rounded Box", {{9, Edit::Popup, 3}}, {27, 28, 29, 30, 13}, Union(kContourGroup, {23, 24})},
+        {"contours by lightness", {{20, Edit::Popup, 1}}, {22}, {21}},
         {"3D Model by lightness: both thresholds hidden",
-         {{9, Change::Popup, 1}, {20, Change::Popup, 1}},
+         {{9, Edit::Popup, 1}, {20, Edit::Popup, 1}},
          {12, 13},
          kContourGroup},
-        {"separate texture with contours stays hidden", {{13, Change::Bool, 1}}, {}, {}},
+        {"separate texture with contours stays hidden", {{13, Edit::Bool, 1}}, {}, {}},
         {"separate texture with a sphere",
-         {{9, Change::Popup, 2}, {13, Change::Bool, 1}},
+         {{9, Edit::Popup, 2}, {13, Edit::Bool, 1}},
          {26, 13, 14, 15},
          Union(kContourGroup, {23, 24})},
         {"separate texture with a 3D model",
-         {{9, Change::Popup, 1}, {13, Change::Bool, 1}},
+         {{9, Edit::Popup, 1}, {13, Edit::Bool, 1}},
          {12, 13, 14, 15},
          kContourGroup},
-        {"blend mode Add", {{5, Change::Popup, 1}}, {}, {6}},
-        {"scattering sphere on", {{40, Change::Bool, 1}}, {41, 42, 43, 44}, {}},
-        {"sphere attractor on", {{100, Change::Bool, 1}}, {101, 103, 104, 105, 106, 107}, {}},
-        {"distortion in world space", {{114, Change::Popup, 0}}, {117}, {118, 119}},
-        {"gradient from image", {{124, Change::Popup, 1}}, {128, 129}, {125}},
-        {"environment map on", {{158, Change::Bool, 1}}, {159, 160, 161}, {}},
-        {"depth of field on", {{203, Change::Bool, 1}}, {204, 205, 206}, {}},
-        {"fog on", {{210, Change::Bool, 1}}, {211, 212, 215, 216}, {}},
-        {"depth pass on", {{224, Change::Bool, 1}}, {225, 226}, {}},
-        {"uniform scale off", {{183, Change::Bool, 0}}, {184, 185, 186}, {}},
+        {"blend mode Add", {{5, Edit::Popup, 1}}, {}, {6}},
+        {"scattering sphere on", {{40, Edit::Bool, 1}}, {41, 42, 43, 44}, {}},
+        {"sphere attractor on", {{100, Edit::Bool, 1}}, {101, 103, 104, 105, 106, 107}, {}},
+        {"distortion in world space", {{114, Edit::Popup, 0}}, {117}, {118, 119}},
+        {"gradient from image", {{124, Edit::Popup, 1}}, {128, 129}, {125}},
+        {"environment map on", {{158, Edit::Bool, 1}}, {159, 160, 161}, {}},
+        {"depth of field on", {{203, Edit::Bool, 1}}, {204, 205, 206}, {}},
+        {"fog on", {{210, Edit::Bool, 1}}, {211, 212, 215, 216}, {}},
+        {"depth pass on", {{224, Edit::Bool, 1}}, {225, 226}, {}},
+        {"uniform scale off", {{183, Edit::Bool, 0}}, {184, 185, 186}, {}},
     };
 
     const std::set<int> governed = Governed();
@@ -141,7 +141,7 @@ TEST_F(EffectEvents, EachSourceTypeAndSwitchShowsExactlyItsParameters) {
         std::vector<std::pair<int, PF_ParamDef>> originals;
         for (const auto& change : c.changes) {
             originals.emplace_back(change.position, Value(change.position));
-            if (change.kind == Change::Popup) {
+            if (change.kind == Edit::Popup) {
                 SetPopup(change.position, change.value);
             } else {
                 SetBool(change.position, change.value != 0);
