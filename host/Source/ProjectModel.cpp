@@ -209,6 +209,19 @@ ProjectLayer* ProjectModel::FindEffectLayer(PF_ProgPtr effectRef) const {
     return it == mEffects.end() ? nullptr : it->second.first;
 }
 
+void ProjectModel::RemoveLayer(ProjectLayer& layer) {
+    if (!layer.effects.empty()) {
+        throw std::logic_error("RemoveLayer: the layer carries effect instances");
+    }
+    for (const auto& [handle, ref] : mStreamRefs) {
+        if (ref->layer == &layer) {
+            throw std::logic_error("RemoveLayer: a stream of the layer is still held");
+        }
+    }
+    auto& layers = layer.comp->layers;
+    layers.erase(layers.begin() + IndexOf(layer));
+}
+
 A_long ProjectModel::IndexOf(const ProjectLayer& layer) {
     const auto& layers = layer.comp->layers;
     for (std::size_t i = 0; i < layers.size(); ++i) {

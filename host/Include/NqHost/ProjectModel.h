@@ -140,6 +140,10 @@ public:
     // An effect instance on `layer` reached through `effectRef` (the
     // in_data effect reference of its calls), with `numParams` streams.
     ProjectEffect& AttachEffect(PF_ProgPtr effectRef, ProjectLayer& layer, int numParams);
+    // Deletes a layer from its composition, as a user deleting it between
+    // host calls. std::logic_error when the layer carries effect instances or
+    // a plug-in still holds one of its streams.
+    void RemoveLayer(ProjectLayer& layer);
 
     // Items in project order (depth first from the root, the root excluded).
     std::vector<ProjectItem*> Items() const;
