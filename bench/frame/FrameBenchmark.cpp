@@ -164,6 +164,18 @@ void Frame(benchmark::State& state) {
         timestamps = device.CreateTimestampQueries("FramePhases", static_cast<uint32_t>(4 * plan.batchCount));
         frame.mBatchTimestamps = timestamps.get();
     }
+    // One untimed frame of a single wire creates the pipelines, so that the
+    // timed frames measure drawing, not shader compilation.
+    try {
+        frame.mAllParameters.wiresCount = 1;
+        UniquePtr<CommandList> list;
+        frame.PluginRender(list, *target);
+        context.mCommandQueue->Execute(*list)->Wait();
+        frame.mAllParameters.wiresCount = wires;
+    } catch (const nq::Exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     // Nanoseconds of generation, tubes and draw over all iterations.
     double phases[3] = {0.0, 0.0, 0.0};
     try {
