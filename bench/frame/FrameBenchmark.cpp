@@ -9,9 +9,11 @@
 // tube generation, draw arguments) and of the draw, summed over the batches
 // and averaged over the iterations: counters gen_ms, tubes_ms, draw_ms and
 // gpu_ms (the three together). A device without timestamps reports only the
-// wall time. 10^7 wires need about 2.7 GiB of batch buffers in ten or more
-// batches on the software device; where the device lacks the memory the run
-// reports the failure and is skipped.
+// wall time. The batch buffers are sized for the largest batch that keeps
+// each within the device's buffer limit (128 MiB on the software device:
+// about 16,600 of these wires, so 10^7 wires take some 600 batches through
+// the same buffers); where the device lacks the memory the run reports the
+// failure and is skipped.
 
 #include "FrameRender.h"
 
