@@ -37,9 +37,17 @@ DrawWireBase::DrawWireBase(nq::render::Device& device, std::string_view name)
 
 DrawWireBase::~DrawWireBase() = default;
 
-DrawWire::DrawWire(nq::render::Device& device)
-    : DrawWireBase(device, "DrawWire"),
+DrawColouredWireBase::DrawColouredWireBase(nq::render::Device& device, std::string_view name)
+    : DrawWireBase(device, name),
       mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount) {}
+
+DrawColouredWireBase::~DrawColouredWireBase() = default;
+
+void DrawColouredWireBase::DeclareParametersUsing(ParametersUsing& parametersUsing) {
+    parametersUsing.UseShaderResourceTexture("_Gradients", mGradients, ShaderType::Pixel);
+}
+
+DrawWire::DrawWire(nq::render::Device& device) : DrawColouredWireBase(device, "DrawWire") {}
 
 DrawWire::~DrawWire() = default;
 
@@ -50,10 +58,6 @@ void DrawWire::DefineRootSignature(nq::render::RootSignature& rootSignature) {
     AddTextureTable(rootSignature, 0, 2);
 }
 
-void DrawWire::DeclareParametersUsing(ParametersUsing& parametersUsing) {
-    parametersUsing.UseShaderResourceTexture("_Gradients", mGradients, ShaderType::Pixel);
-}
-
 void DrawWire::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) {
     nq::SetRootConstant(encoder, mConstantsBuffer, 0, mConstants);
     nq::SetRootConstant(encoder, mAllParametersBuffer, 1, mAllParameters);
@@ -61,9 +65,7 @@ void DrawWire::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBas
     SetShaderResourceTexture(encoder, "_Gradients", 3, mGradients);
 }
 
-DrawWireEnvMap::DrawWireEnvMap(nq::render::Device& device)
-    : DrawWireBase(device, "DrawWireEnvMap"),
-      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount) {}
+DrawWireEnvMap::DrawWireEnvMap(nq::render::Device& device) : DrawColouredWireBase(device, "DrawWireEnvMap") {}
 
 DrawWireEnvMap::~DrawWireEnvMap() = default;
 
@@ -77,7 +79,7 @@ void DrawWireEnvMap::DefineRootSignature(nq::render::RootSignature& rootSignatur
 }
 
 void DrawWireEnvMap::DeclareParametersUsing(ParametersUsing& parametersUsing) {
-    parametersUsing.UseShaderResourceTexture("_Gradients", mGradients, ShaderType::Pixel);
+    DrawColouredWireBase::DeclareParametersUsing(parametersUsing);
     parametersUsing.UseShaderResourceTexture("_EnvMap", mEnvMap, ShaderType::Pixel);
 }
 

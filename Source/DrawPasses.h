@@ -59,36 +59,43 @@ protected:
     nq::DynamicConstantsBuffer mConstantsBuffer;
 };
 
-// Tubes in their vertex colours, with fog.
-class DrawWire : public DrawWireBase {
+// What the coloured tube draws read besides the draw constants: the
+// effect's parameters, and the gradient texture with its sampler.
+class DrawColouredWireBase : public DrawWireBase {
 public:
-    explicit DrawWire(nq::render::Device& device);
-    ~DrawWire() override;
+    ~DrawColouredWireBase() override;
 
     void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
     void SetSamplerDescription(const nq::render::SamplerDescription& description) { mSampler = description; }
     void SetGradients(nq::render::Texture* texture) { mGradients = texture; }
 
-    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
     void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
-    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
 
-private:
+protected:
+    DrawColouredWireBase(nq::render::Device& device, std::string_view name);
+
     AllParameters mAllParameters{};
     nq::DynamicConstantsBuffer mAllParametersBuffer;
     nq::render::SamplerDescription mSampler;
     nq::render::Texture* mGradients = nullptr;
 };
 
+// Tubes in their vertex colours, with fog.
+class DrawWire : public DrawColouredWireBase {
+public:
+    explicit DrawWire(nq::render::Device& device);
+    ~DrawWire() override;
+
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+};
+
 // Tubes with the environment map reflected in them, then fog.
-class DrawWireEnvMap : public DrawWireBase {
+class DrawWireEnvMap : public DrawColouredWireBase {
 public:
     explicit DrawWireEnvMap(nq::render::Device& device);
     ~DrawWireEnvMap() override;
 
-    void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
-    void SetSamplerDescription(const nq::render::SamplerDescription& description) { mSampler = description; }
-    void SetGradients(nq::render::Texture* texture) { mGradients = texture; }
     void SetEnvMap(nq::render::Texture* texture) { mEnvMap = texture; }
 
     void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
@@ -96,10 +103,6 @@ public:
     void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
 
 private:
-    AllParameters mAllParameters{};
-    nq::DynamicConstantsBuffer mAllParametersBuffer;
-    nq::render::SamplerDescription mSampler;
-    nq::render::Texture* mGradients = nullptr;
     nq::render::Texture* mEnvMap = nullptr;
 };
 

@@ -78,6 +78,33 @@ PF_Handle MakeRecord(const HandleSuite& suite, PF_Err& err) {
     return handle;
 }
 
+// The 16-byte record in out_data for in_data's placeholder; the placeholder
+// is disposed of when `replace` (the flattened record takes its place), else
+// it stays in use.
+PF_Err Flatten(PF_InData* in_data, PF_OutData* out_data, bool replace) {
+    if (in_data->sequence_data == nullptr) {
+        return kErrGeneral;
+    }
+    if (MemoryGone(in_data->sequence_data)) {
+        return PF_Err_NONE;
+    }
+    HandleSuite suite(in_data, out_data);
+    if (suite.Error() != PF_Err_NONE) {
+        return suite.Error();
+    }
+    PF_Err err = PF_Err_NONE;
+    PF_Handle record = MakeRecord(suite, err);
+    if (record == nullptr) {
+        return err;
+    }
+    if (replace) {
+        suite->host_dispose_handle(in_data->sequence_data);
+    }
+    out_data->sequence_data = record;
+    suite->host_unlock_handle(record);
+    return PF_Err_NONE;
+}
+
 }  // namespace
 
 PF_Err SequenceSetup(PF_InData* in_data, PF_OutData* out_data) {
@@ -100,46 +127,11 @@ PF_Err SequenceResetup(PF_InData* in_data, PF_OutData* out_data) {
 }
 
 PF_Err SequenceFlatten(PF_InData* in_data, PF_OutData* out_data) {
-    if (in_data->sequence_data == nullptr) {
-        return kErrGeneral;
-    }
-    if (MemoryGone(in_data->sequence_data)) {
-        return PF_Err_NONE;
-    }
-    HandleSuite suite(in_data, out_data);
-    if (suite.Error() != PF_Err_NONE) {
-        return suite.Error();
-    }
-    PF_Err err = PF_Err_NONE;
-    PF_Handle record = MakeRecord(suite, err);
-    if (record == nullptr) {
-        return err;
-    }
-    suite->host_dispose_handle(in_data->sequence_data);
-    out_data->sequence_data = record;
-    suite->host_unlock_handle(record);
-    return PF_Err_NONE;
+    return Flatten(in_data, out_data, true);
 }
 
 PF_Err GetFlattenedSequenceData(PF_InData* in_data, PF_OutData* out_data) {
-    if (in_data->sequence_data == nullptr) {
-        return kErrGeneral;
-    }
-    if (MemoryGone(in_data->sequence_data)) {
-        return PF_Err_NONE;
-    }
-    HandleSuite suite(in_data, out_data);
-    if (suite.Error() != PF_Err_NONE) {
-        return suite.Error();
-    }
-    PF_Err err = PF_Err_NONE;
-    PF_Handle record = MakeRecord(suite, err);
-    if (record == nullptr) {
-        return err;
-    }
-    out_data->sequence_data = record;
-    suite->host_unlock_handle(record);
-    return PF_Err_NONE;
+    return Flatten(in_data, out_data, false);
 }
 
 PF_Err SequenceSetdown(PF_InData* in_data, PF_OutData* out_data) {

@@ -16,16 +16,46 @@ if(NQ_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${NQ_CCACHE})
 endif()
 
+# Sanitizer builds. Every finding stops the program (no recovery), so a test
+# that triggers one fails. The suppression files in scripts/sanitizers name
+# the few findings that belong to libraries outside the project (the Vulkan
+# loader and the software driver); cmake/Testing.cmake hands them to every test.
 option(NQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(NQ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(NQ_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+  add_compile_options(${NQ_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+  add_link_options(${NQ_SANITIZE_FLAGS})
 endif()
 
 option(NQ_TSAN "Build with ThreadSanitizer" OFF)
 if(NQ_TSAN)
+  if(NQ_SANITIZE)
+    message(FATAL_ERROR "NQ_TSAN and NQ_SANITIZE cannot be combined in one build")
+  endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+# libFuzzer targets in fuzz/ (clang only). The whole build gets the fuzzer's
+# coverage instrumentation, so the parsers in the libraries are guided too;
+# usually combined with NQ_SANITIZE.
+option(NQ_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+if(NQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "NQ_FUZZ needs clang (libFuzzer); configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Clang links its sanitizer runtimes into executables only, so the plug-in
+# library (linked with --no-undefined) would miss their symbols. With the
+# shared runtime every binary refers to one copy of it, found by its rpath.
+# (ThreadSanitizer's shared runtime crashes test programs at start; the
+# thread-sanitizer pass builds no plug-in library, so it keeps the static one.)
+if(NQ_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE NQ_SANITIZER_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_link_options(-shared-libsan -Wl,-rpath,${NQ_SANITIZER_RUNTIME_DIR})
 endif()
 
 # Warnings are errors for the project's own code; third-party headers are

@@ -4,23 +4,52 @@
 # needed). Every test program links the test support (tests/support), whose
 # main installs the validation policy; files a test writes (failure images)
 # go to NQ_TEST_OUTPUT_DIR, a folder of the program's own in the build tree.
+#
+# An executable whose sources start threads (std::thread, std::jthread or
+# std::async appear in them), or that is given the label "threads", also
+# carries the label "threads" and is a dependency of the target
+# nq-threaded-tests: the ThreadSanitizer build makes only that target and runs
+# only that label.
 include(GoogleTest)
 enable_testing()
+
+add_custom_target(nq-threaded-tests)
 
 function(nq_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
   nq_target_warnings(${name})
+  if(NOT "threads" IN_LIST ARG_LABELS)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(EXISTS "${source}")
+        file(STRINGS "${source}" thread_lines REGEX "std::(thread|jthread|async)[^a-zA-Z_]")
+        if(thread_lines)
+          list(APPEND ARG_LABELS threads)
+          break()
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(nq-threaded-tests ${name})
+  endif()
   set(env "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}"
           "NQ_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output/${name}")
-  if(NQ_TSAN)
-    # The software Vulkan driver's own races are suppressed by name.
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp halt_on_error=1")
-  endif()
   if("gpu" IN_LIST ARG_LABELS)
     list(APPEND env "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
                     "NQ_VULKAN_VALIDATION=1")
+  endif()
+  if(NQ_SANITIZE AND "gpu" IN_LIST ARG_LABELS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/scripts/sanitizers/KeepVulkanLibrariesLoaded.cpp)
+  endif()
+  if(NQ_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0"
+                    "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+  if(NQ_TSAN)
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp:second_deadlock_stack=1:halt_on_error=1")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -36,18 +65,23 @@ function(nq_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
-# nq_test_shader_table(<target> SOURCE_DIR <dir>
+# nq_test_shader_table(<target> SOURCE_DIR <dir> [INCLUDE_DIR <dir>]
 #                      SHADER <name> <nq_embedded_shader arguments...>
 #                      [SHADER ...])
 # A static library holding test shaders as the plug-in's embedded shader
 # table (RegisterPluginEmbeddedShaders), built by the same rules as every
 # shader of the program; a test program links it instead of the effect's.
+# INCLUDE_DIR is searched by #include after the shader's own folder.
 function(nq_test_shader_table target)
-  cmake_parse_arguments(ARG "" "SOURCE_DIR" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE_DIR;INCLUDE_DIR" "" ${ARGN})
+  if(NOT ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "nq_test_shader_table(${target}): no SHADER given")
+  endif()
   add_library(${target} STATIC)
   target_link_libraries(${target} PRIVATE nqbase)
   nq_target_warnings(${target})
-  nq_shader_table(${target} TARGET ${target} FUNCTION RegisterPluginEmbeddedShaders SOURCE_DIR ${ARG_SOURCE_DIR})
+  nq_shader_table(${target} TARGET ${target} FUNCTION RegisterPluginEmbeddedShaders SOURCE_DIR ${ARG_SOURCE_DIR}
+    INCLUDE_DIRS ${ARG_INCLUDE_DIR})
   set(shader "")
   foreach(argument IN LISTS ARG_UNPARSED_ARGUMENTS)
     if(argument STREQUAL "SHADER")

@@ -34,7 +34,15 @@ Exception::Exception(const char* file, int line, const char* function, int32_t c
 
 namespace detail {
 
-std::string QualifiedFunctionName(std::string_view pretty) {
+std::string QualifiedFunctionName(std::string_view prettyFunction) {
+    // Clang writes an unnamed namespace as "(anonymous namespace)" where GCC
+    // writes "{anonymous}"; the name is given in GCC's form with either.
+    std::string text(prettyFunction);
+    constexpr std::string_view kClangAnonymous = "(anonymous namespace)";
+    for (size_t at = text.find(kClangAnonymous); at != std::string::npos; at = text.find(kClangAnonymous, at)) {
+        text.replace(at, kClangAnonymous.size(), "{anonymous}");
+    }
+    const std::string_view pretty = text;
     // Find the parameter list: the first '(' outside template brackets that
     // does not belong to an operator name.
     int angle = 0;
@@ -72,6 +80,10 @@ std::string QualifiedFunctionName(std::string_view pretty) {
             start = i + 1;
             break;
         }
+    }
+    // Clang binds a returned pointer or reference to the name ("void *nq::F()").
+    while (start < open && (pretty[start] == '*' || pretty[start] == '&')) {
+        ++start;
     }
     return std::string(pretty.substr(start, open - start));
 }

@@ -15,32 +15,32 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 
+#include "EffectHostFixture.h"
 #include "HostCall.h"
 #include <PluginBase/Exception.h>
 
 namespace nq {
 namespace {
 
-class VectorPath2DQueryAETest : public ::testing::Test {
+class VectorPath2DQueryAETest : public nq::test::EffectHostTest {
 protected:
+    VectorPath2DQueryAETest()
+        : EffectHostTest(&EffectMain,
+                         {.defineParameters = false,
+                          .attachedStreams = 1,
+                          .footageSource = false,
+                          .layerName = "Solid"}) {}
+
     void SetUp() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
-        host::ProjectItem& comp = mModel.AddComp("Comp", 1920, 1080);
-        host::ProjectLayer& layer = mModel.AddLayer(comp, nullptr, "Solid");
-        mModel.AttachEffect(mEffect.GetEffectRef(), layer, 1);
+        EffectHostTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        host::ProjectLayer& layer = *mLayer;
         // A closed triangle of corners and an open curve with tangents, in
         // the host's coordinates at the call's downsampling.
         mModel.AddMask(layer, false, {{0, 0, 0, 0, 0, 0}, {30, 0, 0, 0, 0, 0}, {30, 40, 0, 0, 0, 0}});
         mModel.AddMask(layer, true, {{10, 20, 0, 0, 5, 0}, {110, 20, -5, 0, 0, 0}});
-    }
-
-    void TearDown() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
-        const auto problems = mModel.Problems();
-        EXPECT_TRUE(problems.empty()) << "project:" << host::testing::JoinProblems(problems);
-        NQ_EXPECT_HOST_CLEAN(mHost);
     }
 
     // One running host call at the given downsampling.
@@ -57,10 +57,6 @@ protected:
             return in;
         }
     };
-
-    host::Host mHost;
-    host::ProjectModel mModel{mHost};
-    host::EffectInstance mEffect{mHost, &EffectMain};
 };
 
 TEST_F(VectorPath2DQueryAETest, MasksAtFullResolution) {

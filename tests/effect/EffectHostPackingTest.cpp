@@ -17,12 +17,6 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginState.h>
 
-#include <NqHost/EffectInstance.h>
-#include <NqHost/Host.h>
-#include <NqHost/HostTesting.h>
-#include <NqHost/ParamDefinitionLog.h>
-#include <NqHost/ParamStore.h>
-#include <NqHost/ProjectModel.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "VulkanFixture.h"
+#include "EffectHostFixture.h"
 
 namespace {
 
@@ -79,43 +73,9 @@ namespace {
 
 using Blocks = std::map<std::string, std::vector<std::byte>>;
 
-class EffectInHost : public ::testing::Test {
+class EffectInHost : public nq::test::EffectHostTest {
 protected:
-    void SetUp() override {
-        if (const auto missing = nq::test::MissingVulkanDevice()) {
-            GTEST_SKIP() << "No Vulkan device: " << *missing;
-        }
-        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
-        mSetUp = true;
-        // The layer's size is known at parameter setup: point defaults are
-        // placed relative to it.
-        PF_InData& settings = mEffect.InDataSettings();
-        settings.time_scale = 25;
-        settings.time_step = 1;
-        settings.width = 1920;
-        settings.height = 1080;
-        settings.downsample_x = {1, 1};
-        settings.downsample_y = {1, 1};
-        const auto setup = mStore.Setup();
-        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
-
-        mComp = &mModel.AddComp("Comp 1", 1920, 1080);
-        mSource = &mModel.AddFootageItem("Source", u"/footage/source.png", 1920, 1080);
-        mLayer = &mModel.AddLayer(*mComp, mSource);
-        mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
-    }
-
-    void TearDown() override {
-        if (!mSetUp) {
-            return;
-        }
-        mStore.Release();
-        EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
-        const auto setdown = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
-        EXPECT_EQ(mHost.Handles().LiveCount(), 0u);
-    }
+    EffectInHost() : EffectHostTest(&EffectMain, {.needsVulkan = true}) {}
 
     // Runs the probe inside a parameter-UI command of the host.
     void Run(std::function<void(ProbePlugin&)> probe) {
@@ -152,25 +112,9 @@ protected:
         return data;
     }
 
-    PF_ParamIndex HostIndex(int position) {
+    PF_ParamIndex HostIndex(int32_t position) override {
         return gPlugin->GetParametersManager()->GetDescription(position).mHostIndex;
     }
-
-    void SetValue(int position, const std::function<void(PF_ParamDefUnion&)>& change) {
-        PF_ParamDef def = mStore.Definition(HostIndex(position));
-        change(def.u);
-        mStore.SetValue(HostIndex(position), def.u);
-    }
-
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectItem* mSource = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
-    bool mSetUp = false;
 };
 
 template <typename T>

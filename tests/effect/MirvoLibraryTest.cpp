@@ -28,34 +28,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "VulkanFixture.h"
+#include "EffectHostFixture.h"
 
 namespace {
 
 constexpr std::array<uint8_t, 16> kRecord = {0x01, 0x54, 0x45, 0x4D, 0x50, 0x00, 0x00, 0x00,
                                              0x08, 0x00, 0x00, 0x00, 0x00, 0x06, 0x08, 0x00};
 
-class MirvoLibrary : public ::testing::Test {
+// The library stays loaded while the effect instance runs its code.
+struct LoadedLibrary {
+    nq::host::PluginLibrary mLibrary{NQ_MIRVO_LIBRARY};
+};
+
+class MirvoLibrary : protected LoadedLibrary, public nq::test::EffectHostTest {
 protected:
-    void SetUp() override {
-        if (const auto missing = nq::test::MissingVulkanDevice()) {
-            GTEST_SKIP() << "No Vulkan device: " << *missing;
-        }
-        const auto setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
-        mGlobalSetup = setup;
-        mSetUp = true;
-    }
-    void TearDown() override {
-        if (!mSetUp) {
-            return;
-        }
-        mStore.Release();
-        EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
-        const auto setdown = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
-        EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
-    }
+    MirvoLibrary() : EffectHostTest(mLibrary.GetEntryPoint(), {.needsVulkan = true, .defineParameters = false}) {}
 
     std::vector<uint8_t> Bytes(PF_Handle handle) {
         auto& handles = mHost.Handles();
@@ -65,14 +52,6 @@ protected:
         handles.Unlock(handle);
         return copy;
     }
-
-    nq::host::Host mHost;
-    nq::host::PluginLibrary mLibrary{NQ_MIRVO_LIBRARY};
-    nq::host::EffectInstance mEffect{mHost, mLibrary.GetEntryPoint()};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
-    nq::host::CallResult mGlobalSetup;
-    bool mSetUp = false;
 };
 
 TEST_F(MirvoLibrary, GlobalSetupReportsTheOutputFlags) {

@@ -10,6 +10,7 @@
 
 #include "FrameDeviceFixture.h"
 #include "PackedBlocks.h"
+#include "SpirvBindings.h"
 
 #include <PluginBase/Render/Vulkan/RootSignatureVulkan.h>
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
@@ -520,25 +521,7 @@ TEST_F(DrawPassesTest, TheSourceQuadShowsTheLayerFromItsAtlasAtItsPlace) {
     }
 }
 
-// The bindings a stage's SPIR-V decorates.
-std::set<uint32_t> ModuleBindings(const EmbeddedShaderStage& stage) {
-    constexpr uint32_t kOpDecorate = 71;
-    constexpr uint32_t kDecorationBinding = 33;
-    std::set<uint32_t> bindings;
-    const auto* words = static_cast<const uint32_t*>(stage.mData);
-    const size_t count = stage.mSize / 4;
-    for (size_t at = 5; at < count;) {
-        const uint32_t length = words[at] >> 16;
-        if (length == 0) {
-            break;
-        }
-        if ((words[at] & 0xFFFFu) == kOpDecorate && length >= 4 && words[at + 2] == kDecorationBinding) {
-            bindings.insert(words[at + 3]);
-        }
-        at += length;
-    }
-    return bindings;
-}
+using nq::test::ModuleBindings;
 
 TEST_F(DrawPassesTest, EveryDrawBindsWhatItsRootSignatureDeclares) {
     Cache& cache = *mCache;

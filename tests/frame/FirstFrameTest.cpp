@@ -13,12 +13,7 @@
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
 
-#include <NqHost/EffectInstance.h>
-#include <NqHost/Host.h>
 #include <NqHost/HostTesting.h>
-#include <NqHost/ParamDefinitionLog.h>
-#include <NqHost/ParamStore.h>
-#include <NqHost/ProjectModel.h>
 #include <NqHost/SmartRender.h>
 
 #include <PackedParameters.h>
@@ -34,7 +29,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,7 +36,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
-#include "VulkanFixture.h"
+#include "EffectHostFixture.h"
 
 namespace frametest {
 namespace {
@@ -61,83 +55,25 @@ double RayDistanceFromCentre(A_long x, A_long y) {
     return glm::length(glm::cross(centre, ray)) / glm::length(ray);
 }
 
-class FirstFrameTest : public ::testing::Test {
+class FirstFrameTest : public nq::test::EffectHostTest {
 protected:
-    void SetUp() override {
-        if (const auto missing = nq::test::MissingVulkanDevice()) {
-            GTEST_SKIP() << "No Vulkan device: " << *missing;
-        }
-        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
-        mSetUp = true;
-        // Point defaults are placed relative to the layer's size.
-        PF_InData& settings = mEffect.InDataSettings();
-        settings.time_scale = 25;
-        settings.time_step = 1;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        settings.downsample_x = {1, 1};
-        settings.downsample_y = {1, 1};
-        const auto params = mStore.Setup();
-        ASSERT_EQ(params.err, PF_Err_NONE) << params.message;
-        mComp = &mModel.AddComp("Comp 1", kWidth, kHeight);
-        mLayer = &mModel.AddLayer(*mComp, nullptr, "Effect layer");
-        mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
-    }
+    FirstFrameTest()
+        : EffectHostTest(&EffectMain, {.needsVulkan = true,
+                                       .width = kWidth,
+                                       .height = kHeight,
+                                       .footageSource = false,
+                                       .layerName = "Effect layer"}) {}
 
     void TearDown() override {
-        if (!mSetUp) {
-            return;
+        if (mSetUp) {
+            EXPECT_TRUE(mRender.Problems().empty()) << nq::host::testing::JoinProblems(mRender.Problems());
         }
-        mStore.Release();
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
-        EXPECT_TRUE(mRender.Problems().empty()) << nq::host::testing::JoinProblems(mRender.Problems());
-        EXPECT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
-        NQ_EXPECT_HOST_CLEAN(mHost);
+        EffectHostTest::TearDown();
     }
 
-    // One host call's context, for reaching the plug-in object.
-    class Call {
-    public:
-        explicit Call(FirstFrameTest& test) {
-            mIn = test.mEffect.InDataSettings();
-            mIn.pica_basicP = test.mHost.GetBasicSuite();
-            mIn.utils = test.mHost.GetUtilCallbacks();
-            mIn.effect_ref = test.mEffect.GetEffectRef();
-            mIn.global_data = test.mEffect.GetGlobalData();
-            mContext.emplace(PF_Cmd_SMART_RENDER, &mIn, &mOut, nullptr, nullptr);
-        }
-
-    private:
-        PF_InData mIn{};
-        PF_OutData mOut{};
-        std::optional<nq::ThreadContextAE> mContext;
-    };
-
-    PF_ParamIndex HostIndex(int32_t position) {
+    PF_ParamIndex HostIndex(int32_t position) override {
         Call call(*this);
         return nq::GetPlugin()->GetParametersManager()->GetDescription(position).mHostIndex;
-    }
-
-    void SetPopup(int32_t position, A_long item) {
-        PF_ParamDefUnion value{};
-        value.pd.value = item + 1;  // the host counts items from 1
-        mStore.SetValue(HostIndex(position), value);
-    }
-
-    void SetFloat(int32_t position, double number) {
-        PF_ParamDefUnion value{};
-        value.fs_d.value = number;
-        mStore.SetValue(HostIndex(position), value);
-    }
-
-    void SetPoint3(int32_t position, double x, double y, double z) {
-        PF_ParamDefUnion value{};
-        value.point3d_d.x_value = x;
-        value.point3d_d.y_value = y;
-        value.point3d_d.z_value = z;
-        mStore.SetValue(HostIndex(position), value);
     }
 
     nq::host::SmartRenderResult RenderFrame(A_short bitdepth) {
@@ -170,15 +106,7 @@ protected:
         EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
     }
 
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
     nq::host::SmartRenderHost mRender{mEffect, &mStore};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
-    bool mSetUp = false;
 };
 
 TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {

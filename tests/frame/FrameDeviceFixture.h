@@ -42,38 +42,9 @@ struct Image {
 // person to look at; returns false when the file could not be written.
 bool SavePng(const Image& image, const std::string& path);
 
-class FrameDeviceTest : public VulkanTest {
+class FrameDeviceTest : public VulkanContextTest {
 protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
-    }
-
-    void TearDown() override {
-        mGuard.reset();
-        VulkanTest::TearDown();
-    }
-
-    ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
-
-    UniquePtr<CommandList> NewList() {
-        auto list = Context().mCommandQueue->CreateCommandList("frame test");
-        list->SetDescriptorHeaps(
-            Context().GetDescriptorHeap(DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
-            &Context().GetDescriptorHeap(DescriptorHeapType::Sampler));
-        return list;
-    }
-
-    // Records with the callback on a list with the context's heaps, executes
-    // it on the context's queue and waits.
-    void Submit(const std::function<void(CommandList&)>& record) {
-        auto list = NewList();
-        record(*list);
-        Context().mCommandQueue->Execute(*list)->Wait();
-    }
+    FrameDeviceTest() : VulkanContextTest("frame test") {}
 
     UniquePtr<Texture> MakeTarget(int32_t width, int32_t height, std::array<double, 4> clearColor) {
         TextureDescription description;
@@ -117,8 +88,6 @@ protected:
         }
         return image;
     }
-
-    std::unique_ptr<CurrentThreadContextGuard> mGuard;
 };
 
 }  // namespace frametest

@@ -10,6 +10,7 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 
 #include "ExpectThrow.h"
+#include "EffectHostFixture.h"
 #include "HostCall.h"
 #include <PluginBase/PluginBase.h>
 
@@ -23,24 +24,9 @@
 
 #include <optional>
 
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public nq::test::EffectHostTest {
 public:
-    void SetUp() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
-        mComp = &mModel.AddComp("Comp 1", 1920, 1080);
-        mSource = &mModel.AddFootageItem("Source", u"/footage/source.png", 1920, 1080);
-        mLayer = &mModel.AddLayer(*mComp, mSource);
-        mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, 4);
-    }
-
-    void TearDown() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
-        const auto problems = mModel.Problems();
-        EXPECT_TRUE(problems.empty()) << "project:" << nq::host::testing::JoinProblems(problems);
-        NQ_EXPECT_HOST_CLEAN(mHost);
-    }
+    ProjectTest() : EffectHostTest(&EffectMain, {.defineParameters = false, .attachedStreams = 4}) {}
 
     // One running host call of the effect (the thread context in place).
     class Call : public nq::test::HostCall {
@@ -60,11 +46,4 @@ public:
             return in;
         }
     };
-
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectItem* mSource = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
 };

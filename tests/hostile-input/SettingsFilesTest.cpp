@@ -2,6 +2,8 @@
 // reported with its path, left byte for byte as it was, and never stops the
 // load of the other sections.
 
+#include "SettingsFolderFixture.h"
+
 #include <PluginBase/Misc/PersistentJsonData.h>
 
 #include <gtest/gtest.h>
@@ -23,38 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HostileSettingsTest : public ::testing::Test {
+class HostileSettingsTest : public nq::test::SettingsFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "nq-hostile-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        setenv("XDG_CONFIG_HOME", mRoot.c_str(), 1);
-        mFolder = mRoot / "quorvane" / "Plugins" / "MirvoAE";
+        SettingsFolderTest::SetUp();
         fs::create_directories(mFolder);
     }
 
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(mFolder / "locked.json", fs::perms::owner_all, ignored);
-        fs::remove_all(mRoot, ignored);
+        SettingsFolderTest::TearDown();
     }
-
-    void Write(const fs::path& name, std::string_view text) {
-        std::ofstream file(mFolder / name, std::ios::binary);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-
-    std::string Read(const fs::path& name) {
-        std::ifstream file(mFolder / name, std::ios::binary);
-        EXPECT_TRUE(file.is_open()) << name;
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path mRoot;
-    fs::path mFolder;
-    std::vector<std::string> mReports;
-    nq::PersistentJsonData::ErrorReporter mReporter = [this](const std::string& text) { mReports.push_back(text); };
 };
 
 struct DamagedFile {

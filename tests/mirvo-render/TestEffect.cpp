@@ -4,11 +4,8 @@
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
-#include <PluginBase/Render/CommandEncoder.h>
-#include <PluginBase/Render/CommandList.h>
-#include <PluginBase/Render/CommandQueue.h>
-#include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/ThreadResourcesCache.h>
+
+#include "PatternDraw.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -78,17 +75,6 @@ public:
     }
 };
 
-// What the pattern draw makes; kept until its list has finished.
-struct PatternObjects {
-    nq::render::UniquePtr<nq::render::ShaderLibrary> library;
-    nq::render::UniquePtr<nq::render::Shader> vertexShader;
-    nq::render::UniquePtr<nq::render::Shader> pixelShader;
-    nq::render::UniquePtr<nq::render::RootSignature> rootSignature;
-    nq::render::UniquePtr<nq::render::GraphicsPipelineState> pipeline;
-    nq::render::UniquePtr<nq::render::Buffer> constants;
-    nq::render::UniquePtr<nq::render::DescriptorRange> targetRange;
-};
-
 class TestEffect final : public nq::PluginBase {
 public:
     nq::Owner<nq::ParametersManagerBase> CreateParametersManager() override {
@@ -137,57 +123,13 @@ public:
 
 void TestEffect::Draw(nq::render::UniquePtr<nq::render::CommandList>& list, nq::render::Device& device,
                       nq::DrawContext& context, nq::render::Texture& target) {
-    const int32_t width = target.GetDescription().width;
-    const int32_t height = target.GetDescription().height;
     const nlohmann::json& data = *context.mDrawData;
-    nq::render::ThreadContext& threadContext = device.GetCurrentThreadContext();
-    auto objects = std::make_shared<PatternObjects>();
-    objects->library = device.CreateShaderLibraryFromEmbeddedData("TestPattern", {});
-    objects->vertexShader = objects->library->GetShader(nq::render::ShaderType::Vertex);
-    objects->pixelShader = objects->library->GetShader(nq::render::ShaderType::Pixel);
-    objects->rootSignature = device.CreateRootSignature("TestPattern");
-    objects->rootSignature->AddConstantBufferView(0, nq::render::ShaderVisibility::All);
-    nq::render::RenderPass& pass =
-        device.GetThreadResourcesCache().GetClearRenderPass(device, target.GetDescription().format);
-    nq::render::GraphicsPipelineStateDescription description;
-    description.mRootSignature = objects->rootSignature.get();
-    description.mVertexShader = objects->vertexShader.get();
-    description.mPixelShader = objects->pixelShader.get();
-    description.primitiveTopology = nq::render::PrimitiveTopology::TriangleStrip;
-    description.mRenderPass = &pass;
-    objects->pipeline = device.CreateGraphicsPipelineState("TestPattern", description);
-    objects->constants = device.CreateBuffer("TestPatternConstants", 256, nq::render::HeapType::Upload,
-                                             {nq::render::BufferUsage::Uniform},
-                                             nq::render::BufferState::GenericRead, nq::render::BufferFlags::None);
     struct {
         int32_t pivot[4];
         float values[4];
     } constants = {{context.mOutputInfo.mPivotX, context.mOutputInfo.mPivotY, context.mMSAA ? 2 : 1, 0},
                    {data.at("level").get<float>(), float(data.at("sourceType").get<int>()) / 3.0f, 0.0f, 0.0f}};
-    std::memcpy(objects->constants->Map(0, 0), &constants, sizeof(constants));
-    objects->constants->Unmap();
-    objects->targetRange =
-        threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::RenderTarget).GetDescriptorRange(1);
-    device.CreateRenderTargetView(*objects->targetRange, 0, target);
-
-    list = threadContext.mCommandQueue->CreateCommandList("TestPatternDraw");
-    list->SetDescriptorHeaps(
-        threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
-        &threadContext.GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
-    nq::render::GraphicsCommandEncoderDescription encoderDescription;
-    encoderDescription.mRenderPass = &pass;
-    encoderDescription.width = static_cast<uint32_t>(width);
-    encoderDescription.height = static_cast<uint32_t>(height);
-    encoderDescription.mColorAttachments = objects->targetRange.get();
-    auto encoder = list->CreateGraphicsCommandEncoder(encoderDescription);
-    encoder->SetViewport({0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f});
-    encoder->SetScissorRect({0, 0, width, height});
-    encoder->SetRootSignature(*objects->rootSignature);
-    encoder->SetPipelineState(*objects->pipeline);
-    encoder->SetRootConstantBufferView(0, *objects->constants, 0);
-    encoder->Draw(0, 4);
-    encoder->EndEncoding();
-    list->AddFinishedCallback([objects] {});
+    nq::test::DrawPattern(list, device, target, "TestPattern", constants);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "TestPlugin.h"
 #include "ParamsTestUtil.h"
+#include "EffectHostFixture.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -23,12 +24,7 @@
 #include <PluginBase/Parameters/VectorPath2DData.h>
 #include <PluginBase/Ramp.h>
 
-#include <NqHost/EffectInstance.h>
-#include <NqHost/Host.h>
 #include <NqHost/HostTesting.h>
-#include <NqHost/ParamDefinitionLog.h>
-#include <NqHost/ParamStore.h>
-#include <NqHost/ProjectModel.h>
 
 #include <gtest/gtest.h>
 
@@ -99,9 +95,11 @@ void RegisterCustomType(nq::ParametersManagerBase& manager, const std::string& n
         {});
 }
 
-class ParamsHostTest : public ::testing::Test {
+class ParamsHostTest : public nq::test::EffectHostTest {
 protected:
     using Body = std::function<void(PF_ParamDef** params)>;
+
+    ParamsHostTest() : EffectHostTest(&EffectMain, {}) {}
 
     void SetUp() override {
         testplugin::Reset();
@@ -112,39 +110,12 @@ protected:
         RegisterCustomType<nq::VectorPath2DData>(*mManager, "VectorPath2D");
         mManager->LoadDescriptions(nq::HostEditor::AE, Descriptions());
         testplugin::Get().behaviour = [this](const testplugin::CallInfo& call) { Dispatch(call); };
-
-        const auto global = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(global.err, PF_Err_NONE) << global.message;
-        const auto setup = mStore.Setup();
-        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
-        ASSERT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
-
-        mComp = &mModel.AddComp("Comp 1", 1920, 1080);
-        mSource = &mModel.AddFootageItem("Source", u"/footage/source.png", 1920, 1080);
-        mLayer = &mModel.AddLayer(*mComp, mSource);
-        mStreams = &mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
-
-        PF_InData& settings = mEffect.InDataSettings();
-        settings.time_scale = 25;
-        settings.time_step = 1;
-        settings.width = 1920;
-        settings.height = 1080;
-        settings.downsample_x = {1, 1};
-        settings.downsample_y = {1, 1};
+        EffectHostTest::SetUp();
     }
 
     void TearDown() override {
-        mStore.Release();
-        EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
-        const auto storeProblems = mStore.Problems();
-        EXPECT_TRUE(storeProblems.empty()) << nq::host::testing::JoinProblems(storeProblems);
         mBody = nullptr;
-        const auto setdown = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
-        const auto problems = mModel.Problems();
-        EXPECT_TRUE(problems.empty()) << "project:" << nq::host::testing::JoinProblems(problems);
-        EXPECT_EQ(mHost.Handles().LiveCount(), 0u);
-        NQ_EXPECT_HOST_CLEAN(mHost);
+        EffectHostTest::TearDown();
         testplugin::Reset();
     }
 
@@ -174,15 +145,6 @@ protected:
 
     nq::SpatialValues mComposition = nq::SpatialValues::ForComposition(1920, 1080);
     std::unique_ptr<nq::ParametersManagerBase> mManager;
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectItem* mSource = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
-    nq::host::ProjectEffect* mStreams = nullptr;
 
 private:
     void Dispatch(const testplugin::CallInfo& call) {

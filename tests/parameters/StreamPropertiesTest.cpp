@@ -11,6 +11,7 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 
+#include "EffectHostFixture.h"
 #include "HostCall.h"
 #include <PluginBase/Parameters/AE/ParameterPropertiesAE.h>
 
@@ -20,14 +21,20 @@ namespace {
 
 using namespace nqtest;
 
-class StreamProperties : public ::testing::Test {
+class StreamProperties : public nq::test::EffectHostTest {
 protected:
+    StreamProperties()
+        : EffectHostTest(&EffectMain,
+                         {.defineParameters = false,
+                          .attachedStreams = 6,
+                          .footageSource = false,
+                          .layerName = "Solid"}) {}
+
     void SetUp() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
-        nq::host::ProjectItem& comp = mModel.AddComp("Comp", 1920, 1080);
-        nq::host::ProjectLayer& layer = mModel.AddLayer(comp, nullptr, "Solid");
-        mStreams = &mModel.AttachEffect(mEffect.GetEffectRef(), layer, 6);
+        EffectHostTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         const char* names[] = {"Source", "Depth", "Rot X", "Rot Y", "Rot Z", "On"};
         for (int i = 0; i < 6; ++i) {
             mStreams->params[static_cast<size_t>(i)].name = names[i];
@@ -35,14 +42,6 @@ protected:
         mStreams->params[5].flags = AEGP_DynStreamFlag_HIDDEN;
         mManager = Load(json::array({Entry("SourceClip", 1, "Source"), Slider(2, "Depth"), Angle3D(3, "Rot", 30),
                                      Entry("Checkbox", 4, "On"), Slider(5, "Skipped", {{"skipAPI", {"AE"}}})}));
-    }
-
-    void TearDown() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
-        const auto problems = mModel.Problems();
-        EXPECT_TRUE(problems.empty()) << "project:" << nq::host::testing::JoinProblems(problems);
-        NQ_EXPECT_HOST_CLEAN(mHost);
     }
 
     // One running parameter-UI update.
@@ -58,10 +57,6 @@ protected:
         }
     };
 
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ProjectEffect* mStreams = nullptr;
     std::unique_ptr<nq::ParametersManagerBase> mManager;
 };
 

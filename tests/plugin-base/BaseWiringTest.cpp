@@ -7,6 +7,7 @@
 
 #include "WiringPlugin.h"
 
+#include "EffectHostFixture.h"
 #include "FakeRender.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
@@ -16,12 +17,7 @@
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
-#include <NqHost/EffectInstance.h>
-#include <NqHost/Host.h>
 #include <NqHost/HostTesting.h>
-#include <NqHost/ParamDefinitionLog.h>
-#include <NqHost/ParamStore.h>
-#include <NqHost/ProjectModel.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,8 +93,16 @@ nq::PluginBaseAE& Plugin() {
     return *nq::GetPlugin();
 }
 
-class BaseWiringTest : public ::testing::Test {
+class BaseWiringTest : public nq::test::EffectHostTest {
 protected:
+    BaseWiringTest()
+        : EffectHostTest(&EffectMain, {.width = kLayerWidth,
+                                       .height = kLayerHeight,
+                                       .compWidth = kCompWidth,
+                                       .compHeight = kCompHeight,
+                                       .footageSource = false,
+                                       .layerName = "Solid"}) {}
+
     using Handler = std::function<void(nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter&)>;
     using UIRule = std::function<void(nq::ParameterCurrentValueGetter&, nq::ParameterProperties&)>;
 
@@ -126,42 +130,25 @@ protected:
             });
         };
 
-        PF_InData& in = mEffect.InDataSettings();
-        in.appl_id = PF_APPL_ID_AFTER_EFFECTS;
-        in.width = kLayerWidth;
-        in.height = kLayerHeight;
-        in.current_time = 0;
-        in.time_step = 1;
-        in.time_scale = 25;
-        in.downsample_x = {1, 1};
-        in.downsample_y = {1, 1};
-
-        mComp = &mModel.AddComp("Comp 1", kCompWidth, kCompHeight);
-        mLayer = &mModel.AddLayer(*mComp, nullptr, "Solid");
-
-        const auto setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
-        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
-        const auto params = mStore.Setup();
-        ASSERT_EQ(params.err, PF_Err_NONE) << params.message;
-        mStreams = &mModel.AttachEffect(mEffect.GetEffectRef(), *mLayer, mStore.Count());
+        mEffect.InDataSettings().current_time = 0;
+        EffectHostTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         for (int32_t i = 0; i < mStore.Count(); ++i) {
             mStreams->params[static_cast<size_t>(i)].name = mStore.Definition(i).name;
         }
     }
 
     void TearDown() override {
-        const auto result = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
-        EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
-        EXPECT_TRUE(mStore.Problems().empty()) << nq::host::testing::JoinProblems(mStore.Problems());
-        EXPECT_EQ(mStore.OutstandingCheckouts(), 0);
-        const auto problems = mModel.Problems();
-        EXPECT_TRUE(problems.empty()) << "project:" << nq::host::testing::JoinProblems(problems);
-        NQ_EXPECT_HOST_CLEAN(mHost);
+        EffectHostTest::TearDown();
         nq::PluginBaseCommon::SetRenderFactory({});
         wiring::Reset();
     }
 
-    static int32_t HostIndex(int32_t index) { return wiring::Get().manager->GetDescription(index).mHostIndex; }
+    PF_ParamIndex HostIndex(int32_t index) override {
+        return wiring::Get().manager->GetDescription(index).mHostIndex;
+    }
 
     // The user changed the parameter of this description.
     nq::host::CallResult Change(int32_t index) { return ChangeHost(HostIndex(index)); }
@@ -171,36 +158,12 @@ protected:
         return mStore.Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
     }
 
-    void SetDouble(int32_t index, double value) {
-        PF_ParamDefUnion u = mStore.Definition(HostIndex(index)).u;
-        u.fs_d.value = value;
-        mStore.SetValue(HostIndex(index), u);
-    }
-    void SetCheckbox(int32_t index, bool value) {
-        PF_ParamDefUnion u = mStore.Definition(HostIndex(index)).u;
-        u.bd.value = value ? 1 : 0;
-        mStore.SetValue(HostIndex(index), u);
-    }
     void KeyCheckbox(int32_t index, A_long time, bool value) {
-        PF_ParamDefUnion u = mStore.Definition(HostIndex(index)).u;
-        u.bd.value = value ? 1 : 0;
-        mStore.SetKeyframe(HostIndex(index), time, 25, u);
+        KeyValue(index, time, [&](PF_ParamDefUnion& u) { u.bd.value = value ? 1 : 0; });
     }
     void KeyDouble(int32_t index, A_long time, double value) {
-        PF_ParamDefUnion u = mStore.Definition(HostIndex(index)).u;
-        u.fs_d.value = value;
-        mStore.SetKeyframe(HostIndex(index), time, 25, u);
+        KeyValue(index, time, [&](PF_ParamDefUnion& u) { u.fs_d.value = value; });
     }
-    PF_ParamDef Stored(int32_t index) const { return mStore.Definition(HostIndex(index)); }
-
-    nq::host::Host mHost;
-    nq::host::ProjectModel mModel{mHost};
-    nq::host::EffectInstance mEffect{mHost, &EffectMain};
-    nq::host::ParamStore mStore{mEffect};
-    nq::host::ParamDefinitionLog mLog{mEffect, &mStore};
-    nq::host::ProjectItem* mComp = nullptr;
-    nq::host::ProjectLayer* mLayer = nullptr;
-    nq::host::ProjectEffect* mStreams = nullptr;
 
     std::vector<int32_t> mChanged;
     Handler mOnChange;
@@ -222,7 +185,7 @@ TEST_F(BaseWiringTest, UserChangeRunsTheHandlerOfTheChangedDescription) {
     // reaches no handler or the wrong one.
     ASSERT_NE(HostIndex(kFit), kFit);
     ASSERT_NE(HostIndex(kShowFar), kShowFar);
-    SetDouble(kNear, 12.5);
+    SetFloat(kNear, 12.5);
     float nearSeen = 0.0f;
     mOnChange = [&](nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter&) {
         nearSeen = getter.GetFloat(kNear);
@@ -247,7 +210,7 @@ TEST_F(BaseWiringTest, HandlersSetterWritesBackInCompositionUnits) {
     mOnChange = [](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter& setter) {
         // Fractions of the composition (1600 x 800), not of the layer.
         setter.SetSerializedVec2(kCenter, {0.25f, 0.75f});
-        setter.SetDouble(kFar, 7000.0);
+        setter.SetFloat(kFar, 7000.0);
     };
     const auto result = Change(kFit);
     ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
@@ -331,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UICase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaseWiringTest, ValueServicesReadAndWriteTheCallsParameters) {
-    SetDouble(kFar, 123.5);
+    SetFloat(kFar, 123.5);
     KeyDouble(kNear, 0, 1.0);
     KeyDouble(kNear, 50, 3.0);
     mEffect.InDataSettings().current_time = 25;  // halfway between the keys
@@ -382,8 +345,8 @@ protected:
 };
 
 TEST_F(CameraTest, WithoutACameraTheDefaultsWithTheHooksPlanesAndSwitch) {
-    SetDouble(kNear, 2.5);
-    SetDouble(kFar, 8000.0);
+    SetFloat(kNear, 2.5);
+    SetFloat(kFar, 8000.0);
     // The switch is keyframed: it is read at the call's time.
     KeyCheckbox(kAntiAliasing, 0, false);
     KeyCheckbox(kAntiAliasing, 25, true);
@@ -408,8 +371,8 @@ TEST_F(CameraTest, CompositionCameraKeepsTheHooksPlanesAndSwitch) {
     AEGP_StreamVal2 zoom{};
     zoom.one_d = 2000.0;
     cameraLayer.streams[AEGP_LayerStream_ZOOM] = zoom;
-    SetDouble(kNear, 10.0);
-    SetDouble(kFar, 9000.0);
+    SetFloat(kNear, 10.0);
+    SetFloat(kFar, 9000.0);
     SetCheckbox(kAntiAliasing, true);
 
     const nq::CameraInfo camera = CameraAt(0);

@@ -1,4 +1,5 @@
 #include "ExpectThrow.h"
+#include "SettingsFolderFixture.h"
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/PersistentJsonData.h>
 
@@ -18,35 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points XDG_CONFIG_HOME at a fresh temporary folder for each test, so the
-// real home is never touched.
-class PersistentJsonDataTest : public ::testing::Test {
+class PersistentJsonDataTest : public nq::test::SettingsFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "nq-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        setenv("XDG_CONFIG_HOME", mRoot.c_str(), 1);
-        mFolder = mRoot / "quorvane" / "Plugins" / "MirvoAE";
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mRoot, ignored);
-    }
-
-    void Write(const fs::path& name, std::string_view text) {
-        fs::create_directories(mFolder);
-        std::ofstream file(mFolder / name, std::ios::binary);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-
-    std::string Read(const fs::path& name) {
-        std::ifstream file(mFolder / name, std::ios::binary);
-        EXPECT_TRUE(file.is_open()) << name;
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-
     nlohmann::json Value(nq::PersistentJsonData& data, std::string_view name) {
         return data.WithSection(name, [](nlohmann::json& value) { return value; });
     }
@@ -55,11 +29,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path mRoot;
-    fs::path mFolder;
-    std::vector<std::string> mReports;
-    nq::PersistentJsonData::ErrorReporter mReporter = [this](const std::string& text) { mReports.push_back(text); };
 };
 
 TEST_F(PersistentJsonDataTest, FolderFollowsTheUserConfigurationFolder) {

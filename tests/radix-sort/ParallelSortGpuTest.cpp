@@ -92,23 +92,8 @@ KeysAndPayload StableSortOnCpu(const std::vector<uint32_t>& keys) {
     return ::testing::AssertionSuccess();
 }
 
-class ParallelSortGpuTest : public VulkanTest {
+class ParallelSortGpuTest : public VulkanContextTest {
 protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
-    }
-
-    void TearDown() override {
-        mGuard.reset();
-        VulkanTest::TearDown();
-    }
-
-    CommandQueue& Queue() { return *Device().GetCurrentThreadContext().mCommandQueue; }
-
     UniquePtr<Buffer> MakeStorage(const char* name, const std::vector<uint32_t>& words) {
         return Device().CreateBuffer(name, words.size() * sizeof(uint32_t), HeapType::Default,
                                      {BufferUsage::Storage}, BufferState::Common, BufferFlags::AllowUnorderedAccess);
@@ -195,7 +180,6 @@ protected:
         EXPECT_TRUE(SameWords("payload", actual.payload, expected.payload)) << count << " keys";
     }
 
-    std::unique_ptr<CurrentThreadContextGuard> mGuard;
 };
 
 struct SortCase {

@@ -17,10 +17,7 @@ public:
     int mValue = 7;
 };
 
-class RangeB : public DescriptorRange {
-public:
-    static constexpr std::string_view kTypeName = "RangeB";
-};
+class RangeB : public DescriptorRange {};
 
 const char* CastSite(DescriptorRange* range) {
     auto& a = NQ_CHECKED_CAST_NAMED(RangeA, range, "*desc.mRange");

@@ -72,7 +72,8 @@ TEST_F(ShaderRegistryTest, LookupFailures) {
         {"TestUpload16RGBATexture", {"NQ_TYPE=u16"}},  // case-sensitive
     };
     for (const auto& [name, defines] : misses) {
-        EXPECT_TRUE(Throws([&] { mRender->GetEmbeddedShaderData(name, defines); }, noVariant(name)));
+        EXPECT_TRUE(Throws([&, &name = name, &defines = defines] { mRender->GetEmbeddedShaderData(name, defines); },
+                           noVariant(name)));
     }
     EXPECT_TRUE(Throws([&] { mRender->GetEmbeddedShaderData("Missing", {}); },
                               "Failed to get embedded shader \"Missing\""));

@@ -41,13 +41,13 @@ float Tolerance(A_short bitdepth) {
 
 class SmartRenderDrawTest : public SmartRenderTest {
 public:
-    bool UsesDevice() const override { return true; }
+    SmartRenderDrawTest() : SmartRenderTest(true) {}
 
     void SetUp() override {
-        if (const auto missing = nq::test::MissingVulkanDevice()) {
-            GTEST_SKIP() << "No Vulkan device: " << *missing;
-        }
         SmartRenderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         Get().drawPattern = true;
         mRender.SetLayer(0, Gradient(40, 30));
     }

@@ -7,6 +7,9 @@
 // ValidationPolicy.h), whichever render they came from.
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/NoDeviceException.h>
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
@@ -16,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "ValidationPolicy.h"
+#include "draw/ContextList.h"
 
 namespace nq::test {
 
@@ -67,4 +72,41 @@ protected:
     nq::render::DeviceVulkan* mDevice = nullptr;
     std::shared_ptr<nq::render::ValidationLogVulkan> mLog;
     uint64_t mLeakedBefore = 0;
+};
+
+// A VulkanTest with the device's render context bound to the test's thread
+// for the whole test: lists with the context's heaps, executed on its queue.
+class VulkanContextTest : public VulkanTest {
+protected:
+    // `listName` names the test's command lists in validation messages.
+    explicit VulkanContextTest(std::string listName = "test") : mListName(std::move(listName)) {}
+
+    void SetUp() override {
+        VulkanTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        mGuard = std::make_unique<nq::render::CurrentThreadContextGuard>(Device());
+    }
+
+    void TearDown() override {
+        mGuard.reset();
+        VulkanTest::TearDown();
+    }
+
+    nq::render::ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
+    nq::render::CommandQueue& Queue() { return *Context().mCommandQueue; }
+
+    nq::render::UniquePtr<nq::render::CommandList> NewList() { return nq::test::NewContextList(Context(), mListName); }
+
+    // Records with the callback on a new list, executes it on the context's
+    // queue and waits.
+    void Submit(const std::function<void(nq::render::CommandList&)>& record) {
+        auto list = NewList();
+        record(*list);
+        Queue().Execute(*list)->Wait();
+    }
+
+    std::string mListName;
+    std::unique_ptr<nq::render::CurrentThreadContextGuard> mGuard;
 };

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SpirvBindings.h"
 #include "WireGpuFixture.h"
 
 namespace wiretest {
@@ -25,25 +26,7 @@ namespace {
 
 using Defines = std::map<std::string, std::string>;
 
-constexpr uint32_t kOpDecorate = 71;
-constexpr uint32_t kDecorationBinding = 33;
-
-std::set<uint32_t> ModuleBindings(const EmbeddedShaderStage& stage) {
-    std::set<uint32_t> bindings;
-    const auto* words = static_cast<const uint32_t*>(stage.mData);
-    const size_t count = stage.mSize / 4;
-    for (size_t at = 5; at < count;) {
-        const uint32_t length = words[at] >> 16;
-        if (length == 0) {
-            break;
-        }
-        if ((words[at] & 0xFFFFu) == kOpDecorate && length >= 4 && words[at + 2] == kDecorationBinding) {
-            bindings.insert(words[at + 3]);
-        }
-        at += length;
-    }
-    return bindings;
-}
+using nq::test::ModuleBindings;
 
 std::set<uint32_t> LayoutBindings(const RootSignatureVulkan& rootSignature) {
     std::set<uint32_t> bindings;

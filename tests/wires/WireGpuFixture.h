@@ -30,14 +30,15 @@ struct GpuWire {
     std::vector<WireDot> dots;
 };
 
-class WireGpuTest : public VulkanTest {
+class WireGpuTest : public VulkanContextTest {
 protected:
+    WireGpuTest() : VulkanContextTest("wires") {}
+
     void SetUp() override {
-        VulkanTest::SetUp();
+        VulkanContextTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
         mRamps = MakeTexture("RampsTexture", Format::R32Float, wireref::kRampWidth, wireref::kRampRows, false);
         mGradients = MakeTexture("GradientsTexture", Format::R32G32B32A32Float, wireref::kRampWidth,
                                  wireref::kGradientRows, false);
@@ -70,8 +71,7 @@ protected:
         mEmptyClip.reset();
         mGradients.reset();
         mRamps.reset();
-        mGuard.reset();
-        VulkanTest::TearDown();
+        VulkanContextTest::TearDown();
         // Not only no errors: no validation message of any kind.
         if (mLog) {
             const auto messages = mLog->GetMessages();
@@ -79,8 +79,6 @@ protected:
                                           << messages.front().id << ": " << messages.front().text;
         }
     }
-
-    ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
 
     UniquePtr<Texture> MakeTexture(const char* name, Format format, int32_t width, int32_t height, bool array) {
         TextureDescription description;
@@ -103,16 +101,13 @@ protected:
     // A list with the context's heaps, recorded through a wrapper, executed
     // on the context's queue and waited for.
     void Record(const std::function<void(nq::CommandListWrapper&)>& record) {
-        auto list = Context().mCommandQueue->CreateCommandList("wires");
-        list->SetDescriptorHeaps(
-            Context().GetDescriptorHeap(DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
-            &Context().GetDescriptorHeap(DescriptorHeapType::Sampler));
+        auto list = NewList();
         {
             nq::CommandListWrapper wrapper(*list);
             record(wrapper);
             wrapper.EndCopyEncoding();
         }
-        Context().mCommandQueue->Execute(*list)->Wait();
+        Queue().Execute(*list)->Wait();
     }
 
     void UploadRows(Texture& texture, const void* rows, size_t rowBytes, int32_t rowCount) {
@@ -195,7 +190,7 @@ protected:
     template <typename T>
     std::vector<T> Read(Buffer& buffer, size_t count) {
         auto readback = vktest::MakeReadback(Device(), buffer.GetSize());
-        auto list = Context().mCommandQueue->CreateCommandList("read-back");
+        auto list = Queue().CreateCommandList("read-back");
         {
             auto copy = list->CreateCopyCommandEncoder();
             copy->BufferTransitionBarrier(buffer, BufferState::CopySource, PipelineStage::AllCommands,
@@ -205,7 +200,7 @@ protected:
             vktest::EndReadback(*copy, *readback);
             copy->EndEncoding();
         }
-        Context().mCommandQueue->Execute(*list)->Wait();
+        Queue().Execute(*list)->Wait();
         auto values = vktest::ReadAs<T>(*readback);
         values.resize(std::min(values.size(), count));
         return values;
@@ -227,7 +222,6 @@ protected:
         return wires;
     }
 
-    std::unique_ptr<CurrentThreadContextGuard> mGuard;
     // The source layer's texture when a test gives one; else the empty clip.
     Texture* mSourceImage = nullptr;
     // The gradient image's texture when a test gives one; else the empty clip.

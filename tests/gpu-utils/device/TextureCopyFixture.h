@@ -69,38 +69,9 @@ inline float QuantizeHalf(float value) { return HalfToFloat(FloatToHalf(value));
 // half either way.
 inline float HalfTolerance(float value) { return std::abs(value) / 1024.0f + 1e-7f; }
 
-class TextureCopyTest : public VulkanTest {
+class TextureCopyTest : public VulkanContextTest {
 protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        mGuard = std::make_unique<CurrentThreadContextGuard>(Device());
-    }
-
-    void TearDown() override {
-        mGuard.reset();
-        VulkanTest::TearDown();
-    }
-
-    ThreadContext& Context() { return Device().GetCurrentThreadContext(); }
-
-    // A list with the context's heaps, recorded by the callback, executed on
-    // the context's queue and waited for.
-    void Submit(const std::function<void(CommandList&)>& record) {
-        auto list = NewList();
-        record(*list);
-        Context().mCommandQueue->Execute(*list)->Wait();
-    }
-
-    UniquePtr<CommandList> NewList() {
-        auto list = Context().mCommandQueue->CreateCommandList("texture copy");
-        list->SetDescriptorHeaps(
-            Context().GetDescriptorHeap(DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
-            &Context().GetDescriptorHeap(DescriptorHeapType::Sampler));
-        return list;
-    }
+    TextureCopyTest() : VulkanContextTest("texture copy") {}
 
     // A texture the upload writes: float texels, one or more array slices.
     UniquePtr<Texture> MakeArrayTexture(bool wide, int32_t width, int32_t height, int32_t slices = 1) {
@@ -174,7 +145,6 @@ protected:
         return texels;
     }
 
-    std::unique_ptr<CurrentThreadContextGuard> mGuard;
 };
 
 }  // namespace texturetest

@@ -33,7 +33,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     PF_ProgPtr mEffectPtr;
     PF_PathOutlinePtr mPathOutlinePtr;
     A_long mWhichSeg;
@@ -62,7 +62,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     PF_ProgPtr mEffectPtr;
     PF_PathID mPathId;
     PF_PathOutlinePtr mPathOutlinePtr;
@@ -81,7 +81,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     PF_ProgPtr mEffectPtr;
 };
 

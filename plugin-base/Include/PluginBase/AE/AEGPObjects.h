@@ -259,7 +259,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_ProjectH mProjectHandle;
 };
 

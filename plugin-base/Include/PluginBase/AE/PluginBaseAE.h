@@ -102,13 +102,13 @@ public:
     };
     // The composition camera at the call's time (ReadCompCameraAE) with the
     // effect's clip planes and anti-aliasing switch.
-    virtual CameraInfo GetCamera(ParameterCurrentValueGetter& getter, ParameterTemporalValueGetter& temporalGetter);
+    CameraInfo GetCamera(ParameterCurrentValueGetter& getter, ParameterTemporalValueGetter& temporalGetter) override;
     // Hooks: the effect's near and far planes (the base has none to give
     // and fails) and its anti-aliasing switch (off in the base).
     virtual ClipPlanes GetClipPlanes(ParameterCurrentValueGetter& getter,
                                      ParameterTemporalValueGetter& temporalGetter);
-    virtual bool IsAntiAliasingEnabled(ParameterCurrentValueGetter& getter,
-                                       ParameterTemporalValueGetter& temporalGetter);
+    bool IsAntiAliasingEnabled(ParameterCurrentValueGetter& getter,
+                               ParameterTemporalValueGetter& temporalGetter) override;
 
     // --- Host services (PluginBaseAEServices.cpp) ----------------------------
     // Each needs a running host call.
@@ -123,7 +123,7 @@ public:
     };
 
     // Lights of the effect's composition at the call's time (SceneAE.h).
-    virtual std::vector<LightInfo> GetLights();
+    std::vector<LightInfo> GetLights() override;
     // Size of the composition that holds the effect's layer.
     virtual CompSize GetCompSize();
     virtual Downsample GetDownsample();

@@ -16,9 +16,16 @@ namespace nq::render {
 
 class Texture;
 
+// The window to present in, as the platform names it. On X11 the connection
+// outlives the swap chain made for it; the window should too, though a swap
+// chain whose window went first is still destroyed cleanly.
 struct SwapChainPlatformDescription {
     // The window handle (HWND on Windows).
     void* mHWnd = nullptr;
+    // On X11 (Linux): the xcb connection (an xcb_connection_t*) and the
+    // window on it.
+    void* mXcbConnection = nullptr;
+    uint32_t mXcbWindow = 0;
 };
 
 struct SwapChainDescription {
@@ -80,6 +87,13 @@ protected:
     // Rebuilds the buffers from the stored buffer count, width, height and,
     // when changeFormat is set, format.
     virtual void DoResizeBuffers(bool changeFormat) = 0;
+
+    // For a backend whose buffers come out at another size than asked for
+    // (the window's, when the platform decides): records the size they have.
+    void SetBufferSize(int32_t width, int32_t height) noexcept {
+        mWidth = width;
+        mHeight = height;
+    }
 
 private:
     SwapChainPlatformDescription mPlatformDesc;

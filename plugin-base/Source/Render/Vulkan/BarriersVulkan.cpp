@@ -78,7 +78,7 @@ BufferBarrierVulkan MakeBufferBarrierVulkan(BufferState oldState, BufferState ne
     return barrier;
 }
 
-TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureState newState) {
+TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureState newState, bool swapChainImage) {
     TextureBarrierVulkan barrier;
     barrier.oldLayout = GetImageLayoutVulkan(oldState);
     barrier.newLayout = GetImageLayoutVulkan(newState);
@@ -86,7 +86,8 @@ TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureStat
         barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
     }
     if (barrier.oldLayout == VK_IMAGE_LAYOUT_UNDEFINED || oldState == TextureState::Present) {
-        barrier.srcStage = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
+        barrier.srcStage =
+            swapChainImage ? VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT : VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
         barrier.srcAccess = 0;
     } else {
         const StageAccessVulkan source = GetTextureStateVulkan(oldState);
@@ -121,7 +122,8 @@ void RecordBufferBarrierVulkan(VkCommandBuffer commandBuffer, BufferVulkan& buff
 }
 
 void RecordTextureBarrierVulkan(VkCommandBuffer commandBuffer, TextureVulkan& texture, TextureState newState) {
-    const TextureBarrierVulkan barrier = MakeTextureBarrierVulkan(texture.GetState(), newState);
+    const TextureBarrierVulkan barrier =
+        MakeTextureBarrierVulkan(texture.GetState(), newState, texture.IsSwapChainImage());
     const TextureDescription& description = texture.GetDescription();
     VkImageMemoryBarrier imageBarrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     imageBarrier.srcAccessMask = barrier.srcAccess;

@@ -1,5 +1,8 @@
 #include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
 
+#include <array>
+#include <memory>
+
 #include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CheckedCast.h>
@@ -7,6 +10,7 @@
 #include <PluginBase/Render/Vulkan/CommandListVulkan.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
+#include <PluginBase/Render/Vulkan/SwapChainVulkan.h>
 
 namespace nq::render {
 
@@ -92,8 +96,53 @@ UniquePtr<CommandList> CommandQueueVulkan::CreateCommandList(std::string_view na
     return MakeUnique<CommandList, CommandListVulkan>(mDevice, *this, name);
 }
 
-UniquePtr<SwapChain> CommandQueueVulkan::CreateSwapChain(const SwapChainDescription& /*description*/) {
-    NQ_THROW("Swap chains are not available in the Vulkan backend of this build");
+UniquePtr<SwapChain> CommandQueueVulkan::CreateSwapChain(const SwapChainDescription& description) {
+    // Checked before the new one is made: a second surface and swap chain on
+    // a window that already has one would be refused by the driver anyway.
+    if (mSwapChain != nullptr) {
+        NQ_THROW("Only one swap chain can be owned by a command queue.");
+    }
+    auto swapChain = std::make_unique<SwapChainVulkan>(mDevice, *this, description);
+    mSwapChain = swapChain.get();
+    return UniquePtr<SwapChain>(swapChain.release(), [](SwapChain* object) { delete object; });
+}
+
+bool CommandQueueVulkan::TakeNextSubmitWaitSemaphore(VkSemaphore semaphore) noexcept {
+    if (semaphore == VK_NULL_HANDLE || mNextSubmitWait != semaphore) {
+        return false;
+    }
+    mNextSubmitWait = VK_NULL_HANDLE;
+    return true;
+}
+
+uint64_t CommandQueueVulkan::SubmitSemaphoresLocked(VkSemaphore waitSemaphore, VkSemaphore signalSemaphore) {
+    const uint64_t value = mNextValue;
+    const uint64_t waitValue = 0;  // ignored for binary semaphores
+    // The timeline first; the binary semaphore, when there is one, after it.
+    const std::array<uint64_t, 2> signalValues = {value, 0};
+    const std::array<VkSemaphore, 2> signalSemaphores = {mSemaphore, signalSemaphore};
+    const uint32_t signalCount = signalSemaphore != VK_NULL_HANDLE ? 2u : 1u;
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+
+    VkTimelineSemaphoreSubmitInfo timelineInfo{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+    timelineInfo.signalSemaphoreValueCount = signalCount;
+    timelineInfo.pSignalSemaphoreValues = signalValues.data();
+    VkSubmitInfo signalSubmit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    signalSubmit.pNext = &timelineInfo;
+    if (waitSemaphore != VK_NULL_HANDLE) {
+        timelineInfo.waitSemaphoreValueCount = 1;
+        timelineInfo.pWaitSemaphoreValues = &waitValue;
+        signalSubmit.waitSemaphoreCount = 1;
+        signalSubmit.pWaitSemaphores = &waitSemaphore;
+        signalSubmit.pWaitDstStageMask = &waitStage;
+    }
+    signalSubmit.signalSemaphoreCount = signalCount;
+    signalSubmit.pSignalSemaphores = signalSemaphores.data();
+    const VkQueue presentQueue = mQueue;
+    NQ_VK_CHECK(vkQueueSubmit(presentQueue, 1, &signalSubmit, VK_NULL_HANDLE),
+                "vkQueueSubmit(presentQueue, 1, &signalSubmit, VK_NULL_HANDLE)");
+    ++mNextValue;
+    return value;
 }
 
 UniquePtr<CommandQueueCompletionEvent> CommandQueueVulkan::Execute(CommandList& commandList) {

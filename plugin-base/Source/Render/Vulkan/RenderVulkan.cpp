@@ -8,6 +8,7 @@
 #include <PluginBase/Render/Vulkan/DeviceSelectionVulkan.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
+#include <PluginBase/Render/Vulkan/SurfaceVulkan.h>
 
 // The effect's name, given to Vulkan as the application name. Bound weakly:
 // a program of the framework without an effect (a tool, a test) has none and
@@ -105,7 +106,7 @@ void RenderVulkan::Init() {
 
     const std::vector<std::string> available = GetInstanceExtensionNames(nullptr);
     if (GetMode() == 1) {
-        for (const char* name : {"VK_KHR_surface", "VK_KHR_win32_surface"}) {
+        for (const char* name : {kSurfaceExtensionVulkan, kPlatformSurfaceExtensionVulkan}) {
             if (Contains(available, name)) {
                 mInstanceExtensions.emplace_back(name);
             }

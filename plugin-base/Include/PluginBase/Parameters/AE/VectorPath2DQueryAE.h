@@ -25,7 +25,7 @@ public:
     PathPtr GetPath(int index) const override;
 
 private:
-    AEGP::Suites& mSuites;
+    [[maybe_unused]] AEGP::Suites& mSuites;
     AEGP::PathQuery mQuery;
     Time mTime;
 };

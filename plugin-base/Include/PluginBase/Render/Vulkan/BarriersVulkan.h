@@ -59,7 +59,15 @@ struct TextureBarrierVulkan {
 // layout (new, or in Common) has nothing to wait for; a state whose layout
 // is undefined is entered as the general layout, since no image may be
 // moved into the undefined layout.
-TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureState newState);
+//
+// A swap-chain image (`swapChainImage`) is the exception: after an acquire,
+// the presentation engine may still read it until the acquire's semaphore
+// wait, which the queue places at the colour-attachment-output stage. A
+// barrier out of its undefined or present layout starts at that stage, so
+// that the layout change chains after the wait instead of running ahead of
+// it.
+TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureState newState,
+                                              bool swapChainImage = false);
 
 // Record the barrier into the command buffer and update the tracked state.
 void RecordBufferBarrierVulkan(VkCommandBuffer commandBuffer, BufferVulkan& buffer, BufferState newState,

@@ -23,6 +23,7 @@ namespace nq::render {
 
 class CommandList;
 class DeviceVulkan;
+class SwapChainVulkan;
 
 class CommandQueueCompletionEventVulkan : public CommandQueueCompletionEvent {
 public:
@@ -54,6 +55,9 @@ public:
     ~CommandQueueVulkan() override;
 
     UniquePtr<CommandList> CreateCommandList(std::string_view name) override;
+    // Makes a SwapChainVulkan presenting on this queue; a queue owns at most
+    // one at a time. Throws nq::Exception "Only one swap chain can be owned
+    // by a command queue." while another is alive.
     UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) override;
     // Ends the list's recording and submits it; a list is executed once.
     UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) override;
@@ -61,6 +65,22 @@ public:
     // The next submission also waits, at the colour-attachment-output stage,
     // on this binary semaphore (a swap-chain image becoming available).
     void SetNextSubmitWaitSemaphore(VkSemaphore semaphore) noexcept { mNextSubmitWait = semaphore; }
+    // True, and forgotten, when `semaphore` is still waiting for a submission
+    // to wait on it; false when one already did (or it was never set).
+    bool TakeNextSubmitWaitSemaphore(VkSemaphore semaphore) noexcept;
+
+    // Submits no commands: waits on `waitSemaphore` (when not null) at the
+    // colour-attachment-output stage, signals the queue's timeline and the
+    // binary `signalSemaphore` (when not null), and returns the timeline
+    // value. The caller holds the device's submit mutex (a present follows
+    // under the same lock).
+    uint64_t SubmitSemaphoresLocked(VkSemaphore waitSemaphore, VkSemaphore signalSemaphore);
+
+    // The swap chain presenting on this queue, or null. Kept by the swap
+    // chain itself, which clears it when it is destroyed.
+    SwapChainVulkan* GetSwapChain() const noexcept { return mSwapChain; }
+    void SetSwapChain(SwapChainVulkan* swapChain) noexcept { mSwapChain = swapChain; }
+    VkQueue GetNativeQueue() const noexcept { return mQueue; }
 
     // Used by CommandListVulkan only.
     VkCommandBuffer GetCommandBufferFromCache();
@@ -85,6 +105,7 @@ private:
     VkSemaphore mSemaphore = VK_NULL_HANDLE;
     uint64_t mNextValue = 1;
     VkSemaphore mNextSubmitWait = VK_NULL_HANDLE;
+    SwapChainVulkan* mSwapChain = nullptr;
 };
 
 }  // namespace nq::render

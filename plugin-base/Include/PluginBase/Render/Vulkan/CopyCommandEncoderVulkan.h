@@ -59,8 +59,8 @@ private:
     void RecordBufferImageCopy(BufferVulkan& buffer, TextureVulkan& texture, const VkBufferImageCopy& region,
                                bool toTexture);
 
-    DeviceVulkan& mDevice;
-    CommandListVulkan& mCommandList;
+    [[maybe_unused]] DeviceVulkan& mDevice;
+    [[maybe_unused]] CommandListVulkan& mCommandList;
     VkCommandBuffer mCommandBuffer;
 };
 

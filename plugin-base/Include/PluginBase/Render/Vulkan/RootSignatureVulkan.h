@@ -63,7 +63,7 @@ private:
     void AddRootView(uint32_t binding, VkDescriptorType type, ShaderVisibility visibility);
     uint32_t FindOrAppendBinding(const VkDescriptorSetLayoutBinding& binding);
 
-    DeviceVulkan& mDevice;
+    [[maybe_unused]] DeviceVulkan& mDevice;
     std::vector<RootParameterVulkan> mRootParameters;
     std::vector<VkDescriptorSetLayoutBinding> mLayoutBindings;
 };

@@ -40,6 +40,8 @@ public:
     VkImageView GetImageView();
 
     VkImage GetNativeImage() const noexcept { return mImage; }
+    // A wrapped image: only swap chains hand out images owned elsewhere.
+    bool IsSwapChainImage() const noexcept { return mAllocation == nullptr; }
     // Array layers of the image: depthOrArraySize when the description is an
     // array, else 1.
     uint32_t GetLayerCount() const noexcept;
