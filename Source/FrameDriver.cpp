@@ -1,8 +1,10 @@
 // The effect's draw operation: the seed surface of the frame, the per-call
 // frame record, and the recording it hands over to.
 
+#include "ContourMesh.h"
 #include "FrameRender.h"
 #include "Plugin.h"
+#include "SourceContours.h"
 
 #include <PluginBase/Exception.h>
 
@@ -21,7 +23,10 @@ T ReadPack(const nq::PackedParametersView& packs, std::string_view name) {
     return value;
 }
 
-void RefuseSeedSurfacesNotBuilt(int32_t sourceType, const nq::DrawContext& context) {
+// Parameter position of the source layer.
+constexpr int kSourceLayer = 0;
+
+void RefuseObjModelNotBuilt(int32_t sourceType, const nq::DrawContext& context) {
     if (sourceType == static_cast<int32_t>(SourceType::_3DModel) && context.mDrawData != nullptr &&
         context.mDrawData->is_object() && context.mDrawData->contains("ObjModel")) {
         const std::string path = context.mDrawData->at("ObjModel").get<std::string>();
@@ -29,12 +34,28 @@ void RefuseSeedSurfacesNotBuilt(int32_t sourceType, const nq::DrawContext& conte
             NQ_THROW("OBJ models are not available in this build: the model \"{}\" cannot be drawn", path);
         }
     }
-    if (sourceType == static_cast<int32_t>(SourceType::ExtrudeSourceContours) && context.mInputContents != nullptr) {
-        const auto source = context.mInputContents->find(0);
-        if (source != context.mInputContents->end() && !source->second.empty() && source->second.front()) {
-            NQ_THROW("Source contours are not available in this build: the source layer cannot be traced");
-        }
+}
+
+// The source layer's outlines, when the frame is seeded from them and the
+// layer has pixels; none otherwise. A source layer whose request came back
+// empty (no layer chosen) has nothing to trace.
+SourceContours TraceSourceContours(const CppParameters& parameters, const nq::DrawContext& context) {
+    if (parameters.wiresSource_sourceType != static_cast<int32_t>(SourceType::ExtrudeSourceContours) ||
+        context.mInputContents == nullptr) {
+        return {};
     }
+    const auto source = context.mInputContents->find(kSourceLayer);
+    if (source == context.mInputContents->end() || source->second.empty() || !source->second.front()) {
+        return {};
+    }
+    const nq::ImageInfo& image = *source->second.front();
+    switch (static_cast<ContourMode>(parameters.wiresSource_contourMode)) {
+        case ContourMode::Alpha:
+            return ExtractContoursByAlpha(image, parameters.wiresSource_contourAlphaThreshold);
+        case ContourMode::Lightness:
+            return ExtractContoursByLuminance(image, parameters.wiresSource_contourLightnessThreshold);
+    }
+    NQ_THROW("Unknown contour mode of {}", parameters.wiresSource_contourMode);
 }
 
 }  // namespace
@@ -48,11 +69,27 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     frame.mAllParameters = ReadPack<AllParameters>(*context.mPackedParameters, kAllParametersName);
     frame.mCppParameters = ReadPack<CppParameters>(*context.mPackedParameters, kCppParametersName);
 
-    // OBJ models and traced source contours are not built yet. A frame that
-    // has neither (no model file, an empty source layer) draws no wires, as
-    // it will once they are; a frame that asks for one fails by name rather
-    // than quietly drawing nothing.
-    RefuseSeedSurfacesNotBuilt(frame.mCppParameters.wiresSource_sourceType, context);
+    // OBJ models are not built yet: a frame that asks for one fails by name
+    // rather than quietly drawing nothing.
+    RefuseObjModelNotBuilt(frame.mCppParameters.wiresSource_sourceType, context);
+
+    const SourceContours contours = TraceSourceContours(frame.mCppParameters, context);
+    Mesh contourMesh;
+    if (!contours.contours.empty()) {
+        const ContourMeshParts parts{frame.mCppParameters.wiresSource_backPlane != 0,
+                                     frame.mCppParameters.wiresSource_frontPlane != 0,
+                                     frame.mCppParameters.wiresSource_sideWalls != 0};
+        contourMesh = BuildContourMesh(contours, 0.0f, -frame.mAllParameters.wiresSource_contourDepth, parts);
+    }
+    // Seeding wires on a mesh needs its triangles and hierarchy on the GPU,
+    // which this build does not prepare: without them the wire pass would
+    // bind no mesh buffers. A frame whose contours make no mesh is drawn
+    // (cleared) as usual.
+    if (!contourMesh.indices.empty()) {
+        NQ_THROW("Source contours cannot seed wires in this build: the contour mesh of {} triangles from {} "
+                 "outlines needs model preparation, which is not built",
+                 contourMesh.indices.size() / 3, contours.contours.size());
+    }
     const Mesh mesh;
 
     frame.mPlugin = this;

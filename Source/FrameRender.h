@@ -6,6 +6,7 @@
 // per-thread frame cache outlives a call.
 
 #include "FrameCache.h"
+#include "Mesh.h"
 #include "WireBatchPlan.h"
 
 #include <PackedParameters.h>
@@ -23,15 +24,6 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-
-// A triangle mesh: three 32-bit indices per triangle, positions (w = 1) and,
-// when the model has them, one texture coordinate per index entry. Empty when
-// the frame has no mesh.
-struct Mesh {
-    std::vector<uint32_t> indices;
-    std::vector<glm::vec4> positions;
-    std::vector<glm::vec4> texCoords;
-};
 
 class Plugin;
 

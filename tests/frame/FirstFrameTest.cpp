@@ -251,19 +251,49 @@ TEST_F(FirstFrameTest, TheDefaultSourceWithoutASourceLayerGivesAClearedFrame) {
     EXPECT_EQ(nonZero, 0);
 }
 
-// Traced contours and OBJ models are not built yet: a frame that asks for
-// one fails by name instead of quietly drawing nothing.
-TEST_F(FirstFrameTest, ASourceLayerToTraceFailsByNameUntilContoursAreBuilt) {
-    nq::host::LayerPixels layer;
-    layer.width = kWidth;
-    layer.height = kHeight;
-    layer.pixels.assign(size_t(kWidth) * size_t(kHeight), PF_PixelFloat{1.0f, 1.0f, 1.0f, 1.0f});
-    mRender.SetLayer(0, std::move(layer));
-    nq::host::SmartRenderRequest request;
-    request.rect = {0, 0, kWidth, kHeight};
-    const auto result = mRender.Render(request);
-    EXPECT_NE(result.render.err, PF_Err_NONE);
-    EXPECT_THAT(result.render.message, ::testing::HasSubstr("Source contours are not available in this build"));
+// The source layer is traced in every bit depth. Where its outlines make no
+// mesh (a transparent layer, or alpha all at the threshold) the frame is
+// cleared; where they make one, the frame fails by name, because seeding
+// wires on a mesh needs model preparation, which is not built yet.
+TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsArePrepared) {
+    for (const A_short bitdepth : {A_short(8), A_short(16), A_short(32)}) {
+        nq::host::LayerPixels clear;
+        clear.width = kWidth;
+        clear.height = kHeight;
+        clear.pixels.assign(size_t(kWidth) * size_t(kHeight), PF_PixelFloat{0.0f, 1.0f, 1.0f, 1.0f});
+        mRender.SetLayer(0, std::move(clear));
+        const nq::host::SmartRenderResult cleared = RenderFrame(bitdepth);
+        ASSERT_TRUE(cleared.outputCheckedOut);
+        int64_t nonZero = 0;
+        for (A_long y = 0; y < cleared.outputHeight; ++y) {
+            for (A_long x = 0; x < cleared.outputWidth; ++x) {
+                const PF_PixelFloat p = cleared.OutputPixel(x, y);
+                nonZero += (p.alpha != 0.0f || p.red != 0.0f || p.green != 0.0f || p.blue != 0.0f) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nonZero, 0) << bitdepth << " bits";
+
+        // Two opaque squares: two outlines.
+        nq::host::LayerPixels shapes;
+        shapes.width = kWidth;
+        shapes.height = kHeight;
+        shapes.pixels.assign(size_t(kWidth) * size_t(kHeight), PF_PixelFloat{0.0f, 0.0f, 0.0f, 0.0f});
+        for (A_long y = 4; y < 20; ++y) {
+            for (A_long x = 4; x < 20; ++x) {
+                shapes.pixels[size_t(y) * size_t(kWidth) + size_t(x)] = {1.0f, 1.0f, 1.0f, 1.0f};
+                shapes.pixels[size_t(y + 30) * size_t(kWidth) + size_t(x + 30)] = {1.0f, 1.0f, 1.0f, 1.0f};
+            }
+        }
+        mRender.SetLayer(0, std::move(shapes));
+        nq::host::SmartRenderRequest request;
+        request.rect = {0, 0, kWidth, kHeight};
+        request.bitdepth = bitdepth;
+        const auto result = mRender.Render(request);
+        EXPECT_NE(result.render.err, PF_Err_NONE) << bitdepth << " bits";
+        EXPECT_THAT(result.render.message,
+                    ::testing::HasSubstr("Source contours cannot seed wires in this build: the contour mesh of"));
+        EXPECT_THAT(result.render.message, ::testing::HasSubstr("triangles from 2 outlines"));
+    }
 }
 
 

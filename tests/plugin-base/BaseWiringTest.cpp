@@ -210,7 +210,7 @@ TEST_F(BaseWiringTest, HandlersSetterWritesBackInCompositionUnits) {
     mOnChange = [](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter& setter) {
         // Fractions of the composition (1600 x 800), not of the layer.
         setter.SetSerializedVec2(kCenter, {0.25f, 0.75f});
-        setter.SetFloat(kFar, 7000.0);
+        setter.SetDouble(kFar, 7000.0);
     };
     const auto result = Change(kFit);
     ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
