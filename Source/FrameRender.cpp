@@ -286,13 +286,22 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     for (int32_t batch = 0; batch < plan.batchCount; ++batch) {
         const int32_t first = batch * plan.batchSize;
         const int32_t count = std::min(plan.batchSize, ap.wiresCount - first);
+        const auto stamp = [&](int32_t phase) {
+            if (mBatchTimestamps != nullptr) {
+                list.EndCopyEncoding();
+                commandList.WriteTimestamp(*mBatchTimestamps, static_cast<uint32_t>(4 * batch + phase));
+            }
+        };
+        stamp(0);
         list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
         computeWire.SetBatchConstants({first, count});
         computeWire.Dispatch(list, count, 1, 1);
+        stamp(1);
         cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
         list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
         tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
         cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+        stamp(2);
 
         draw->mColorAttachments = {colorAttachment()};
         depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
@@ -301,6 +310,7 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
         draw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
         draw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
         draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        stamp(3);
     }
     draw->mDepthAttachment = nullptr;
 

@@ -15,6 +15,7 @@
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/TimestampQueries.h>
 #include <PluginBase/Render/UniquePtr.h>
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
@@ -40,6 +41,12 @@ struct FrameRenderContext {
     int32_t mFullHeight = 0;
     int32_t mOutputWidth = 0;
     int32_t mOutputHeight = 0;
+    // For measuring the phases of the wire batches (the frame benchmark);
+    // null in the effect. When set, batch b writes slots 4b to 4b + 3: before
+    // its wires are generated, after them, after its tubes and after its
+    // draw. It needs four slots per batch; with depth of field the last view
+    // leaves its times.
+    nq::render::TimestampQueries* mBatchTimestamps = nullptr;
 
     bool IsAnalyticSource() const noexcept;
 

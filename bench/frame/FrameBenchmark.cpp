@@ -1,8 +1,19 @@
 // Time of one recorded, executed and awaited frame of the wire renderer
 // (wire generation, tubes and the wire draw, all batches) for a sphere of
-// wires with the description's flow, over wire counts from 10^3 to 10^6 and
+// wires with the description's flow, over wire counts from 10^3 to 10^7 and
 // two frame sizes, on the machine's Vulkan device. Arguments: wire count,
 // frame width (height is 9/16 of it).
+//
+// Besides the wall time of a frame, GPU timestamps around each batch's
+// phases give the time of wire generation, of the tubes (geometry arguments,
+// tube generation, draw arguments) and of the draw, summed over the batches
+// and averaged over the iterations: counters gen_ms, tubes_ms, draw_ms and
+// gpu_ms (the three together). A device without timestamps reports only the
+// wall time. The batch buffers are sized for the largest batch that keeps
+// each within the device's buffer limit (128 MiB on the software device:
+// about 16,600 of these wires, so 10^7 wires take some 600 batches through
+// the same buffers); where the device lacks the memory the run reports the
+// failure and is skipped.
 
 #include "FrameRender.h"
 
@@ -10,6 +21,7 @@
 #include <PluginBase/Render/CommandQueue.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/TimestampQueries.h>
 
 #include <benchmark/benchmark.h>
 
@@ -149,22 +161,60 @@ void Frame(benchmark::State& state) {
     frame.mFullHeight = frame.mOutputHeight = height;
     const WireBatchPlan plan = PlanWireBatches(all.wireLength, all.wireSegmentLength, all.wire_wireSegments, wires,
                                                GetWireBatchBudget(device));
+    UniquePtr<TimestampQueries> timestamps;
+    if (device.AreTimestampsSupported()) {
+        timestamps = device.CreateTimestampQueries("FramePhases", static_cast<uint32_t>(4 * plan.batchCount));
+        frame.mBatchTimestamps = timestamps.get();
+    }
+    // One untimed frame of a single wire creates the pipelines, so that the
+    // timed frames measure drawing, not shader compilation.
+    try {
+        frame.mAllParameters.wiresCount = 1;
+        UniquePtr<CommandList> list;
+        frame.PluginRender(list, *target);
+        context.mCommandQueue->Execute(*list)->Wait();
+        frame.mAllParameters.wiresCount = wires;
+    } catch (const nq::Exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    // Nanoseconds of generation, tubes and draw over all iterations.
+    double phases[3] = {0.0, 0.0, 0.0};
     try {
         for (auto _ : state) {
             UniquePtr<CommandList> list;
             frame.PluginRender(list, *target);
             context.mCommandQueue->Execute(*list)->Wait();
+            if (timestamps) {
+                const std::vector<uint64_t> times =
+                    timestamps->GetNanoseconds(0, static_cast<uint32_t>(4 * plan.batchCount));
+                for (size_t batch = 0; batch < static_cast<size_t>(plan.batchCount); ++batch) {
+                    for (size_t phase = 0; phase < 3; ++phase) {
+                        phases[phase] += static_cast<double>(times[4 * batch + phase + 1] - times[4 * batch + phase]);
+                    }
+                }
+            }
         }
     } catch (const nq::Exception& e) {
         state.SkipWithError(e.what());
         return;
     }
     state.counters["batches"] = plan.batchCount;
+    if (timestamps) {
+        const double iterations = static_cast<double>(state.iterations());
+        const char* const names[] = {"gen_ms", "tubes_ms", "draw_ms"};
+        double total = 0.0;
+        for (size_t phase = 0; phase < 3; ++phase) {
+            state.counters[names[phase]] = phases[phase] / iterations / 1e6;
+            total += phases[phase];
+        }
+        state.counters["gpu_ms"] = total / iterations / 1e6;
+    }
     state.counters["wires/s"] = benchmark::Counter(static_cast<double>(wires), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(Frame)
-    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {960, 1920}})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000, 10000000}, {960, 1920}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

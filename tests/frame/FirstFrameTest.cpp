@@ -28,6 +28,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -292,6 +293,110 @@ TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsA
         EXPECT_THAT(result.render.message,
                     ::testing::HasSubstr("Source contours cannot seed wires in this build: the contour mesh of"));
         EXPECT_THAT(result.render.message, ::testing::HasSubstr("triangles from 2 outlines"));
+    }
+}
+
+
+// The smallest distance from the sphere's centre to the camera rays through
+// the samples of output pixel (x, y). Anti-aliasing (on by default) draws the
+// frame at twice the size and averages each 2 x 2 block, so an output pixel
+// is coloured when a tube covers any of its four samples, at a quarter and
+// three quarters of the pixel in each direction.
+double NearestSampleRayDistance(A_long x, A_long y) {
+    const glm::dvec3 centre{0.0, 0.0, static_cast<double>(kWidth)};
+    double nearest = std::numeric_limits<double>::max();
+    for (double sx : {0.25, 0.75}) {
+        for (double sy : {0.25, 0.75}) {
+            const glm::dvec3 ray{(x + sx - kWidth / 2.0) / kWidth, (y + sy - kHeight / 2.0) / kWidth, 1.0};
+            nearest = std::min(nearest, glm::length(glm::cross(centre, ray)) / glm::length(ray));
+        }
+    }
+    return nearest;
+}
+
+// Held on the surface: with every flow force off and the attraction to the
+// surface at full strength for the whole wire, each step lands on the sphere,
+// so every dot lies on it and a tube reaches at most its radius beyond it.
+// Seen from the camera, coloured pixels then lie only inside the sphere's
+// disc widened by the tube's radius, and enough wires cover the disc.
+TEST_F(FirstFrameTest, WiresHeldOnTheSurfaceStayInsideTheSpheresDiscAndCoverIt) {
+    constexpr A_long kWires = 2000;
+    const auto setRamp = [&](int32_t position, const char* json) {
+        mStore.Arbitrary(HostIndex(position)).PasteText(json);
+    };
+    const auto setInt = [&](int32_t position, A_long number) {
+        PF_ParamDefUnion value{};
+        value.sd.value = number;
+        mStore.SetValue(HostIndex(position), value);
+    };
+    const char* const zero = R"({"interpolation":1,"keys":[[0,0],[1,0]],"type":0})";
+    const char* const one = R"({"interpolation":1,"keys":[[0,1],[1,1]],"type":0})";
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::Sphere));
+    SetFloat(ParamInd::WiresSource_diameter, kDiameter);
+    SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+    setInt(ParamInd::WiresCount, kWires);
+    for (int32_t flow : {ParamInd::FlowNoise_factorRamp, ParamInd::FlowVector_factorRamp,
+                         ParamInd::FlowNormalsFactorRamp, ParamInd::SphereAttractorFactorRamp,
+                         ParamInd::Distortion_factorRamp}) {
+        setRamp(flow, zero);
+    }
+    setRamp(ParamInd::AttractionFactorRamp, one);
+    setRamp(ParamInd::DistanceAttractionRamp, one);
+    setRamp(ParamInd::Wire_widthRamp, one);
+
+    const double radius = kDiameter / 2.0;
+    // The tube's radius; 0.01 pixel for the float error of the projection.
+    const double disc = radius + kWireDiameter / 2.0 + 0.01;
+    // Pixels whose centre lies 2 units inside the sphere's outline must be
+    // covered: the tubes on the near and far side together leave few gaps.
+    const double covered = radius - 2.0;
+
+    std::vector<Image> images;
+    for (A_short bitdepth : {32, 16, 8}) {
+        SCOPED_TRACE(bitdepth);
+        const nq::host::SmartRenderResult result = RenderFrame(bitdepth);
+        ASSERT_TRUE(result.outputCheckedOut);
+        ASSERT_EQ(result.outputWidth, kWidth);
+        ASSERT_EQ(result.outputHeight, kHeight);
+        images.push_back(ToImage(result));
+        Save(images.back(), "held-on-surface-" + std::to_string(bitdepth));
+        int64_t coloured = 0;
+        int64_t outside = 0;
+        int64_t inner = 0;
+        int64_t innerColoured = 0;
+        double farthest = 0.0;
+        for (A_long y = 0; y < kHeight; ++y) {
+            for (A_long x = 0; x < kWidth; ++x) {
+                const double distance = NearestSampleRayDistance(x, y);
+                const bool isColoured = images.back().At(x, y)[3] > 0.0f;
+                if (RayDistanceFromCentre(x, y) <= covered) {
+                    ++inner;
+                    innerColoured += isColoured ? 1 : 0;
+                }
+                if (isColoured) {
+                    ++coloured;
+                    outside += distance > disc ? 1 : 0;
+                    farthest = std::max(farthest, distance);
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << "of " << coloured << ", the farthest " << farthest << " from the centre, limit "
+                              << disc;
+        ASSERT_GT(inner, 40000);
+        EXPECT_GE(static_cast<double>(innerColoured), 0.97 * static_cast<double>(inner))
+            << innerColoured << " of " << inner;
+    }
+    // 16 and 8 bits are the 32-bit frame within their conversions' rounding
+    // (see ASphereOfWiresStaysWithinItsReachInEveryBitDepth). All tubes lie
+    // on one surface here, so many meet at the same depth, where the one drawn
+    // first stays and the order of tubes in a batch varies from frame to
+    // frame: up to 1 % of the pixels may show another tube's colour.
+    const int64_t coloured32 = Coloured(images[0]);
+    const float tolerance[] = {0.0f, 2.0f / 32768.0f, 1.5f / 255.0f};
+    for (size_t i = 1; i < images.size(); ++i) {
+        const auto [coverage, colour] = Differences(images[0], images[i], tolerance[i]);
+        EXPECT_EQ(coverage, 0) << "image " << i;
+        EXPECT_LE(colour, coloured32 / 100) << "image " << i;
     }
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/TimestampQueries.h>
+
+#include "ExpectThrow.h"
 
 namespace nq::render {
 namespace {
@@ -105,6 +108,21 @@ TEST(CommandList, ThrowingCallbackDoesNotMakeOthersRunTwice) {
         EXPECT_FALSE(list.HasFinishedCallbacks());
     }
     EXPECT_EQ(log, (std::vector<std::string>{"A", "~X"})) << "destruction runs nothing twice";
+}
+
+// Timestamp slots that no list of this kind can write.
+class TestTimestampQueries : public TimestampQueries {
+public:
+    using TimestampQueries::TimestampQueries;
+    uint32_t GetCount() const override { return 2; }
+    std::vector<uint64_t> GetNanoseconds(uint32_t, uint32_t) override { return {}; }
+};
+
+TEST(CommandList, AListWithoutTimestampsRefusesToWriteOneByName) {
+    TestCommandList list("Main");
+    TestTimestampQueries queries("Phases");
+    EXPECT_TRUE(nq::test::Throws([&] { list.WriteTimestamp(queries, 1); },
+                                 "The command list \"Main\" cannot write GPU timestamps (slot 1 of \"Phases\")"));
 }
 
 }  // namespace

@@ -123,5 +123,33 @@ TEST(ConstantsDX12, PipelineSettingsFallBackOutsideTheirTables) {
     EXPECT_EQ(static_cast<int>(GetComparisonFuncDX12(static_cast<ComparisonFunc>(9))), 0);
 }
 
+TEST(ConstantsDX12, TimestampHeapAndTicks) {
+    const D3D12_QUERY_HEAP_DESC heap = MakeTimestampQueryHeapDescDX12(12);
+    EXPECT_EQ(heap.Type, D3D12_QUERY_HEAP_TYPE_TIMESTAMP);
+    EXPECT_EQ(heap.Count, 12u);
+    EXPECT_EQ(heap.NodeMask, 0u);
+    EXPECT_EQ(kTimestampQueryTypeDX12, D3D12_QUERY_TYPE_TIMESTAMP);
+    EXPECT_TRUE(Throws([] { MakeTimestampQueryHeapDescDX12(0); }, "A timestamp query heap needs at least one slot"));
+
+    const struct {
+        uint64_t ticks;
+        uint64_t frequency;
+        uint64_t nanoseconds;
+    } cases[] = {
+        {0, 10000000, 0},
+        {12345, 10000000, 1234500},                 // 100 ns per tick
+        {1000000007, 1000000000, 1000000007},       // ticks are nanoseconds
+        {1, 3, 333333333},                          // rounded down
+        {2, 3, 666666667},                          // rounded up
+        {3000000000000000, 24000000, 125000000000000000},  // ticks * 10^9 would overflow
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimestampTicksToNanosecondsDX12(c.ticks, c.frequency), c.nanoseconds)
+            << c.ticks << " ticks at " << c.frequency;
+    }
+    EXPECT_TRUE(Throws([] { TimestampTicksToNanosecondsDX12(5, 0); },
+                       "A timestamp frequency of 0 ticks per second cannot time anything"));
+}
+
 }  // namespace
 }  // namespace nq::render

@@ -142,6 +142,12 @@ TEST_F(DeviceTest, BufferSizeValidation) {
                               "Failed to create buffer \"B\" with size 1001. Max supported buffer size is 1000."));
 }
 
+TEST_F(DeviceTest, ADeviceWithoutTimestampsRefusesTimestampQueriesByName) {
+    EXPECT_FALSE(mDevice.AreTimestampsSupported());
+    EXPECT_TRUE(Throws([&] { mDevice.CreateTimestampQueries("Phases", 4); },
+                       "The device \"Test GPU\" cannot write GPU timestamps (asked for \"Phases\")"));
+}
+
 TEST_F(DeviceTest, BaseRenderPassCopiesTheDescription) {
     RenderPassDescription description;
     description.colorAttachmentCount = 1;

@@ -1,5 +1,8 @@
 #include <PluginBase/Render/CommandList.h>
 
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/TimestampQueries.h>
+
 namespace nq::render {
 
 CommandList::~CommandList() {
@@ -8,6 +11,11 @@ CommandList::~CommandList() {
     } catch (...) {
         // A destructor never throws; callbacks are not expected to.
     }
+}
+
+void CommandList::WriteTimestamp(TimestampQueries& queries, uint32_t index) {
+    NQ_THROW_CODE(512, "The command list \"{}\" cannot write GPU timestamps (slot {} of \"{}\")", GetName(), index,
+                  queries.GetName());
 }
 
 void CommandList::AddFinishedCallback(FinishedCallback callback) { mFinishedCallbacks.push_back(std::move(callback)); }

@@ -48,6 +48,10 @@ UniquePtr<RenderPass> Device::CreateRenderPass(std::string_view name, const Rend
 
 MemoryInfo Device::GetMemoryInfo() { return MemoryInfo{}; }
 
+UniquePtr<TimestampQueries> Device::CreateTimestampQueries(std::string_view name, uint32_t /*count*/) {
+    NQ_THROW_CODE(512, "The device \"{}\" cannot write GPU timestamps (asked for \"{}\")", GetName(), name);
+}
+
 std::string Device::GetDescription() {
     const size_t contexts = GetThreadContextCount();
     const MemoryInfo memory = GetMemoryInfo();

@@ -26,6 +26,7 @@ class ComputeCommandEncoder;
 class CopyCommandEncoder;
 class DescriptorHeap;
 class GraphicsCommandEncoder;
+class TimestampQueries;
 struct GraphicsCommandEncoderDescription;
 
 class CommandListFinishedCallback {
@@ -74,6 +75,11 @@ public:
     // Opens and closes a named debug event on the GPU timeline.
     virtual void BeginEvent(std::string_view name) {}
     virtual void EndEvent() {}
+    // Records that slot `index` of `queries` receives the GPU clock once the
+    // work recorded before it has finished. Only between encoders, never
+    // while one is open. Base: throws nq::Exception (512), as a list of a
+    // device without timestamps does; an index outside the set throws too.
+    virtual void WriteTimestamp(TimestampQueries& queries, uint32_t index);
 
     void AddFinishedCallback(FinishedCallback callback);
     void AddFinishedCallbackObject(UniquePtr<CommandListFinishedCallback> object);

@@ -39,6 +39,7 @@
 #include <PluginBase/Render/Sampler.h>
 #include <PluginBase/Render/Shader.h>
 #include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/TimestampQueries.h>
 #include <PluginBase/Render/UniquePtr.h>
 
 namespace nq::render {
@@ -129,6 +130,12 @@ public:
     virtual void BeginFrameCapture() = 0;
     virtual void EndFrameCapture() = 0;
     virtual UniquePtr<CommandQueue> CreateCommandQueue(std::string_view name) = 0;
+    // Whether command lists can write GPU timestamps. Base: false.
+    virtual bool AreTimestampsSupported() const { return false; }
+    // A set of `count` timestamp slots (count at least 1). Base: throws
+    // nq::Exception (512) naming the device, as every device without
+    // timestamps does.
+    virtual UniquePtr<TimestampQueries> CreateTimestampQueries(std::string_view name, uint32_t count);
 
     // Binds a context to the calling thread: true when it bound one, false
     // when the thread had one already. A failure to create the context's queue

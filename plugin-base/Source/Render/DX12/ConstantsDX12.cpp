@@ -265,4 +265,27 @@ D3D12_COMPARISON_FUNC GetComparisonFuncDX12(ComparisonFunc func) {
     return value >= 0 && value <= 8 ? static_cast<D3D12_COMPARISON_FUNC>(value) : static_cast<D3D12_COMPARISON_FUNC>(0);
 }
 
+D3D12_QUERY_HEAP_DESC MakeTimestampQueryHeapDescDX12(uint32_t count) {
+    if (count == 0) {
+        NQ_THROW_CODE(512, "A timestamp query heap needs at least one slot");
+    }
+    D3D12_QUERY_HEAP_DESC description{};
+    description.Type = D3D12_QUERY_HEAP_TYPE_TIMESTAMP;
+    description.Count = count;
+    description.NodeMask = 0;
+    return description;
+}
+
+uint64_t TimestampTicksToNanosecondsDX12(uint64_t ticks, uint64_t frequency) {
+    if (frequency == 0) {
+        NQ_THROW_CODE(512, "A timestamp frequency of 0 ticks per second cannot time anything");
+    }
+    constexpr uint64_t kNanosecondsPerSecond = 1000000000;
+    const uint64_t seconds = ticks / frequency;
+    const uint64_t rest = ticks % frequency;
+    // rest < frequency, so the fraction is below one second.
+    const double fraction = static_cast<double>(rest) * 1e9 / static_cast<double>(frequency);
+    return seconds * kNanosecondsPerSecond + static_cast<uint64_t>(fraction + 0.5);
+}
+
 }  // namespace nq::render

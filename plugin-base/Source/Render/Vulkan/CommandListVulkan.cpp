@@ -8,7 +8,9 @@
 #include <PluginBase/Render/Vulkan/CopyCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/GraphicsCommandEncoderVulkan.h>
+#include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
+#include <PluginBase/Render/Vulkan/TimestampQueriesVulkan.h>
 
 namespace nq::render {
 
@@ -50,5 +52,9 @@ UniquePtr<CopyCommandEncoder> CommandListVulkan::CreateCopyCommandEncoder() {
 }
 
 void CommandListVulkan::SetDescriptorHeaps(DescriptorHeap& /*heap*/, DescriptorHeap* /*samplerHeap*/) {}
+
+void CommandListVulkan::WriteTimestamp(TimestampQueries& queries, uint32_t index) {
+    NQ_CHECKED_CAST(TimestampQueriesVulkan, queries).RecordWrite(mCommandBuffer, index);
+}
 
 }  // namespace nq::render

@@ -10,6 +10,7 @@
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 #include <PluginBase/Render/Vulkan/SamplerVulkan.h>
 #include <PluginBase/Render/Vulkan/TextureVulkan.h>
+#include <PluginBase/Render/Vulkan/TimestampQueriesVulkan.h>
 
 namespace nq::render {
 
@@ -217,6 +218,14 @@ UniquePtr<Texture> DeviceVulkan::CreateTexture(std::string_view name, const Text
 
 UniquePtr<Sampler> DeviceVulkan::CreateSampler(std::string_view name, const SamplerDescription& description) {
     return MakeUnique<Sampler, SamplerVulkan>(*this, name, description);
+}
+
+bool DeviceVulkan::AreTimestampsSupported() const {
+    return GetTimestampValidBits() != 0 && mProperties.limits.timestampPeriod > 0.0f;
+}
+
+UniquePtr<TimestampQueries> DeviceVulkan::CreateTimestampQueries(std::string_view name, uint32_t count) {
+    return MakeUnique<TimestampQueries, TimestampQueriesVulkan>(*this, name, count);
 }
 
 UniquePtr<CommandQueue> DeviceVulkan::CreateCommandQueue(std::string_view name) {

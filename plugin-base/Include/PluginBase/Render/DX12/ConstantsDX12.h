@@ -10,6 +10,8 @@
 #endif
 #include <d3d12.h>
 
+#include <cstdint>
+
 #include <PluginBase/Render/RenderTypes.h>
 
 namespace nq::render {
@@ -38,5 +40,17 @@ D3D12_FILL_MODE GetFillModeDX12(FillMode mode);
 D3D12_CULL_MODE GetCullModeDX12(CullMode mode);
 BOOL GetFrontCounterClockwiseDX12(FrontFace face);
 D3D12_COMPARISON_FUNC GetComparisonFuncDX12(ComparisonFunc func);
+
+// Timestamps (TimestampQueries): a query heap of `count` timestamp slots on
+// node 0; a slot is written by EndQuery with kTimestampQueryTypeDX12 and read
+// as 64-bit ticks after ResolveQueryData; the queue's timestamp frequency
+// (ticks per second) turns ticks into nanoseconds. A count of 0 throws
+// nq::Exception (512).
+inline constexpr D3D12_QUERY_TYPE kTimestampQueryTypeDX12 = D3D12_QUERY_TYPE_TIMESTAMP;
+D3D12_QUERY_HEAP_DESC MakeTimestampQueryHeapDescDX12(uint32_t count);
+// Ticks at `frequency` per second in nanoseconds, to the nearest, without
+// the overflow of ticks * 10^9 (exact while the result fits in 64 bits). A
+// frequency of 0 throws nq::Exception (512).
+uint64_t TimestampTicksToNanosecondsDX12(uint64_t ticks, uint64_t frequency);
 
 }  // namespace nq::render

@@ -33,6 +33,8 @@ public:
     UniquePtr<CopyCommandEncoder> CreateCopyCommandEncoder() override;
     // Vulkan binds descriptors per set: nothing to do.
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
+    // Resets the slot and writes the timestamp at the bottom of the pipe.
+    void WriteTimestamp(TimestampQueries& queries, uint32_t index) override;
 
     DeviceVulkan& GetDevice() const noexcept { return mDevice; }
     CommandQueueVulkan& GetQueue() const noexcept { return mQueue; }

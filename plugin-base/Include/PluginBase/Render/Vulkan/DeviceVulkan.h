@@ -71,6 +71,10 @@ public:
     void BeginFrameCapture() override;
     void EndFrameCapture() override;
     UniquePtr<CommandQueue> CreateCommandQueue(std::string_view name) override;
+    // True when the graphics queue's timestamps carry valid bits and the
+    // device reports a timestamp period.
+    bool AreTimestampsSupported() const override;
+    UniquePtr<TimestampQueries> CreateTimestampQueries(std::string_view name, uint32_t count) override;
 
     // Exact, case-sensitive match among the extensions the device offers.
     bool IsExtensionSupported(std::string_view name) const;
@@ -82,6 +86,12 @@ public:
     VkPipelineCache GetPipelineCache() const noexcept { return mPipelineCache; }
     VmaAllocator GetAllocator() const noexcept { return mAllocator; }
     uint32_t GetGraphicsQueueFamilyIndex() const noexcept { return mGraphicsQueueFamilyIndex; }
+    // Valid bits of the graphics queue's timestamps; 0 without timestamps.
+    uint32_t GetTimestampValidBits() const noexcept {
+        return mGraphicsQueueFamilyIndex < mQueueFamilies.size()
+                   ? mQueueFamilies[mGraphicsQueueFamilyIndex].timestampValidBits
+                   : 0;
+    }
     VkQueue GetQueue() const noexcept { return mQueue; }
     // Held around every vkQueueSubmit and vkQueuePresentKHR of the device.
     std::mutex& GetSubmitMutex() noexcept { return mSubmitMutex; }
