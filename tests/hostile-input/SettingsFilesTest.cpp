@@ -82,7 +82,7 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
         EXPECT_EQ(unreadable.size(), expected.size());
         for (const auto& [name, reason] : expected) {
             const auto found = std::find_if(unreadable.begin(), unreadable.end(),
-                                            [&](const auto& file) { return file.mPath == mFolder / name; });
+                                            [&, &name = name](const auto& file) { return file.mPath == mFolder / name; });
             ASSERT_NE(found, unreadable.end()) << name << " was not reported";
             EXPECT_NE(found->mError.find(reason), std::string::npos) << name << ": " << found->mError;
         }

@@ -156,7 +156,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_LayerH mLayerHandle;
 };
 
@@ -241,7 +241,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_CompH mCompHandle;
 };
 
