@@ -1,6 +1,6 @@
 #include "ContourMesh.h"
 
-#include <clipper2/clipper.triangulation.h>
+#include <NqTriangulation/PolygonTriangulator.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <ContourMesh.h>
 #include <SourceContours.h>
 
-#include <clipper2/clipper.triangulation.h>
+#include <NqTriangulation/PolygonTriangulator.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // inside of their paths, wound counter-clockwise, never outside; result
 // codes for what cannot be cut; hostile coordinates end in a result code.
 
-#include <clipper2/clipper.triangulation.h>
+#include <NqTriangulation/PolygonTriangulator.h>
 
 #include <gtest/gtest.h>
 

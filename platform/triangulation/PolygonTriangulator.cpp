@@ -7,7 +7,7 @@
 // once per hole, ear clipping stops after a full pass without an ear, and
 // the Delaunay flips stop at a fixed budget.
 
-#include <clipper2/clipper.triangulation.h>
+#include <NqTriangulation/PolygonTriangulator.h>
 
 #include <algorithm>
 #include <cmath>
