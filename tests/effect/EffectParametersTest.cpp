@@ -24,7 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -474,17 +474,34 @@ TEST_F(EffectParameters, PackedBlocksAtDefaultValues) {
 
 // --- Script and names ---------------------------------------------------------
 
+// The "name: number" pairs of `const <name> = {...};` in the script. Read by
+// hand: std::regex recurses once per character and overflows the stack on a
+// body this long in unoptimised builds.
 std::map<std::string, int> ScriptObject(const std::string& script, const std::string& name) {
-    const std::regex block("const " + name + " = \\{([^}]*)\\};");
-    std::smatch match;
     std::map<std::string, int> entries;
-    if (!std::regex_search(script, match, block)) {
+    const std::string opening = "const " + name + " = {";
+    const size_t begin = script.find(opening);
+    if (begin == std::string::npos) {
         return entries;
     }
-    const std::string body = match[1];
-    const std::regex pair("(\\w+): (-?\\d+)");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), pair); it != std::sregex_iterator(); ++it) {
-        entries[(*it)[1]] = std::stoi((*it)[2]);
+    const size_t end = script.find("};", begin);
+    const std::string body = script.substr(begin + opening.size(), end - begin - opening.size());
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (size_t colon = body.find(": "); colon != std::string::npos; colon = body.find(": ", colon + 2)) {
+        size_t keyBegin = colon;
+        while (keyBegin > 0 && word(body[keyBegin - 1])) {
+            --keyBegin;
+        }
+        size_t valueEnd = colon + 2;
+        if (valueEnd < body.size() && body[valueEnd] == '-') {
+            ++valueEnd;
+        }
+        while (valueEnd < body.size() && std::isdigit(static_cast<unsigned char>(body[valueEnd])) != 0) {
+            ++valueEnd;
+        }
+        if (keyBegin < colon && valueEnd > colon + 2) {
+            entries[body.substr(keyBegin, colon - keyBegin)] = std::stoi(body.substr(colon + 2, valueEnd - colon - 2));
+        }
     }
     return entries;
 }

@@ -233,6 +233,12 @@ TEST(HostileParameterDescription, IntegersBeyondInt32AreRefusedNamingTheEntry) {
         {"point default beyond float",
          json::array({Entry("Point2", 1, "Center", {{"defaultX", {{"value", 1e300}}}})}),
          "The key \"defaultX\" of parameter entry Center is 1e+300, which does not fit a 32-bit float"},
+        {"popup default beyond its choices",
+         json::array({Entry("Popup", 1, "Mode", {{"enum", {{"value", {"A", "B"}}}}, {"default", {{"value", 5}}}})}),
+         "The default of popup parameter Mode is 5, but the popup has the choices 0 to 1"},
+        {"negative popup default",
+         json::array({Entry("Popup", 1, "Mode", {{"enum", {{"value", {"A", "B"}}}}, {"default", {{"value", -1}}}})}),
+         "The default of popup parameter Mode is -1, but the popup has the choices 0 to 1"},
         {"preview master index 1e300",
          json::array({Entry("ImagePreview", 1, "Preview", {{"showControlIndex", 0}, {"masterControlIndexes", {1, 1e300}}})}),
          "The element 1 of key \"masterControlIndexes\" of parameter entry Preview is 1e+300, which does not fit a "

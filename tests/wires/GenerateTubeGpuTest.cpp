@@ -40,7 +40,9 @@ protected:
     template <typename T>
     void Fill(Buffer& buffer, const std::vector<T>& values) {
         std::vector<uint8_t> bytes(buffer.GetSize(), 0);
-        std::memcpy(bytes.data(), values.data(), std::min(bytes.size(), values.size() * sizeof(T)));
+        if (!values.empty()) {
+            std::memcpy(bytes.data(), values.data(), std::min(bytes.size(), values.size() * sizeof(T)));
+        }
         auto upload = vktest::MakeUpload(Device(), bytes);
         Record([&](nq::CommandListWrapper& list) { list.CopyBuffer(&buffer, upload.get()); });
     }

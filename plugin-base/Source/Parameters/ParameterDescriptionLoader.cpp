@@ -7,6 +7,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ImageInteractInfo.h>
 
+#include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
@@ -196,8 +197,19 @@ void ParametersManagerBase::LoadDesc(HostEditor host, ParameterDescription& desc
     }
     case ParameterControlType::Popup: {
         auto settings = MakeParameterSettings<ParameterPopupSettings>();
-        static_cast<ParameterPopupSettings&>(*settings).mChoices =
-            RequiredValue<std::vector<std::string>>(entry, "enum");
+        auto& choices = static_cast<ParameterPopupSettings&>(*settings).mChoices;
+        choices = RequiredValue<std::vector<std::string>>(entry, "enum");
+        // A default that names no choice could be neither shown nor stored
+        // back: refused with the description.
+        if (const auto found = entry.find("default"); found != entry.end() && found->is_object()) {
+            if (const auto value = found->find("value"); value != found->end() && value->is_number()) {
+                const double choice = value->get<double>();
+                if (!(choice >= 0.0 && choice < static_cast<double>(choices.size())) || choice != std::floor(choice)) {
+                    NQ_THROW("The default of popup parameter {} is {}, but the popup has the choices 0 to {}",
+                             description.mFullName, value->dump(), static_cast<int64_t>(choices.size()) - 1);
+                }
+            }
+        }
         description.mSettings = std::move(settings);
         break;
     }
