@@ -56,6 +56,19 @@ std::vector<int> Ids(const json& values) {
 // covers that group; from inside a group with no nested group after it, the
 // walk runs to the end. Skipped descriptions and valueless controls give no
 // entry; values are in the framework's terms (0-based popups, fractions).
+// Two entries sharing a unique id: values read back go to the first holder,
+// so the second is left out of the export instead of being written for the
+// first to refuse.
+TEST(ManagerValuesTest, AnEntryShadowedByAnEarlierUniqueIdIsNotExported) {
+    json parameters = nqtest::GetterParameters();
+    parameters.push_back(nqtest::GetterEntry("Checkbox", 2, "Shadowed", {{"default", {{"value", true}}}}));
+    auto manager = nqtest::MakeGetterManager(parameters);
+    nqtest::TestGetter getter(*manager);
+    const json all = manager->GetValuesJSON(getter, -1);
+    EXPECT_EQ(Ids(all), (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 12}));
+    EXPECT_EQ(all[0], json({{"id", 2}, {"value", 0.25}}));
+}
+
 TEST(ManagerValuesTest, ValuesAsJSONOverTheGroupWalk) {
     auto manager = nqtest::MakeGetterManager();
     nqtest::TestGetter getter(*manager);

@@ -65,6 +65,12 @@ nlohmann::json ParametersManagerBase::GetValuesJSON(ParameterCurrentValueGetter&
     nlohmann::json values = nlohmann::json::array();
     for (const int32_t i : WalkGroup(start)) {
         const ParameterDescription& description = mDescriptions[static_cast<size_t>(i)];
+        // An entry whose unique id an earlier entry already holds cannot be
+        // told apart when values are read back (the first holder takes them):
+        // it is left out rather than written for the other one to refuse.
+        if (FindIndexByUniqueID(description.mUniqueID) != i) {
+            continue;
+        }
         nlohmann::json value;
         switch (description.mValueType) {
         case ParameterValueType::None: break;
