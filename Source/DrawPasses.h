@@ -42,15 +42,6 @@ public:
 
     void SetConstants(const DrawConstants& constants) { mConstants = constants; }
     const DrawConstants& GetConstants() const noexcept { return mConstants; }
-    void SetVertexBuffer(nq::render::Buffer* buffer, int32_t offset) {
-        mVertexBuffer = buffer;
-        mVertexBufferOffset = offset;
-    }
-    void SetIndexBuffer(nq::render::Buffer* buffer, nq::render::IndexFormat format, int32_t offset) {
-        mIndexBuffer = buffer;
-        mIndexFormat = format;
-        mIndexBufferOffset = offset;
-    }
 
 protected:
     DrawWireBase(nq::render::Device& device, std::string_view name);
@@ -177,15 +168,6 @@ public:
     }
 
     void SetConstants(const Constants& constants) { mConstants = constants; }
-    void SetVertexBuffer(nq::render::Buffer* buffer, int32_t offset) {
-        mVertexBuffer = buffer;
-        mVertexBufferOffset = offset;
-    }
-    void SetIndexBuffer(nq::render::Buffer* buffer, nq::render::IndexFormat format, int32_t offset) {
-        mIndexBuffer = buffer;
-        mIndexFormat = format;
-        mIndexBufferOffset = offset;
-    }
 
 protected:
     DrawPositionsBase(nq::render::Device& device, std::string_view name, std::string_view constantsName)

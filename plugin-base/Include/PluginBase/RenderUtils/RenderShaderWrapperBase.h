@@ -105,6 +105,16 @@ public:
     render::Buffer* mIndexBuffer = nullptr;
     render::IndexFormat mIndexFormat = render::IndexFormat::Uint32;
 
+    void SetVertexBuffer(render::Buffer* buffer, int32_t offset) {
+        mVertexBuffer = buffer;
+        mVertexBufferOffset = offset;
+    }
+    void SetIndexBuffer(render::Buffer* buffer, render::IndexFormat format, int32_t offset) {
+        mIndexBuffer = buffer;
+        mIndexFormat = format;
+        mIndexBufferOffset = offset;
+    }
+
 protected:
     RenderShaderWrapperBase(render::Device& device, std::string_view name);
 
