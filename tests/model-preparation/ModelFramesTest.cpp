@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -378,6 +380,27 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     // Both circles drawn: at least most of their circumference in pixels.
     EXPECT_GT(white, static_cast<int64_t>(0.7 * 2.0 * 3.14159 * (kInner + kOuter)));
     EXPECT_EQ(offOutline, 0);
+}
+
+// A model whose every triangle lies on one line has nowhere to start a wire:
+// the frame fails with a message naming the model, not with numbers that
+// are not numbers.
+TEST_F(ModelFramesTest, AModelWhoseTrianglesHaveNoAreaFailsByName) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-flat-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "line.obj";
+    objtest::WriteFile(path, "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\nf 1 1 4\n");
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    ChooseModel(path);
+    nq::host::SmartRenderRequest request;
+    request.rect = {0, 0, kWidth, kHeight};
+    const auto result = mRender.Render(request);
+    EXPECT_NE(result.render.err, PF_Err_NONE);
+    EXPECT_THAT(result.render.message,
+                ::testing::HasSubstr("The OBJ model \"" + path.string() +
+                                     "\" has no triangle with an area: all 3 of its triangles are degenerate"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
