@@ -8,10 +8,13 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <PluginBase/Render/Vulkan/RootSignatureVulkan.h>
 
 #include "ContourMesh.h"
 #include "MeshReference.h"
@@ -23,6 +26,7 @@
 
 #include "ContourImages.h"
 #include "ObjTestFiles.h"
+#include "SpirvBindings.h"
 
 namespace meshtest {
 namespace {
@@ -120,6 +124,29 @@ protected:
 
     std::unique_ptr<MeshPreparer> mPreparer;
 };
+
+// Each preparation pass's module binds exactly what its wrapper's root
+// signature declares, and makes its pipeline on the device.
+TEST_F(MeshPreparationGpuTest, PassesBindWhatTheirRootSignaturesDeclare) {
+    ComputeTriangleAreas areas(Device());
+    ScanTriangleAreaSum scan(Device());
+    NormalizeTriangleAreaSum normalize(Device());
+    ComputeTriangleNormals normals(Device());
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    for (nq::ComputeShaderWrapperBase* wrapper :
+         std::vector<nq::ComputeShaderWrapperBase*>{&areas, &scan, &normalize, &normals}) {
+        SCOPED_TRACE(wrapper->GetName());
+        RootSignatureVulkan rootSignature(Device(), wrapper->GetName());
+        wrapper->DefineRootSignature(rootSignature);
+        std::set<uint32_t> declared;
+        for (const auto& binding : rootSignature.GetLayoutBindings()) {
+            declared.insert(binding.binding);
+        }
+        EXPECT_EQ(nq::test::ModuleBindings(shaders.at(wrapper->GetName())[0].GetStage(ShaderType::Compute)),
+                  declared);
+        EXPECT_NO_THROW(wrapper->GetPipeline());
+    }
+}
 
 struct AreaCase {
     const char* name;
