@@ -63,6 +63,9 @@ Cache::Cache() {
 
 Cache::~Cache() {
     // Reverse order of creation.
+    mContourIndBuffer.reset();
+    mContourVertBuffer.reset();
+    mMeshPreparer.reset();
     mDepthTexture.reset();
     mDrawSourceQuadDepth.reset();
     mDrawSourceQuad.reset();
@@ -253,6 +256,13 @@ void Cache::UpdateRampsAndGradientsTextures(nq::CommandListWrapper& list, const 
     nq::ScopedMarker marker(list, "UpdateRampsAndGradientsTextures");
     UploadRows(list, packs, "Ramps", kRampsBytes, *mRampsUploadBuffer, *mRampsTexture);
     UploadRows(list, packs, "Gradients", kGradientsBytes, *mGradientsUploadBuffer, *mGradientsTexture);
+}
+
+MeshPreparer& Cache::GetOrCreateMeshPreparer(nq::render::Device& device) {
+    if (!mMeshPreparer) {
+        mMeshPreparer = std::make_unique<MeshPreparer>(device);
+    }
+    return *mMeshPreparer;
 }
 
 Cache& GetOrCreateFrameCache(nq::render::ThreadContext& threadContext) {

@@ -11,6 +11,7 @@
 // the size of the last tile drawn.
 
 #include "DrawPasses.h"
+#include "ModelPreparation.h"
 #include "WireRecords.h"
 #include "WireWrappers.h"
 
@@ -152,7 +153,16 @@ public:
     WrapperPtr<DrawSourceQuadDepth> mDrawSourceQuadDepth;
     nq::render::UniquePtr<nq::render::Texture> mDepthTexture;
 
+    // The mesh preparation, made on the first frame with a mesh (making it
+    // probes the device, which frames of analytic surfaces never need).
+    MeshPreparer& GetOrCreateMeshPreparer(nq::render::Device& device);
+    MeshPreparer* GetMeshPreparer() const noexcept { return mMeshPreparer.get(); }
+    // The contour preview's lines (upload heap), grown on demand.
+    nq::render::UniquePtr<nq::render::Buffer> mContourVertBuffer;
+    nq::render::UniquePtr<nq::render::Buffer> mContourIndBuffer;
+
 private:
+    std::unique_ptr<MeshPreparer> mMeshPreparer;
     bool mComplete = false;
 };
 

@@ -253,9 +253,8 @@ TEST_F(FirstFrameTest, TheDefaultSourceWithoutASourceLayerGivesAClearedFrame) {
 
 // The source layer is traced in every bit depth. Where its outlines make no
 // mesh (a transparent layer, or alpha all at the threshold) the frame is
-// cleared; where they make one, the frame fails by name, because seeding
-// wires on a mesh needs model preparation, which is not built yet.
-TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsArePrepared) {
+// cleared; where they make one, wires are seeded on it and drawn.
+TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshSeedsWires) {
     for (const A_short bitdepth : {A_short(8), A_short(16), A_short(32)}) {
         nq::host::LayerPixels clear;
         clear.width = kWidth;
@@ -289,10 +288,9 @@ TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsA
         request.rect = {0, 0, kWidth, kHeight};
         request.bitdepth = bitdepth;
         const auto result = mRender.Render(request);
-        EXPECT_NE(result.render.err, PF_Err_NONE) << bitdepth << " bits";
-        EXPECT_THAT(result.render.message,
-                    ::testing::HasSubstr("Source contours cannot seed wires in this build: the contour mesh of"));
-        EXPECT_THAT(result.render.message, ::testing::HasSubstr("triangles from 2 outlines"));
+        EXPECT_EQ(result.render.err, PF_Err_NONE) << bitdepth << " bits: " << result.render.message;
+        ASSERT_TRUE(result.outputCheckedOut);
+        EXPECT_GT(Coloured(ToImage(result)), 0) << bitdepth << " bits";
     }
 }
 
