@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -650,6 +652,230 @@ TEST_F(FrameRenderTest, TheResolveWritesEveryRenderFormat) {
         const Image image = Render(scene);
         EXPECT_EQ(CountFar(reference, image, test.tolerance), 0);
         EXPECT_GT(MeasureAlpha(image).partial, 1000);
+    }
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// Blend modes, wireframe and the depth pass over whole views.
+
+// Additive blending sums the wires' colour where they overlap (no depth
+// test), so a pixel holds a whole multiple of the one wire colour; with the
+// depth pass on, the wires are drawn as with Normal blending.
+TEST_F(FrameRenderTest, AddBlendingSumsOverlapsAndTheDepthPassDrawsNormally) {
+    Scene scene;
+    const glm::vec4 colour{0.125f, 0.0625f, 0.03125f, 1.0f};
+    std::fill(scene.gradients.begin(), scene.gradients.end(), colour);
+    scene.all.blendMode = 1;
+    const Image added = Render(scene);
+    Save(added, "sphere-add");
+    int64_t coloured = 0;
+    int64_t overlaps = 0;
+    int64_t wrong = 0;
+    int maxLayers = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> p = added.At(x, y);
+            if (p[3] == 0.0f) {
+                continue;
+            }
+            ++coloured;
+            const float layers = std::round(p[0] / colour.r);
+            maxLayers = std::max(maxLayers, static_cast<int>(layers));
+            overlaps += layers >= 2.0f ? 1 : 0;
+            const bool whole = layers >= 1.0f && std::abs(p[0] - layers * colour.r) <= 1e-5f * layers &&
+                               std::abs(p[1] - layers * colour.g) <= 1e-5f * layers &&
+                               std::abs(p[2] - layers * colour.b) <= 1e-5f * layers &&
+                               std::abs(p[3] - 1.0f) <= 1e-5f;
+            if (!whole && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": (" << p[0] << ", " << p[1] << ", " << p[2] << ", "
+                              << p[3] << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(coloured, 1000);
+    EXPECT_GT(overlaps, coloured / 10) << "brightest pixel: " << maxLayers << " wires";
+
+    // Normal blending keeps the nearest wire: one layer everywhere.
+    scene.all.blendMode = 0;
+    const Image normal = Render(scene);
+    for (size_t i = 0; i < normal.texels.size(); i += 4) {
+        ASSERT_TRUE(normal.texels[i + 3] == 0.0f || std::abs(normal.texels[i] - colour.r) <= 1e-6f) << i / 4;
+    }
+
+    scene.all.renderSettings_drawDepth_enabled = 1;
+    const Image depthNormal = Render(scene);
+    scene.all.blendMode = 1;
+    const Image depthAdd = Render(scene);
+    EXPECT_EQ(CountDifferences(depthNormal, depthAdd), 0);
+}
+
+// The sphere flattened into the layer plane: every wire point lies where the
+// pixel's ray meets the plane at camera depth W, at the distance
+// W sqrt(1 + dx^2 + dy^2) from the camera, which the depth pass turns into
+// 1 - (distance - near) / (far - near), clamped; the rest is opaque black.
+TEST_F(FrameRenderTest, TheDepthPassGreysByDistanceBetweenNearAndFar) {
+    Scene scene;
+    scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
+    scene.all.renderSettings_drawDepth_enabled = 1;
+    scene.all.renderSettings_drawDepth_near = 962.0f;
+    scene.all.renderSettings_drawDepth_far = 972.0f;
+    const Image image = Render(scene);
+    Save(image, "sphere-depth-pass");
+    int64_t wires = 0;
+    int64_t wrong = 0;
+    int64_t clampedWhite = 0;
+    int64_t clampedBlack = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> p = image.At(x, y);
+            const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
+            const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
+            const double distance = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+            const float grey = 1.0f - static_cast<float>(std::clamp((distance - 962.0) / 10.0, 0.0, 1.0));
+            const bool onWire = RayDistanceFromCentre(x, y) <= kDiameter / 2.0 + kWireDiameter;
+            const bool background = p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f && p[3] == 1.0f;
+            if (background) {
+                continue;
+            }
+            ++wires;
+            clampedWhite += grey == 1.0f ? 1 : 0;
+            clampedBlack += grey == 0.0f ? 1 : 0;
+            const bool right = onWire && p[3] == 1.0f && std::abs(p[0] - grey) <= 2e-3f && p[1] == p[0] &&
+                               p[2] == p[0];
+            if (!right && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << p[0] << " instead of " << grey;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(wires, 1000);
+    // The near value falls inside the disc (960 at its centre, 968 at its
+    // rim): the centre is clamped to white, the grey falls off outside it.
+    EXPECT_GT(clampedWhite, 0);
+    EXPECT_LT(clampedWhite, wires / 2);
+    EXPECT_EQ(clampedBlack, 0);
+}
+
+TEST_F(FrameRenderTest, WireframeDrawsFewerPixelsWithinTheSameReach) {
+    // Few wide tubes of long segments and four sides: large triangles.
+    Scene scene;
+    scene.all.wiresCount = 60;
+    scene.all.wireSegmentLength = 40.0f;
+    scene.all.wire_wireSegments = 4;
+    scene.all.wire_wireDiameter = 12.0f;
+    const Coverage solid = Measure(Render(scene), kDiameter / 2.0 + 6.0);
+    scene.all.renderSettings_wireframe = 1;
+    const Image image = Render(scene);
+    Save(image, "sphere-wireframe");
+    // Edges only: within the solid tubes' reach (a line may touch one pixel
+    // beyond a filled triangle), and fewer pixels: the draw passes' own
+    // test shows that a triangle's inside stays empty.
+    const Coverage wireframe = Measure(image, kDiameter / 2.0 + 6.0 + 1.5);
+    EXPECT_EQ(wireframe.outside, 0);
+    EXPECT_EQ(wireframe.wrongColour, 0);
+    EXPECT_GT(wireframe.coloured, 0);
+    EXPECT_LT(wireframe.coloured, solid.coloured * 3 / 4) << "solid " << solid.coloured;
+}
+
+// Extreme but valid values of the parameters: no pixel of any frame is not
+// a number or infinite.
+TEST_F(FrameRenderTest, ExtremeValuesGiveFiniteFrames) {
+    struct Case {
+        std::string what;
+        std::function<void(Scene&)> set;
+    };
+    const Case cases[] = {
+        {"wires of no length", [](Scene& s) { s.all.wireLength = 0.0f; }},
+        {"wires of no width", [](Scene& s) { s.all.wire_wireDiameter = 0.0f; }},
+        {"one radial segment", [](Scene& s) { s.all.wire_wireSegments = 1; }},
+        {"a hundred radial segments", [](Scene& s) { s.all.wire_wireSegments = 100; }},
+        {"a sphere of no size", [](Scene& s) { s.all.wiresSource_diameter = 0.0f; }},
+        {"a rounded box of no size",
+         [](Scene& s) {
+             s.all.wiresSource_sourceType = 3;
+             s.cpp.wiresSource_sourceType = 3;
+             s.all.wiresSource_width = 0.0f;
+             s.all.wiresSource_height = 0.0f;
+             s.all.wiresSource_depth = 0.0f;
+         }},
+        {"fog starting and ending at 0",
+         [](Scene& s) {
+             s.all.renderSettings_fog_enabled = 1;
+             s.all.renderSettings_fog_start = 0.0f;
+             s.all.renderSettings_fog_end = 0.0f;
+             s.all.renderSettings_fog_colorWeight = 1.0f;
+         }},
+        {"fog ending before it starts",
+         [](Scene& s) {
+             s.all.renderSettings_fog_enabled = 1;
+             s.all.renderSettings_fog_start = 5000.0f;
+             s.all.renderSettings_fog_end = 10.0f;
+         }},
+        {"depth pass with equal near and far",
+         [](Scene& s) {
+             s.all.renderSettings_drawDepth_enabled = 1;
+             s.all.renderSettings_drawDepth_near = 10.0f;
+             s.all.renderSettings_drawDepth_far = 10.0f;
+         }},
+        {"add blending over a depth pass", [](Scene& s) {
+             s.all.blendMode = 1;
+             s.all.renderSettings_drawDepth_enabled = 1;
+         }},
+        {"colours pushed by every factor at once",
+         [](Scene& s) {
+             s.all.colorizeMode = 1;
+             s.all.gradientFactor = 1.0f;
+             s.all.sourceFactor = 1.0f;
+             s.all.randomizeFactor = 1.0f;
+             s.all.gradientOffset = 1e6f;
+             s.all.gradientRandomize = 1e6f;
+             s.all.gradientLoop = 1;
+         }},
+        {"the largest lens from no focus plane",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 0;
+             s.focusDistance = 0.0f;
+             s.aperture = 1e30f;
+             s.blurLevel = 1e10f;
+         }},
+        {"a focus distance at the float's smallest",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 1;
+             s.focusDistance = std::numeric_limits<float>::denorm_min();
+             s.aperture = 50.0f;
+             s.blurLevel = 3.0f;
+         }},
+        {"a focus distance beyond the far plane",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 5;
+             s.focusDistance = 1e30f;
+             s.aperture = 50.0f;
+             s.blurLevel = 3.0f;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.WithDefaultForces();
+        test.set(scene);
+        const Image image = Render(scene);
+        int64_t bad = 0;
+        for (float value : image.texels) {
+            bad += std::isfinite(value) ? 0 : 1;
+        }
+        EXPECT_EQ(bad, 0);
     }
 }
 
