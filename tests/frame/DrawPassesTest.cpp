@@ -615,5 +615,74 @@ TEST_F(DrawPassesTest, EveryDrawBindsWhatItsRootSignatureDeclares) {
     }
 }
 
+// The capabilities a SPIR-V module declares (OpCapability operands).
+std::set<uint32_t> Capabilities(const EmbeddedShaderStage& stage) {
+    std::set<uint32_t> capabilities;
+    const auto* words = static_cast<const uint32_t*>(stage.mData);
+    const size_t count = stage.mSize / 4;
+    for (size_t at = 5; at < count;) {
+        const uint32_t length = words[at] >> 16;
+        if (length == 0) {
+            break;
+        }
+        if ((words[at] & 0xFFFFu) == 17u && at + 1 < count) {
+            capabilities.insert(words[at + 1]);
+        }
+        at += length;
+    }
+    return capabilities;
+}
+
+// The depth-of-field passes bind what their root signatures declare, and
+// none needs a storage-image feature that devices may lack (lavapipe reads
+// no format-less storage images): the accumulation names its format, and
+// the resolve writes the target as a colour attachment.
+TEST_F(DrawPassesTest, DepthOfFieldPassesNeedNoOptionalStorageImageFeature) {
+    constexpr uint32_t kStorageImageExtendedFormats = 49;
+    constexpr uint32_t kStorageImageReadWithoutFormat = 55;
+    constexpr uint32_t kStorageImageWriteWithoutFormat = 56;
+    Cache& cache = *mCache;
+    cache.CreateDOFWrappers(Device());
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    const auto declared = [&](nq::ShaderWrapperBase& wrapper) {
+        RootSignatureVulkan rootSignature(Device(), wrapper.GetName());
+        wrapper.DefineRootSignature(rootSignature);
+        std::set<uint32_t> bindings;
+        for (const auto& binding : rootSignature.GetLayoutBindings()) {
+            bindings.insert(binding.binding);
+        }
+        return bindings;
+    };
+    std::vector<const EmbeddedShaderStage*> stages;
+    for (nq::ComputeShaderWrapperBase* pass :
+         std::vector<nq::ComputeShaderWrapperBase*>{cache.mDOFSet.get(), cache.mDOFAccumulate.get()}) {
+        SCOPED_TRACE(pass->GetName());
+        const auto& variants = shaders.at(pass->GetName());
+        ASSERT_EQ(variants.size(), 1u);
+        const EmbeddedShaderStage& stage = variants[0].GetStage(ShaderType::Compute);
+        EXPECT_EQ(ModuleBindings(stage), declared(*pass));
+        EXPECT_NO_THROW(pass->GetPipeline());
+        stages.push_back(&stage);
+    }
+    {
+        const auto& variants = shaders.at("DOFResolve");
+        ASSERT_EQ(variants.size(), 1u);
+        std::set<uint32_t> used = ModuleBindings(variants[0].GetStage(ShaderType::Vertex));
+        const std::set<uint32_t> pixel = ModuleBindings(variants[0].GetStage(ShaderType::Pixel));
+        used.insert(pixel.begin(), pixel.end());
+        EXPECT_EQ(used, declared(*cache.mDOFResolve));
+        stages.push_back(&variants[0].GetStage(ShaderType::Vertex));
+        stages.push_back(&variants[0].GetStage(ShaderType::Pixel));
+    }
+    for (const EmbeddedShaderStage* stage : stages) {
+        SCOPED_TRACE(stage->mEntryPoint);
+        const std::set<uint32_t> capabilities = Capabilities(*stage);
+        ASSERT_FALSE(capabilities.empty());
+        EXPECT_EQ(capabilities.count(kStorageImageExtendedFormats), 0u);
+        EXPECT_EQ(capabilities.count(kStorageImageReadWithoutFormat), 0u);
+        EXPECT_EQ(capabilities.count(kStorageImageWriteWithoutFormat), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace frametest
