@@ -166,7 +166,7 @@ void BM_StdSort(benchmark::State& state) { SortPairs(state, std::execution::seq)
 
 void BM_StdSortParallel(benchmark::State& state) { SortPairs(state, std::execution::par); }
 
-BENCHMARK(BM_GpuRadixSort)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuRadixSort)->Arg(1)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StdSort)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StdSortParallel)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 

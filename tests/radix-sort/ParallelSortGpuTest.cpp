@@ -71,7 +71,7 @@ TEST_F(ParallelSortGpuTest, ProbeReportsTheSubgroupSizeAndTheSorterFollowsIt) {
 
     nq::ParallelSort sorter(Device());
     EXPECT_EQ(sorter.GetLaneCount(), Device().GetWaveOperationsSupported() ? lanes : 0);
-    EXPECT_EQ(sorter.UsesWaveBasic(), sorter.GetLaneCount() > 0);
+    EXPECT_EQ(sorter.UsesWaveBasic(), sorter.GetLaneCount() >= 4);
 }
 
 // Whatever the lane count here, both variants of every kernel must load on the

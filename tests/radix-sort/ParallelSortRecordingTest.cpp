@@ -135,10 +135,11 @@ TEST_P(ParallelSortVariantTest, LaneCountPicksTheKernelVariants) {
     EXPECT_EQ(libraries.size(), (GetParam().lanes ? 1u : 0u) + ParallelSort::kKernelCount);
 }
 
-// The wave variants combine any number of waves, so every lane count the
-// device reports takes them (8 lanes, lavapipe's own, included).
+// The wave variants combine the sums of up to 32 waves, so every lane count
+// from 4 takes them (8 lanes, lavapipe's own, included).
 INSTANTIATE_TEST_SUITE_P(Lanes, ParallelSortVariantTest,
-                         ::testing::Values(LaneCase{std::nullopt, false}, LaneCase{4, true}, LaneCase{8, true},
+                         ::testing::Values(LaneCase{std::nullopt, false}, LaneCase{2, false}, LaneCase{4, true},
+                                           LaneCase{8, true},
                                            LaneCase{16, true}, LaneCase{32, true}, LaneCase{64, true}),
                          [](const ::testing::TestParamInfo<LaneCase>& info) {
                              return info.param.lanes ? "Lanes" + std::to_string(*info.param.lanes)

@@ -50,6 +50,9 @@ const KernelDescription kKernels[ParallelSort::kKernelCount] = {
 };
 
 constexpr const char* kWaveBasicDefine = "SHADER_AVAILABLE_WAVEBASIC";
+// The wave kernels keep per-wave state for at most 32 waves of a 128-thread
+// group.
+constexpr int32_t kMinWaveBasicLanes = 4;
 constexpr uint64_t kConstantsBufferSize = 256;
 constexpr uint64_t kShiftConstantsBufferSize = uint64_t{kParallelSortShiftSlotSize} * kParallelSortPassCount;
 // The host writes numKeys to numScanValues; the padding words stay unwritten.
@@ -76,8 +79,8 @@ ParallelSort::ParallelSort(render::Device& device, Variants variants) : mDevice(
     const bool probe = variants == Variants::Fitting && device.GetWaveOperationsSupported();
     mLaneCount = probe ? GetWaveLaneCount(device) : 0;
     // The wave kernels combine their waves' sums through group-shared memory,
-    // so they serve any lane count the device reports.
-    mWaveBasic = mLaneCount > 0;
+    // so they serve any lane count from 4 (the least a wave may have in HLSL).
+    mWaveBasic = mLaneCount >= kMinWaveBasicLanes;
     for (int32_t kernel = 0; kernel < kKernelCount; ++kernel) {
         mKernels[kernel] = CreateKernel(device, static_cast<Kernel>(kernel), mWaveBasic);
     }
