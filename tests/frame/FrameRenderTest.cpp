@@ -60,6 +60,10 @@ struct Scene {
     float aperture = 0.0f;
     float blurLevel = 0.0f;
     Format targetFormat = Format::R32G32B32A32Float;
+    // The environment-map layer, when the frame has one: 4 x 4 pixels of
+    // one colour.
+    bool withEnvMap = false;
+    glm::vec4 envMapColour{0.0f};
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -204,6 +208,30 @@ protected:
             clip.texture = sourceTexture.get();
             clip.origin = scene.sourceOrigin;
             context.mClipsTextures[0] = clip;
+        }
+        UniquePtr<Texture> envMapTexture;
+        if (scene.withEnvMap) {
+            TextureDescription description;
+            description.format = Format::R32G32B32A32Float;
+            description.width = 4;
+            description.height = 4;
+            description.isArray = true;
+            envMapTexture = Device().CreateTexture("EnvMap", description, HeapType::Default, TextureState::Common);
+            const SubresourceFootprint footprint = envMapTexture->GetSubresourceFootprint({0, 0});
+            auto upload = MakeUpload(
+                std::vector<glm::vec4>(static_cast<size_t>(footprint.rowPitch / 16 * footprint.height),
+                                       scene.envMapColour));
+            Submit([&](CommandList& list) {
+                auto copy = list.CreateCopyCommandEncoder();
+                copy->TextureTransitionBarrier(*envMapTexture, TextureState::CopyDest);
+                copy->CopyToTextureFromBuffer(*envMapTexture, {0, 0}, *upload, 0);
+                copy->EndEncoding();
+            });
+            nq::ClipTexture clip;
+            clip.size = clip.tileStep = clip.textureSize = {4.0f, 4.0f};
+            clip.tileCount = {1.0f, 1.0f};
+            clip.texture = envMapTexture.get();
+            context.mClipsTextures[160] = clip;
         }
         auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0}, scene.targetFormat);
 
@@ -876,6 +904,69 @@ TEST_F(FrameRenderTest, ExtremeValuesGiveFiniteFrames) {
             bad += std::isfinite(value) ? 0 : 1;
         }
         EXPECT_EQ(bad, 0);
+    }
+}
+
+// The environment map reaches the wires when it is on and its layer has
+// pixels: with a one-colour map every wire pixel is the wire colour plus the
+// map's colour x its alpha x the intensity (mode Add), fog applied after it.
+TEST_F(FrameRenderTest, TheEnvironmentMapLightsWiresWhenOnAndPresent) {
+    const glm::vec4 env{0.5f, 0.25f, 1.0f, 0.5f};
+    const float intensity = 0.4f;
+    const glm::vec4 lit{kWireColor.r + env.r * env.a * intensity, kWireColor.g + env.g * env.a * intensity,
+                        kWireColor.b + env.b * env.a * intensity, 1.0f};
+    const glm::vec4 fog{0.0f, 1.0f, 0.0f, 1.0f};
+    struct Case {
+        std::string what;
+        bool enabled, layer, fogged;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {
+        {"on with a layer", true, true, false, lit},
+        {"off", false, true, false, kWireColor},
+        {"on without a layer", true, false, false, kWireColor},
+        {"on, then fog over everything", true, true, true, fog},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.all.environmentMap_enabled = test.enabled ? 1 : 0;
+        scene.all.environmentMap_mode = 0;
+        scene.all.environmentMap_intensity = intensity;
+        scene.withEnvMap = test.layer;
+        scene.envMapColour = env;
+        if (test.fogged) {
+            // Fog from the camera on, full at any depth beyond 1.
+            scene.all.renderSettings_fog_enabled = 1;
+            scene.all.renderSettings_fog_start = 0.0f;
+            scene.all.renderSettings_fog_end = 1.0f;
+            scene.all.renderSettings_fog_colorWeight = 1.0f;
+            for (int32_t i = 0; i < Cache::kRowLength; ++i) {
+                scene.gradients[static_cast<size_t>(2 * Cache::kRowLength + i)] = fog;
+            }
+        }
+        const Image image = Render(scene);
+        int64_t coloured = 0;
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const std::array<float, 4> p = image.At(x, y);
+                if (p[3] == 0.0f) {
+                    continue;
+                }
+                ++coloured;
+                bool right = true;
+                for (int c = 0; c < 4; ++c) {
+                    right = right && std::abs(p[static_cast<size_t>(c)] - test.expected[c]) <= 1e-5f;
+                }
+                if (!right && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": (" << p[0] << ", " << p[1] << ", " << p[2]
+                                  << ", " << p[3] << ")";
+                }
+            }
+        }
+        EXPECT_GT(coloured, 1000);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
