@@ -84,6 +84,8 @@ public:
     void FillGradientRect(const Rect& rect, const Color* oneColorPerColumn) override;
     void DrawImage(Point origin, const ImageView& image) override;
 
+    // The draw event this drawing belongs to.
+    PF_EventExtra* GetEventExtra() const { return mExtra; }
     // The DrawBot pixel layout chosen at construction (4 or 6).
     DRAWBOT_PixelLayout GetPixelLayout() const { return mPixelLayout; }
 
