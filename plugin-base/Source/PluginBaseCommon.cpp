@@ -83,9 +83,9 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
     mPersistentJsonData = MakeOwner<PersistentJsonData>(reportError);
     mParametersManager = CreateParametersManager();
     if (mParametersManager) {
-        // The manager's packer reads its scripts from the text-file registry,
-        // which outlives it.
-        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+        // The manager's packer reads its scripts from the text-file registry
+        // and its logo from the binary one; the registries outlive it.
+        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get(), mBinFileLoader.get());
         mParametersManager->GetPacker().SetPrepareScript(
             [this](JSContext& context, ParameterCurrentValueGetter& getter) { PrepareParameterScript(context, getter); });
     }

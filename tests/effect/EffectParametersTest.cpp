@@ -11,6 +11,7 @@
 #include <PackedParameters.h>
 
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/RampInteract.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
@@ -277,6 +278,12 @@ TEST_F(EffectParameters, CustomTypesOfTheFrameworkWithoutStandIns) {
         ASSERT_TRUE(d.mInteractInfo.has_value());
         EXPECT_EQ(d.mInteractInfo->mWidth, 150);
         EXPECT_EQ(d.mInteractInfo->mHeight, type == "Ramp" ? 140 : 50);
+        if (type == "Ramp") {
+            // The custom-UI library's ramp editor.
+            const nq::InteractPtr editor = d.mInteractInfo->mFactory(index);
+            EXPECT_NE(dynamic_cast<nq::RampInteract*>(editor.get()), nullptr) << index;
+            continue;
+        }
         try {
             d.mInteractInfo->mFactory(index);
             ADD_FAILURE() << "an editor was made for " << index;

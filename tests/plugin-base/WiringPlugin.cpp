@@ -14,8 +14,8 @@ void Reset() {
     Get() = State{};
 }
 
-void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
-    ParametersManagerBase::Init(host, textFiles);
+void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles, const nq::BinFileLoader* binFiles) {
+    ParametersManagerBase::Init(host, textFiles, binFiles);
     Get().manager = this;
     if (Get().afterInit) {
         Get().afterInit(*this);

@@ -12,6 +12,7 @@ namespace {
 struct Makers {
     std::mutex mutex;
     std::map<FrameworkEditor, FrameworkEditorMaker> makers;
+    EmbeddedContentProviderMaker contentProvider;
 };
 
 Makers& GetMakers() {
@@ -56,6 +57,29 @@ InteractPtr MakeFrameworkEditor(FrameworkEditor editor, const FrameworkEditorArg
         NQ_THROW("The {} editor of parameter {} is not built in", GetFrameworkEditorName(editor), args.index);
     }
     return maker(args);
+}
+
+void SetEmbeddedContentProviderMaker(EmbeddedContentProviderMaker maker) {
+    Makers& makers = GetMakers();
+    std::lock_guard lock(makers.mutex);
+    makers.contentProvider = std::move(maker);
+}
+
+ParameterLogoSourcePtr MakeFrameworkContentProvider(const BinFileLoader* files) {
+    EmbeddedContentProviderMaker maker;
+    {
+        Makers& makers = GetMakers();
+        std::lock_guard lock(makers.mutex);
+        maker = makers.contentProvider;
+    }
+    if (!maker) {
+        return ParameterLogoSourcePtr(new PlaceholderLogoSource, [](ParameterLogoSource* source) { delete source; });
+    }
+    ParameterLogoSourcePtr made = maker(files);
+    if (!made) {
+        NQ_THROW("The maker of the embedded content provider made none");
+    }
+    return made;
 }
 
 }  // namespace nq

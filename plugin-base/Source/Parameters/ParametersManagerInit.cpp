@@ -4,6 +4,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
+#include <PluginBase/Parameters/FrameworkEditors.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
@@ -21,8 +22,14 @@ std::string ParametersManagerBase::GetParametersJSON() {
     NQ_THROW("This parameters manager has no parameter description");
 }
 
-void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles) {
+ParametersManagerBase::LogoSourcePtr ParametersManagerBase::MakeEmbeddedContentProvider(const BinFileLoader* binFiles) {
+    return MakeFrameworkContentProvider(binFiles);
+}
+
+void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles, const BinFileLoader* binFiles) {
     RegisterFrameworkCustomParameterTypes(*this, host);
+    // Before the descriptions: a VersionInfo entry takes the logo's height.
+    SetEmbeddedContentProvider(MakeEmbeddedContentProvider(binFiles));
     const nlohmann::json document = nlohmann::json::parse(GetParametersJSON(), nullptr, true, false);
     const nlohmann::json parameters =
         document.is_object() && document.contains("parameters") ? document.at("parameters") : nlohmann::json();

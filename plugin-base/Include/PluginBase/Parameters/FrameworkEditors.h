@@ -11,6 +11,7 @@
 // editors); a lock guards the table.
 
 #include <PluginBase/Parameters/ParameterDescription.h>
+#include <PluginBase/Parameters/ParameterLogoSource.h>
 
 #include <cstdint>
 #include <functional>
@@ -48,5 +49,15 @@ InteractPtr MakeFrameworkEditor(FrameworkEditor editor, const FrameworkEditorArg
 
 // "ramp", "gradient", "gradient with colour space", "vector path", "image".
 const char* GetFrameworkEditorName(FrameworkEditor editor);
+
+// The provider of the pictures the image editors show (the version logo),
+// made by the custom-UI library over the plug-in's stored files. Set like
+// the editor makers; an empty maker removes it.
+class BinFileLoader;
+using EmbeddedContentProviderMaker = std::function<ParameterLogoSourcePtr(const BinFileLoader* files)>;
+void SetEmbeddedContentProviderMaker(EmbeddedContentProviderMaker maker);
+// A provider from the maker; without one (a program without the custom-UI
+// library) a PlaceholderLogoSource, which shows no logo.
+ParameterLogoSourcePtr MakeFrameworkContentProvider(const BinFileLoader* files);
 
 }  // namespace nq

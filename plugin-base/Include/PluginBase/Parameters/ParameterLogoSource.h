@@ -5,6 +5,8 @@
 // height, which becomes the height of that parameter's control.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace nq {
 
@@ -16,8 +18,11 @@ public:
     virtual int32_t GetLogoHeight() const = 0;
 };
 
-// Stands in until the embedded logo pictures are built in: remembers the
-// index and reports a height of 0 (no picture to make room for).
+using ParameterLogoSourcePtr = std::unique_ptr<ParameterLogoSource, std::function<void(ParameterLogoSource*)>>;
+
+// What a manager holds when no provider of the embedded pictures is built
+// into the program (no custom-UI library): remembers the index and reports
+// a height of 0 (no picture to make room for).
 class PlaceholderLogoSource : public ParameterLogoSource {
 public:
     void SetLogoParameterIndex(int32_t index) override { mIndex = index; }

@@ -29,6 +29,7 @@ class ParameterInitialProperties;
 class ParameterPacker;
 class ParameterProperties;
 class ParameterValueSetter;
+class BinFileLoader;
 class TextFileLoader;
 
 class ParametersManagerBase {
@@ -45,7 +46,7 @@ public:
 
     using DefaultValueGetterPtr =
         std::unique_ptr<ParameterDefaultValueGetter, std::function<void(ParameterDefaultValueGetter*)>>;
-    using LogoSourcePtr = std::unique_ptr<ParameterLogoSource, std::function<void(ParameterLogoSource*)>>;
+    using LogoSourcePtr = ParameterLogoSourcePtr;
 
     using UIHandler = std::function<void(ParameterCurrentValueGetter&, ParameterProperties&)>;
     using ChangeHandler = std::function<void(ParameterCurrentValueGetter&, ParameterValueSetter&, int32_t index)>;
@@ -61,10 +62,15 @@ public:
     virtual ~ParametersManagerBase();
 
     // Registers the framework's four custom types (FrameworkCustomTypes.h),
-    // parses GetParametersJSON() (comments are not allowed), loads the
-    // descriptions, registers the FilePath button handlers and builds the
-    // packer, whose scripts are read from textFiles.
-    virtual void Init(HostEditor host, const TextFileLoader* textFiles);
+    // makes the provider of the embedded pictures over binFiles
+    // (MakeEmbeddedContentProvider), parses GetParametersJSON() (comments
+    // are not allowed), loads the descriptions, registers the FilePath
+    // button handlers and builds the packer, whose scripts are read from
+    // textFiles. The file registries must outlive the manager.
+    virtual void Init(HostEditor host, const TextFileLoader* textFiles, const BinFileLoader* binFiles = nullptr);
+    // The provider of the logo and other embedded pictures: the framework's
+    // (MakeFrameworkContentProvider, FrameworkEditors.h) over binFiles.
+    virtual LogoSourcePtr MakeEmbeddedContentProvider(const BinFileLoader* binFiles);
     // Defines every description with a host index, in description order.
     virtual void DefineParameters(ParameterDefiner& definer);
     // Runs the UI handlers in registration order.

@@ -1,11 +1,26 @@
 #include <PluginBase/Parameters/Custom/FrameworkEditorsUI.h>
 
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
+#include <PluginBase/Parameters/Custom/ImageInteract.h>
+#include <PluginBase/Parameters/Custom/RampInteract.h>
 #include <PluginBase/Parameters/FrameworkEditors.h>
 
 namespace nq {
 
 // One SetFrameworkEditorMaker per editor built in this library; editors
 // without a maker fail by name when a parameter asks for one.
-void RegisterFrameworkEditors() {}
+void RegisterFrameworkEditors() {
+    // The ramp editor, the image editor and the embedded pictures.
+    SetFrameworkEditorMaker(FrameworkEditor::Ramp, [](const FrameworkEditorArgs& args) {
+        return MakeRampInteract(args.index, args.showControlIndex);
+    });
+    SetFrameworkEditorMaker(FrameworkEditor::Image, [](const FrameworkEditorArgs& args) {
+        return MakeInteract<ImageInteract>(args.index, args.showControlIndex, args.watchedParameters);
+    });
+    SetEmbeddedContentProviderMaker([](const BinFileLoader* files) {
+        return ParameterLogoSourcePtr(new ui::EmbeddedContentProvider(files),
+                                      [](ParameterLogoSource* provider) { delete provider; });
+    });
+}
 
 }  // namespace nq
