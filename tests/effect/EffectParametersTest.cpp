@@ -10,7 +10,9 @@
 
 #include <PackedParameters.h>
 
+#include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/Custom/RampInteract.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
@@ -41,11 +43,13 @@ class EffectParameters : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         sFiles = std::make_unique<nq::TextFileLoader>();
+        sBinFiles = std::make_unique<nq::BinFileLoader>();
         sManager = std::make_unique<ParametersManager>();
-        sManager->Init(nq::HostEditor::AE, sFiles.get());
+        sManager->Init(nq::HostEditor::AE, sFiles.get(), sBinFiles.get());
     }
     static void TearDownTestSuite() {
         sManager.reset();
+        sBinFiles.reset();
         sFiles.reset();
     }
 
@@ -63,10 +67,12 @@ protected:
     }
 
     static std::unique_ptr<nq::TextFileLoader> sFiles;
+    static std::unique_ptr<nq::BinFileLoader> sBinFiles;
     static std::unique_ptr<ParametersManager> sManager;
 };
 
 std::unique_ptr<nq::TextFileLoader> EffectParameters::sFiles;
+std::unique_ptr<nq::BinFileLoader> EffectParameters::sBinFiles;
 std::unique_ptr<ParametersManager> EffectParameters::sManager;
 
 // --- The description ---------------------------------------------------------
@@ -293,6 +299,22 @@ TEST_F(EffectParameters, CustomTypesOfTheFrameworkWithoutStandIns) {
                 << e.what();
         }
     }
+}
+
+TEST_F(EffectParameters, TheVersionInfoShowsTheStoredLogo) {
+    // Init made the provider of the stored pictures; the VersionInfo control
+    // is as high as the logo and its editor is the image editor.
+    const auto& version = Desc(1);
+    ASSERT_EQ(version.mControl, ParameterControlType::VersionInfo);
+    EXPECT_EQ(sManager->GetEmbeddedContentProvider().GetLogoParameterIndex(), 1);
+    EXPECT_EQ(sManager->GetEmbeddedContentProvider().GetLogoHeight(), 42);
+    ASSERT_TRUE(version.mInteractInfo.has_value());
+    EXPECT_EQ(version.mInteractInfo->mWidth, 100);
+    EXPECT_EQ(version.mInteractInfo->mHeight, 42);
+    EXPECT_FALSE(version.mInteractInfo->mOverlay);
+    const nq::InteractPtr editor = version.mInteractInfo->mFactory(1);
+    EXPECT_NE(dynamic_cast<nq::ImageInteract*>(editor.get()), nullptr);
+    EXPECT_EQ(editor->GetWatchedParameters(), std::vector<int32_t>{1});
 }
 
 // --- Packs --------------------------------------------------------------------
