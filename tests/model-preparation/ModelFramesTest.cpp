@@ -382,6 +382,65 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     EXPECT_EQ(offOutline, 0);
 }
 
+// An OBJ quad whose texture coordinates run from u = 0 at its left edge to
+// 1 at its right, with a model texture red in its left half and blue in its
+// right: short wires take the colour of the texture where they start, red
+// on the quad's left, blue on its right.
+TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-quad-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "quad.obj";
+    objtest::WriteFile(path,
+                       "v -1 -0.5 0\nv 1 -0.5 0\nv 1 0.5 0\nv -1 0.5 0\n"
+                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                       "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    ChooseModel(path);
+    // 0.1 % scale: the quad is 2000 x 1000 scene units, shown 200 x 100.
+    SetFloat(ParamInd::ModelAlign_alignScale, 10.0);
+    SetCheckbox(ParamInd::WiresSource_useSeparateModelTexture, true);
+    SetFloat(ParamInd::GradientFactor, 0.0);
+    SetFloat(ParamInd::SourceFactor, 100.0);
+    SetFloat(ParamInd::WireLength, 4.0);
+    SetFloat(ParamInd::WireSegmentLength, 1.0);
+    nq::host::LayerPixels texture;
+    texture.width = 64;
+    texture.height = 32;
+    for (A_long y = 0; y < texture.height; ++y) {
+        for (A_long x = 0; x < texture.width; ++x) {
+            texture.pixels.push_back(x < 32 ? PF_PixelFloat{1.0f, 1.0f, 0.0f, 0.0f} : PF_PixelFloat{1.0f, 0.0f, 0.0f, 1.0f});
+        }
+    }
+    mRender.SetLayer(HostIndex(ParamInd::WiresSource_modelTexture), std::move(texture));
+    const Image image = RenderFrame();
+    Save(image, "model-texture");
+    int64_t left = 0;
+    int64_t right = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const auto p = image.At(x, y);
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            // The quad spans x 60 .. 260 on screen; the middle band, where
+            // the texture's two halves are filtered together, is left out.
+            if (x < kWidth / 2 - 12) {
+                ++left;
+                EXPECT_NEAR(p[0], 1.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 0.0f, 1e-3f) << x << ", " << y;
+            } else if (x > kWidth / 2 + 12) {
+                ++right;
+                EXPECT_NEAR(p[0], 0.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 1.0f, 1e-3f) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(left, 1000);
+    EXPECT_GT(right, 1000);
+    std::filesystem::remove_all(folder);
+}
+
 // A model whose every triangle lies on one line has nowhere to start a wire:
 // the frame fails with a message naming the model, not with numbers that
 // are not numbers.
