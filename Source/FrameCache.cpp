@@ -63,6 +63,7 @@ Cache::Cache() {
 
 Cache::~Cache() {
     // Reverse order of creation.
+    mAccumulationTexture.reset();
     mContourIndBuffer.reset();
     mContourVertBuffer.reset();
     mMeshPreparer.reset();
@@ -75,6 +76,9 @@ Cache::~Cache() {
     mDrawWire.reset();
     mDrawContour.reset();
     mDrawDepthBackground.reset();
+    mDOFResolve.reset();
+    mDOFAccumulate.reset();
+    mDOFSet.reset();
     mCalcDrawArgs.reset();
     mGenerateTube.reset();
     mCalcGeometryArgs.reset();
@@ -235,6 +239,36 @@ void Cache::UpdateDepthTexture(nq::render::Device& device, const nq::render::Tex
     // The old texture goes first: only work already finished used it.
     mDepthTexture.reset();
     mDepthTexture = device.CreateTexture("DepthTexture", description, HeapType::Default, TextureState::Common);
+}
+
+void Cache::CreateDOFWrappers(nq::render::Device& device) {
+    if (!mDOFSet) {
+        mDOFSet = MakeWrapper<DOFSet>(device);
+    }
+    if (!mDOFAccumulate) {
+        mDOFAccumulate = MakeWrapper<DOFAccumulate>(device);
+    }
+    if (!mDOFResolve) {
+        mDOFResolve = MakeWrapper<DOFResolve>(device);
+    }
+}
+
+void Cache::UpdateAccumulationTexture(nq::render::Device& device, const nq::render::Texture& target) {
+    const nq::render::TextureDescription& size = target.GetDescription();
+    if (mAccumulationTexture && mAccumulationTexture->GetDescription().width == size.width &&
+        mAccumulationTexture->GetDescription().height == size.height) {
+        return;
+    }
+    nq::render::TextureDescription description;
+    description.format = Format::R32G32B32A32Float;
+    description.width = size.width;
+    description.height = size.height;
+    description.usage = TextureUsage::RenderTargetUnorderedAccess;
+    description.clearColor = {0.0, 0.0, 0.0, 0.0};
+    // Only finished work used the old texture.
+    mAccumulationTexture.reset();
+    mAccumulationTexture =
+        device.CreateTexture("AccumulationTexture", description, HeapType::Default, TextureState::Common);
 }
 
 namespace {

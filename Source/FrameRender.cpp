@@ -1,6 +1,7 @@
 #include "FrameRender.h"
 
 #include "CameraProjection.h"
+#include "DepthOfField.h"
 #include "ModelMatrix.h"
 #include "WireWrappers.h"
 
@@ -123,9 +124,10 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             wrapper.EndCopyEncoding();
             mDrawContext->mClipsTextures.at(kSourceLayer);
             if (mDOFEnabled) {
-                NQ_THROW("Depth of field is not available in this build");
+                RenderDepthOfField(*this, wrapper, target);
+            } else {
+                RenderSingleFrame(*list, {0.0f, 0.0f}, target);
             }
-            RenderSingleFrame(*list, {0.0f, 0.0f}, target);
         }
     }
     commandList = std::move(list);
@@ -254,6 +256,12 @@ void RecordContourPreview(nq::CommandListWrapper& list, Cache& cache, const Sour
 void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset,
                                            nq::render::Texture& target) {
     nq::CommandListWrapper list(commandList);
+    RenderSingleFrame(list, lensOffset, target);
+}
+
+void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset,
+                                           nq::render::Texture& target) {
+    nq::render::CommandList& commandList = list.GetCommandList();
     nq::ScopedMarker marker(list, "RenderSingleFrame");
     const AllParameters& ap = mAllParameters;
     nq::DrawContext& context = *mDrawContext;
@@ -261,7 +269,10 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     // 1. Matrices.
     const glm::mat4 view = context.mCameraInfo.mView;
     const glm::mat4 global = context.mGlobalTransform;
-    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, mDOFEnabled, lensOffset);
+    // Only a lens sample off the centre shifts the frustum; the plain view
+    // needs no focus distance.
+    const bool lensShift = mDOFEnabled && (lensOffset.x != 0.0f || lensOffset.y != 0.0f);
+    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, lensShift, lensOffset);
     const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(-lensOffset.x, -lensOffset.y, 0.0f));
     const glm::mat4 model = MakeFrameModelMatrix(context, mCppParameters, HasContours());
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);

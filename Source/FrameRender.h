@@ -59,6 +59,9 @@ struct FrameRenderContext {
     void PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Texture& target);
     // One view through the camera moved by the lens offset.
     void RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset, nq::render::Texture& target);
+    // The same through the caller's wrapper: a view recorded after others in
+    // one list must see their buffer uses to place its barriers.
+    void RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset, nq::render::Texture& target);
     // Clears the target to its clear value and draws nothing.
     void ClearTarget(nq::CommandListWrapper& list, nq::render::Texture& target);
     // The mesh's texture coordinates and its preparation (positions in scene
