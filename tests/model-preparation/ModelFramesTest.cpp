@@ -17,6 +17,7 @@
 
 #include <PackedParameters.h>
 
+#include "EffectFrameImage.h"
 #include "FrameDeviceFixture.h"
 #include "MeshReference.h"
 #include "ObjLoader.h"
@@ -199,22 +200,7 @@ protected:
         EXPECT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
         EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
         EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
-        Image image;
-        image.width = result.outputWidth;
-        image.height = result.outputHeight;
-        for (A_long y = 0; y < result.outputHeight; ++y) {
-            for (A_long x = 0; x < result.outputWidth; ++x) {
-                const PF_PixelFloat p = result.OutputPixel(x, y);
-                image.texels.insert(image.texels.end(), {p.red, p.green, p.blue, p.alpha});
-            }
-        }
-        return image;
-    }
-
-    static void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
+        return ImageOf(result);
     }
 
     // The OBJ model's placement: anchored at its centre and scaled so that
@@ -259,7 +245,7 @@ TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
         const double margin = 0.5 * (kWireDiameter + kSegmentLength) * kWidth / (nearest - kWireDiameter) + 0.05;
         const Silhouette silhouette = ProjectTriangles(scene, mesh.indices, margin);
         const Image image = RenderFrame();
-        Save(image, std::string("model-") + name);
+        SaveFrame(image, std::string("model-") + name);
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t inside = 0;
@@ -293,7 +279,7 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
     SetFloat(ParamInd::WiresSource_contourDepth, kDepth);
     SetRingLayer(kInner, kOuter);
     const Image image = RenderFrame();
-    Save(image, "ring");
+    SaveFrame(image, "ring");
     const double front = kWidth / (kWidth - kDepth);
     // Tracing keeps the outline within about a pixel of the pixel edges; a
     // tube reaches its radius beyond its dots.
@@ -335,7 +321,7 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     const Silhouette silhouette = ProjectTriangles(PlaceModel(mesh), mesh.indices, 0.75);
     ChooseModel(path);
     const Image model = RenderFrame();
-    Save(model, "preview-model");
+    SaveFrame(model, "preview-model");
     int64_t green = 0;
     int64_t other = 0;
     int64_t outside = 0;
@@ -362,7 +348,7 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     SetCheckbox(ParamInd::RenderSettings_previewContours, true);
     SetRingLayer(kInner, kOuter);
     const Image outlines = RenderFrame();
-    Save(outlines, "preview-contours");
+    SaveFrame(outlines, "preview-contours");
     int64_t white = 0;
     int64_t offOutline = 0;
     for (A_long y = 0; y < kHeight; ++y) {
@@ -414,7 +400,7 @@ TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
     }
     mRender.SetLayer(HostIndex(ParamInd::WiresSource_modelTexture), std::move(texture));
     const Image image = RenderFrame();
-    Save(image, "model-texture");
+    SaveFrame(image, "model-texture");
     int64_t left = 0;
     int64_t right = 0;
     for (A_long y = 0; y < kHeight; ++y) {
