@@ -203,6 +203,7 @@ public:
         mNextAddress += uint64_t{1} << 32;
         auto* created = new Resource(mJournal, *desc, mNextAddress);
         record.resource = created;
+        record.address = desc->Dimension == D3D12_RESOURCE_DIMENSION_BUFFER ? mNextAddress : 0;
         {
             std::lock_guard lock(mJournal->mutex);
             mJournal->resources.push_back(record);
@@ -330,7 +331,9 @@ public:
         if (const HRESULT result = mJournal->Result("CreateCommandSignature"); FAILED(result)) {
             return result;
         }
+        auto* created = new CommandSignature(mJournal);
         CommandSignatureRecord record;
+        record.signature = created;
         record.byteStride = desc->ByteStride;
         record.arguments.assign(desc->pArgumentDescs, desc->pArgumentDescs + desc->NumArgumentDescs);
         record.hasRootSignature = rootSignature != nullptr;
@@ -338,7 +341,7 @@ public:
             std::lock_guard lock(mJournal->mutex);
             mJournal->commandSignatures.push_back(record);
         }
-        return Hand(new CommandSignature(mJournal), riid, signature);
+        return Hand(created, riid, signature);
     }
 
     HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID riid,
@@ -356,7 +359,7 @@ public:
         auto* created = new DescriptorHeap(mJournal, *desc, cpu, gpu);
         {
             std::lock_guard lock(mJournal->mutex);
-            mJournal->descriptorHeaps.push_back({created, *desc, cpu, gpu});
+            mJournal->descriptorHeaps.push_back({created, mSpec.descriptorIncrement, *desc, cpu, gpu});
         }
         return Hand(created, riid, heap);
     }
@@ -415,6 +418,50 @@ public:
         Record(view);
     }
 
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid,
+                                                 void** queue) override {
+        *queue = nullptr;
+        if (const HRESULT result = mJournal->Result("CreateCommandQueue"); FAILED(result)) {
+            return result;
+        }
+        return MakeCommandQueue(mJournal, *desc, riid, queue);
+    }
+    HRESULT STDMETHODCALLTYPE CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, REFIID riid,
+                                          void** fence) override {
+        *fence = nullptr;
+        if (const HRESULT result = mJournal->Result("CreateFence"); FAILED(result)) {
+            return result;
+        }
+        if (flags != D3D12_FENCE_FLAG_NONE) {
+            return E_INVALIDARG;
+        }
+        return MakeFence(mJournal, initialValue, riid, fence);
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid,
+                                                     void** allocator) override {
+        *allocator = nullptr;
+        if (const HRESULT result = mJournal->Result("CreateCommandAllocator"); FAILED(result)) {
+            return result;
+        }
+        if (type != D3D12_COMMAND_LIST_TYPE_DIRECT) {
+            return E_INVALIDARG;
+        }
+        return MakeCommandAllocator(mJournal, riid, allocator);
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
+                                                ID3D12CommandAllocator* allocator, ID3D12PipelineState* initialState,
+                                                REFIID riid, void** list) override {
+        *list = nullptr;
+        if (const HRESULT result = mJournal->Result("CreateCommandList"); FAILED(result)) {
+            return result;
+        }
+        if (nodeMask != 0 || type != D3D12_COMMAND_LIST_TYPE_DIRECT || allocator == nullptr ||
+            initialState != nullptr) {
+            return E_INVALIDARG;
+        }
+        return MakeCommandList(mJournal, allocator, riid, list);
+    }
+
 private:
     void Record(const ViewRecord& view) {
         std::lock_guard lock(mJournal->mutex);
@@ -425,6 +472,10 @@ private:
     uint64_t mNextAddress = 0;
     uint64_t mNextHeapStart = 0;
 };
+
+HRESULT MakeResource(std::shared_ptr<Journal> journal, const D3D12_RESOURCE_DESC& desc, REFIID riid, void** out) {
+    return Hand(new Resource(std::move(journal), desc, 0), riid, out);
+}
 
 ID3D12Device* MakeRecordingDevice(std::shared_ptr<Journal> journal, const DeviceSpec& spec) {
     return new Device(std::move(journal), spec);

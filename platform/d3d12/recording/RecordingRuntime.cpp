@@ -90,12 +90,24 @@ public:
         return ComObject::QueryInterface(riid, out);
     }
 
-    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* /*device*/, HWND /*window*/,
-                                                     const DXGI_SWAP_CHAIN_DESC1* /*description*/,
-                                                     const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* /*fullscreen*/,
-                                                     IDXGIOutput* /*output*/, IDXGISwapChain1** swapChain) override {
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* queue, HWND window,
+                                                     const DXGI_SWAP_CHAIN_DESC1* description,
+                                                     const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreen,
+                                                     IDXGIOutput* output, IDXGISwapChain1** swapChain) override {
         *swapChain = nullptr;
-        return E_NOTIMPL;
+        if (const HRESULT result = mJournal->Result("CreateSwapChainForHwnd"); FAILED(result)) {
+            return result;
+        }
+        if (queue == nullptr || description == nullptr) {
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        const HRESULT result = MakeSwapChain(mJournal, queue, window, *description, swapChain);
+        if (SUCCEEDED(result)) {
+            std::lock_guard lock(mJournal->mutex);
+            mJournal->swapChains.back().fullscreenDescGiven = fullscreen != nullptr;
+            mJournal->swapChains.back().outputGiven = output != nullptr;
+        }
+        return result;
     }
 
     HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference, REFIID riid,
@@ -202,7 +214,9 @@ std::string DescribeRootSignature(const D3D12_ROOT_SIGNATURE_DESC1& description)
 ID3DBlob* MakeBlob(const std::string& bytes) { return new Blob(bytes); }
 
 RecordingRuntime::RecordingRuntime() = default;
-RecordingRuntime::~RecordingRuntime() = default;
+// Pending signals hold their fences: the GPU finishes everything when the
+// runtime goes.
+RecordingRuntime::~RecordingRuntime() { mJournal->CompletePending(); }
 
 HRESULT RecordingRuntime::CreateFactory(UINT /*flags*/, REFIID riid, void** factory) {
     if (const HRESULT result = mJournal->Result("CreateDXGIFactory2"); FAILED(result)) {

@@ -5,6 +5,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/DX12/BufferDX12.h>
+#include <PluginBase/Render/DX12/CommandQueueDX12.h>
 #include <PluginBase/Render/DX12/ConstantsDX12.h>
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 #include <PluginBase/Render/DX12/PipelineStateDX12.h>
@@ -300,7 +301,7 @@ MemoryInfo DeviceDX12::GetMemoryInfo() {
 bool DeviceDX12::IsFrameCaptureAvailable() { return mRender->HasToolModule(); }
 
 UniquePtr<CommandQueue> DeviceDX12::CreateCommandQueue(std::string_view name) {
-    NQ_THROW("Failed to create command queue \"{}\": the Direct3D 12 queue is not built yet", name);
+    return MakeUnique<CommandQueue, CommandQueueDX12>(*this, name);
 }
 
 ID3D12CommandSignature* DeviceDX12::GetCommandSignature(ComPtr<ID3D12CommandSignature>& signature,

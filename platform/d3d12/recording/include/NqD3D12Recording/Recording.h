@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,7 @@ struct DeviceSpec {
 
 struct ResourceRecord {
     ID3D12Resource* resource = nullptr;
+    D3D12_GPU_VIRTUAL_ADDRESS address = 0;
     std::wstring name;
     D3D12_HEAP_PROPERTIES heap{};
     D3D12_HEAP_FLAGS heapFlags = D3D12_HEAP_FLAG_NONE;
@@ -142,6 +144,7 @@ struct RootSignatureRecord {
 };
 
 struct CommandSignatureRecord {
+    ID3D12CommandSignature* signature = nullptr;
     UINT byteStride = 0;
     std::vector<D3D12_INDIRECT_ARGUMENT_DESC> arguments;
     bool hasRootSignature = false;
@@ -149,9 +152,25 @@ struct CommandSignatureRecord {
 
 struct DescriptorHeapRecord {
     ID3D12DescriptorHeap* heap = nullptr;
+    UINT increment = 0;
     D3D12_DESCRIPTOR_HEAP_DESC desc{};
     SIZE_T cpuStart = 0;
     UINT64 gpuStart = 0;
+};
+
+struct SwapChainRecord {
+    IDXGISwapChain1* swapChain = nullptr;
+    HWND window{};
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    bool fullscreenDescGiven = false;
+    bool outputGiven = false;
+    IUnknown* queue = nullptr;
+};
+
+// A fence signal a queue has submitted and the GPU has not reached yet.
+struct PendingSignal {
+    ID3D12Fence* fence = nullptr;
+    uint64_t value = 0;
 };
 
 // Everything the runtime and its objects were asked, and the results a test
@@ -179,8 +198,40 @@ struct Journal {
     std::vector<std::wstring> names;
     size_t liveObjects = 0;
 
+    // Queues: with autoComplete the GPU reaches every signal at once;
+    // without it signals wait in `pending` until CompletePending.
+    bool autoComplete = true;
+    std::deque<PendingSignal> pending;
+    // Values signalled on queues, in submission order.
+    std::vector<uint64_t> signals;
+    // Values every fence took, in order, and whether one ever moved back.
+    std::vector<uint64_t> fenceValues;
+    bool fenceWentBackwards = false;
+    // Fences report a removed device (every bit set) once this is set.
+    bool deviceLost = false;
+    // Names of the lists of each ExecuteCommandLists call.
+    std::vector<std::vector<std::wstring>> executions;
+    std::vector<std::wstring> allocatorResets;
+    std::vector<SwapChainRecord> swapChains;
+    // Present calls as (sync interval, flags).
+    std::vector<std::pair<UINT, UINT>> presents;
+    // Present results answered in order; S_OK once empty.
+    std::deque<HRESULT> presentResults;
+    std::vector<std::string> swapChainCalls;
+
     HRESULT Result(const std::string& method);
+    // The GPU reaches the first `count` pending signals, in order.
+    void CompletePending(size_t count = SIZE_MAX);
+    size_t PendingCount();
+
+    ~Journal();
 };
+
+// The commands recorded into a list of the recording device, one text line
+// each ("Dispatch 4 2 1", "ResourceBarrier transition Data 0x0 -> 0x8", ...),
+// and whether it was closed. Empty for other lists.
+std::vector<std::string> RecordedCommands(ID3D12GraphicsCommandList* list);
+bool IsClosed(ID3D12GraphicsCommandList* list);
 
 // The text form of a serialised root signature: a version line, then one
 // line per root parameter (descriptor-range and descriptor flags appear only
