@@ -106,6 +106,15 @@ TEST_F(RenderDX12Test, FailedEntryPointsNameTheirCall) {
     }
 }
 
+TEST_F(RenderDX12Test, AnAdapterThatCannotDescribeItselfIsReported) {
+    AdapterSpec broken = Adapter(L"Broken", 1);
+    broken.descriptionResult = E_FAIL;
+    mRuntime->adapters = {broken, Adapter(L"Fine", 2)};
+    EXPECT_TRUE(Throws<RenderException>([] { Render::Create(kRenderTypeDX12, 0, 0); },
+                                        InFunction("nq::render::RenderDX12::Init",
+                                                   "Failed to call DX12 function (E_FAIL): adapter->GetDesc1(&desc)")));
+}
+
 TEST_F(RenderDX12Test, WithoutARuntimeTheFactoryIsUnsupported) {
     auto* previous = nq::d3d12::SetRuntime(nullptr);
     EXPECT_TRUE(Throws<RenderException>(

@@ -209,6 +209,51 @@ TEST_F(ResourcesDX12Test, FootprintOfASubresource) {
     EXPECT_EQ(footprint.totalBytes, 256 * 19 + 200);
 }
 
+TEST_F(ResourcesDX12Test, WrappedResourcesTakeTheirDescriptionFromTheResource) {
+    TextureDescription description;
+    description.format = Format::R16G16B16A16Float;
+    description.width = 48;
+    description.height = 16;
+    description.usage = TextureUsage::RenderTargetUnorderedAccess;
+    auto made = Device().CreateTexture("Made", description, HeapType::Default, TextureState::Common);
+    ComPtr<ID3D12Resource> resource = dynamic_cast<TextureDX12&>(*made).GetNativeResource();
+
+    TextureDX12 wrapped(Device().GetNativeDevice(), "Wrapped", resource, Format::R16G16B16A16Float,
+                        TextureState::Common, {0.5, 0.5, 0.5, 1.0});
+    EXPECT_EQ(wrapped.GetDescription().width, 48);
+    EXPECT_EQ(wrapped.GetDescription().height, 16);
+    EXPECT_EQ(wrapped.GetDescription().usage, TextureUsage::RenderTargetUnorderedAccess);
+    EXPECT_EQ(wrapped.GetDescription().dimension, TextureDimension::Texture2D);
+    EXPECT_EQ(wrapped.GetDescription().clearColor[3], 1.0);
+    EXPECT_EQ(wrapped.GetState(), TextureState::RenderTarget) << "Common becomes the usage's starting state";
+    EXPECT_EQ(wrapped.GetHeapType(), HeapType::Default);
+
+    EXPECT_TRUE(Throws([&] {
+        TextureDX12(Device().GetNativeDevice(), "Wrong", resource, Format::R8G8B8A8Unorm, TextureState::Present,
+                    {0, 0, 0, 0});
+    }, Message("Unexpected texture format")));
+}
+
+TEST_F(ResourcesDX12Test, CommandSignaturesAreMadeOnceEach) {
+    ID3D12CommandSignature* draw = Device().GetDrawCommandSignature();
+    EXPECT_EQ(Device().GetDrawCommandSignature(), draw);
+    Device().GetDrawIndexedCommandSignature();
+    Device().GetDispatchCommandSignature();
+    const auto& signatures = Journal().commandSignatures;
+    ASSERT_EQ(signatures.size(), 3u);
+    const std::vector<std::pair<D3D12_INDIRECT_ARGUMENT_TYPE, UINT>> expected = {
+        {D3D12_INDIRECT_ARGUMENT_TYPE_DRAW, 16},
+        {D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED, 20},
+        {D3D12_INDIRECT_ARGUMENT_TYPE_DISPATCH, 12},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(signatures[i].arguments.size(), 1u);
+        EXPECT_EQ(signatures[i].arguments[0].Type, expected[i].first);
+        EXPECT_EQ(signatures[i].byteStride, expected[i].second);
+        EXPECT_FALSE(signatures[i].hasRootSignature);
+    }
+}
+
 class ViewsDX12Test : public ResourcesDX12Test {
 protected:
     void SetUp() override {

@@ -28,10 +28,18 @@ HWND ToWindow(void* window) {
 
 SwapChainDX12::SwapChainDX12(DeviceDX12& device, CommandQueue& commandQueue, const SwapChainDescription& description)
     : SwapChain(description), mDevice(&device) {
-    Init(commandQueue);
+    try {
+        Init(commandQueue);
+    } catch (...) {
+        // A half-made swap chain closes what it took, its frame-latency handle too.
+        Cleanup();
+        throw;
+    }
 }
 
-SwapChainDX12::~SwapChainDX12() {
+SwapChainDX12::~SwapChainDX12() { Cleanup(); }
+
+void SwapChainDX12::Cleanup() noexcept {
     mBackBuffers.clear();
     mSwapChain.Reset();
     if (mFrameLatencyWaitableObject != nullptr) {

@@ -36,6 +36,7 @@ protected:
 
 private:
     void Init(CommandQueue& commandQueue);
+    void Cleanup() noexcept;
     void CreateBackBuffers();
 
     DeviceDX12* mDevice;
