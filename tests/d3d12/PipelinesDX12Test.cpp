@@ -6,6 +6,8 @@
 #include <PluginBase/Render/DX12/RootSignatureDX12.h>
 #include <PluginBase/Render/DX12/ShaderDX12.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ExpectThrow.h"
@@ -45,39 +47,67 @@ void AddSampleParameters(RootSignature& signature) {
 
 TEST_F(PipelinesDX12Test, RootSignaturesSerialiseInTheDevicesVersion) {
     struct Case {
-        D3D_ROOT_SIGNATURE_VERSION highest;
-        std::string text;
+        const char* what;
+        std::function<void(RootSignature&)> build;
+        std::string text11;
+        std::string text10;
     };
     const std::vector<Case> cases = {
-        {D3D_ROOT_SIGNATURE_VERSION_1_1,
+        {"table, constants and unordered access", AddSampleParameters,
          "version 1.1 flags 0x1d samplers 0\n"
          "0 TABLE visibility 5 | SRV count 2 register 0 space 0 offset append flags 0x0"
          " | UAV count 1 register 0 space 0 offset append flags 0x0\n"
          "1 CBV visibility 0 register 1 space 0 flags 0x0\n"
-         "2 UAV visibility 1 register 3 space 0 flags 0x0\n"},
-        {D3D_ROOT_SIGNATURE_VERSION_1_0,
+         "2 UAV visibility 1 register 3 space 0 flags 0x0\n",
          "version 1.0 flags 0x1d samplers 0\n"
          "0 TABLE visibility 5 | SRV count 2 register 0 space 0 offset append"
          " | UAV count 1 register 0 space 0 offset append\n"
          "1 CBV visibility 0 register 1 space 0\n"
          "2 UAV visibility 1 register 3 space 0\n"},
+        {"empty", [](RootSignature&) {}, "version 1.1 flags 0x1d samplers 0\n",
+         "version 1.0 flags 0x1d samplers 0\n"},
+        {"samplers, buffers and textures of the upload pass",
+         [](RootSignature& signature) {
+             signature.AddDescriptorTable({{DescriptorRangeType::Sampler, 1, 0}}, ShaderVisibility::Pixel);
+             signature.AddShaderResourceBufferView(0, 4, ShaderVisibility::All);
+             signature.AddDescriptorTable({{DescriptorRangeType::ConstantBuffer, 1, 2},
+                                           {DescriptorRangeType::ShaderResourceBuffer, 3, 1, 9},
+                                           {DescriptorRangeType::UnorderedAccessTexture, 1, 5}},
+                                          ShaderVisibility::All);
+         },
+         "version 1.1 flags 0x1d samplers 0\n"
+         "0 TABLE visibility 5 | SAMPLER count 1 register 0 space 0 offset append flags 0x0\n"
+         "1 SRV visibility 0 register 0 space 0 flags 0x0\n"
+         "2 TABLE visibility 0 | CBV count 1 register 2 space 0 offset append flags 0x0"
+         " | SRV count 3 register 1 space 0 offset append flags 0x0"
+         " | UAV count 1 register 5 space 0 offset append flags 0x0\n",
+         "version 1.0 flags 0x1d samplers 0\n"
+         "0 TABLE visibility 5 | SAMPLER count 1 register 0 space 0 offset append\n"
+         "1 SRV visibility 0 register 0 space 0\n"
+         "2 TABLE visibility 0 | CBV count 1 register 2 space 0 offset append"
+         " | SRV count 3 register 1 space 0 offset append"
+         " | UAV count 1 register 5 space 0 offset append\n"},
     };
     for (const Case& c : cases) {
-        nq::d3d12::recording::ScopedRecordingRuntime runtime;
-        runtime->device.highestRootSignatureVersion = c.highest;
-        auto render = Render::Create(kRenderTypeDX12, 0, 0);
-        auto signature = render->GetAnyDevice().CreateRootSignature("Wires");
-        AddSampleParameters(*signature);
-        auto& signatureDX12 = dynamic_cast<RootSignatureDX12&>(*signature);
-        ID3D12RootSignature* native = signatureDX12.CompileAndGet();
-        ASSERT_EQ(runtime.journal().rootSignatures.size(), 1u);
-        EXPECT_EQ(runtime.journal().rootSignatures[0].blob, c.text);
-        EXPECT_EQ(runtime.journal().rootSignatures[0].rootSignature, native);
-        EXPECT_EQ(runtime.journal().names.back(), L"Wires");
-        // Compiled once: a parameter added later is not part of it.
-        signature->AddConstantBufferView(9, ShaderVisibility::All);
-        EXPECT_EQ(signatureDX12.CompileAndGet(), native);
-        EXPECT_EQ(runtime.journal().rootSignatures.size(), 1u);
+        for (const D3D_ROOT_SIGNATURE_VERSION highest : {D3D_ROOT_SIGNATURE_VERSION_1_1, D3D_ROOT_SIGNATURE_VERSION_1_0}) {
+            SCOPED_TRACE(c.what);
+            nq::d3d12::recording::ScopedRecordingRuntime runtime;
+            runtime->device.highestRootSignatureVersion = highest;
+            auto render = Render::Create(kRenderTypeDX12, 0, 0);
+            auto signature = render->GetAnyDevice().CreateRootSignature("Wires");
+            c.build(*signature);
+            auto& signatureDX12 = dynamic_cast<RootSignatureDX12&>(*signature);
+            ID3D12RootSignature* native = signatureDX12.CompileAndGet();
+            ASSERT_EQ(runtime.journal().rootSignatures.size(), 1u);
+            EXPECT_EQ(runtime.journal().rootSignatures[0].blob,
+                      highest == D3D_ROOT_SIGNATURE_VERSION_1_1 ? c.text11 : c.text10);
+            EXPECT_EQ(runtime.journal().rootSignatures[0].rootSignature, native);
+            EXPECT_EQ(runtime.journal().names.back(), L"Wires");
+            // Compiled once: a parameter added later is not part of it.
+            signature->AddConstantBufferView(9, ShaderVisibility::All);
+            EXPECT_EQ(signatureDX12.CompileAndGet(), native);
+            EXPECT_EQ(runtime.journal().rootSignatures.size(), 1u);
+        }
     }
 }
 
