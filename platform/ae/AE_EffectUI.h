@@ -4,6 +4,7 @@
 // and the registration record of PF_REGISTER_UI.
 
 #include "AE_Effect.h"
+#include "DrawbotSuite.h"
 
 typedef A_long PF_EventType;
 typedef A_long PF_WindowType;
@@ -174,3 +175,11 @@ struct PF_CustomUIInfo {
     A_long preview_ui_height;
     PF_UIAlignment preview_ui_alignment;
 };
+
+// The drawing reference of a context during its draw event.
+#define kPFEffectCustomUISuite "PF Effect Custom UI Suite"
+#define kPFEffectCustomUISuiteVersion2 2
+
+typedef struct PF_EffectCustomUISuite2 {
+    PF_Err (*PF_GetDrawingReference)(const PF_ContextH effect_contextH, DRAWBOT_DrawRef* referenceP0);
+} PF_EffectCustomUISuite2;

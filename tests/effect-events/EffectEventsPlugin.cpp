@@ -1,11 +1,10 @@
-// The effect's names and factory for the test program, and the fixture that
+// The effect's plug-in factory for the test program, and the fixture that
 // runs the effect in the in-process host.
 
 #include "EffectEventsFixture.h"
 
 #include "ParametersManager.h"
 
-#include <PluginBase/Misc/TextFileLoader.h>
 
 namespace {
 
@@ -19,18 +18,6 @@ nq::PluginOwner CreatePlugin() {
         delete static_cast<Plugin*>(plugin);
         gPlugin = nullptr;
     });
-}
-const char* GetPluginName() {
-    return "Mirvo";
-}
-const char* GetPluginMatchName() {
-    return "quorvane Mirvo";
-}
-const char* GetPluginCategory() {
-    return "quorvane";
-}
-void RegisterPluginEmbeddedTextFiles(nq::TextFileLoader& loader) {
-    RegisterEffectTextFiles(loader);
 }
 
 namespace events_test {

@@ -11,7 +11,6 @@
 #include <PackedParameters.h>
 
 #include <PluginBase/AE/EffectMainAE.h>
-#include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
@@ -55,18 +54,6 @@ nq::PluginOwner CreatePlugin() {
         delete static_cast<ProbePlugin*>(plugin);
         gPlugin = nullptr;
     });
-}
-const char* GetPluginName() {
-    return "Mirvo";
-}
-const char* GetPluginMatchName() {
-    return "quorvane Mirvo";
-}
-const char* GetPluginCategory() {
-    return "quorvane";
-}
-void RegisterPluginEmbeddedTextFiles(nq::TextFileLoader& loader) {
-    RegisterEffectTextFiles(loader);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ParamsTestUtil.h"
 
+#include <PluginBase/Parameters/FrameworkEditors.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 
 #include <functional>
@@ -329,9 +330,22 @@ TEST(ParameterDescriptionRecord, ImageEditorsOfVersionInfoAndImagePreview) {
     EXPECT_EQ(preview.GetSettings<nq::ParameterImagePreviewSettings>().mMasterControlIndexes,
               (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(manager->GetDescription(4).mInteractInfo->mHeight, 0);
-    // Until the editors are built in, making one fails with a message.
+    // The factory asks the image editor's maker, with the parameter's show
+    // control and watched list; without a maker it fails by name.
     ASSERT_TRUE(preview.mInteractInfo->mFactory);
-    EXPECT_TRUE(Throws([&] { preview.mInteractInfo->mFactory(3); }, TextPart("The image editor of parameter 3 (show control 0, 2 watched) is not built in")));
+    nq::SetFrameworkEditorMaker(nq::FrameworkEditor::Image, {});
+    EXPECT_TRUE(Throws([&] { preview.mInteractInfo->mFactory(3); },
+                       TextPart("The image editor of parameter 3 is not built in")));
+    nq::FrameworkEditorArgs seen;
+    nq::SetFrameworkEditorMaker(nq::FrameworkEditor::Image, [&seen](const nq::FrameworkEditorArgs& args) {
+        seen = args;
+        return nq::InteractPtr();
+    });
+    EXPECT_EQ(preview.mInteractInfo->mFactory(3), nullptr);
+    nq::SetFrameworkEditorMaker(nq::FrameworkEditor::Image, {});
+    EXPECT_EQ(seen.index, 3);
+    EXPECT_EQ(seen.showControlIndex, 0);
+    EXPECT_EQ(seen.watchedParameters, (std::vector<int32_t>{0, 2}));
 }
 
 class CountingLogoSource : public nq::ParameterLogoSource {

@@ -6,6 +6,7 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/Custom/FrameworkEditorsUI.h>
 #include <PluginBase/PluginBase.h>
 
 #include <cstring>
@@ -152,6 +153,12 @@ namespace {
     hooks.setReturnMessage = [](const std::string& text) { GetPlugin()->SetReturnMessage(text); };
     hooks.importFolderName = [] { return GetPlugin()->GetImportFolderName(); };
     SetRunningPluginHooksAE(hooks);
+    return true;
+}();
+
+// The framework's editors, for the parameters that ask for them.
+[[maybe_unused]] const bool kFrameworkEditorsRegistered = [] {
+    RegisterFrameworkEditors();
     return true;
 }();
 

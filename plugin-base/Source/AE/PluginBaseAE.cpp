@@ -5,6 +5,7 @@
 #include <PluginBase/AE/VersionAE.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
+#include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/PluginBase.h>
 
 namespace nq {
@@ -41,6 +42,12 @@ void PluginBaseAE::Init() {
     // Last, so that the output flags set above keep the report's
     // display-message flag.
     ReportUnreadableSettings(*mPersistentJsonData);
+}
+
+void PluginBaseAE::Event(PF_ParamDef* params[], PF_EventExtra* extra) {
+    if (ParametersManagerBase* manager = GetParametersManager()) {
+        ProcessInteractEventAE(*manager, params, extra);
+    }
 }
 
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra* extra) {

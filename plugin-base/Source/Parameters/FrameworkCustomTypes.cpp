@@ -1,15 +1,15 @@
 // The framework's four custom parameter types, registered by every
 // parameters manager's Init: their settings (type name, default-value maker,
-// the one host handler of the type) and, where the host needs them, their
-// change and UI handlers. The editors of these types are not built in yet:
-// the interact infos carry the size and overlay flag the editor gets, and
-// their factories fail with a message naming the parameter and the type
-// instead of making an editor that draws nothing.
+// the one host handler of the type), where the host needs them their change
+// and UI handlers, and their interact infos, whose factories make the
+// framework's editors (FrameworkEditors.h) with the indexes read from the
+// entry.
 
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
+#include <PluginBase/Parameters/FrameworkEditors.h>
 #include <PluginBase/Parameters/Gradient.h>
 #include <PluginBase/Parameters/GradientColorSpace.h>
 #include <PluginBase/Parameters/GradientColorSpaceSettings.h>
@@ -27,13 +27,16 @@ namespace nq {
 
 namespace {
 
-ParameterInteractInfo EditorInfo(const std::string& editor, int32_t width, int32_t height, bool overlay) {
+ParameterInteractInfo EditorInfo(FrameworkEditor editor, FrameworkEditorArgs args, int32_t width, int32_t height,
+                                 bool overlay) {
     ParameterInteractInfo info;
     info.mWidth = width;
     info.mHeight = height;
     info.mOverlay = overlay;
-    info.mFactory = [editor](int32_t index) -> InteractPtr {
-        NQ_THROW("The {} editor of parameter {} is not built in", editor, index);
+    info.mFactory = [editor, args = std::move(args)](int32_t index) -> InteractPtr {
+        FrameworkEditorArgs made = args;
+        made.index = index;
+        return MakeFrameworkEditor(editor, made);
     };
     return info;
 }
@@ -61,17 +64,20 @@ void RegisterFrameworkCustomParameterTypes(ParametersManagerBase& manager, HostE
     manager.RegisterCustomParameterType(
         "Ramp",
         [](ParameterDescription&, const nlohmann::json& entry) {
-            Index(entry, "showControlIndex");
-            return EditorInfo("ramp", 150, 140, false);
+            FrameworkEditorArgs args;
+            args.showControlIndex = Index(entry, "showControlIndex");
+            return EditorInfo(FrameworkEditor::Ramp, args, 150, 140, false);
         },
         [](ParameterDescription&, const nlohmann::json&) { return Own(MakeSettings<Ramp>("Ramp")); }, {});
 
     manager.RegisterCustomParameterType(
         "Gradient",
-        [](ParameterDescription&, const nlohmann::json& entry) {
-            Index(entry, "colorIndex");
-            Index(entry, "showControlIndex");
-            return EditorInfo("gradient", 150, 50, false);
+        [host](ParameterDescription&, const nlohmann::json& entry) {
+            FrameworkEditorArgs args;
+            args.colorIndex = Index(entry, "colorIndex");
+            args.showControlIndex = Index(entry, "showControlIndex");
+            args.editWithColorPicker = host == HostEditor::AE;
+            return EditorInfo(FrameworkEditor::Gradient, args, 150, 50, false);
         },
         [](ParameterDescription&, const nlohmann::json&) { return Own(MakeSettings<Gradient>("Gradient")); },
         [host](ParametersManagerBase& m, ParameterDescription& description, const nlohmann::json& entry) {
@@ -92,12 +98,14 @@ void RegisterFrameworkCustomParameterTypes(ParametersManagerBase& manager, HostE
 
     manager.RegisterCustomParameterType(
         "GradientColorSpace",
-        [](ParameterDescription&, const nlohmann::json& entry) {
-            Index(entry, "colorIndex");
-            Index(entry, "showControlIndex");
-            Index(entry, "colorSpaceIndex");
-            Index(entry, "hueInterpolationIndex");
-            return EditorInfo("gradient with colour space", 150, 50, false);
+        [host](ParameterDescription&, const nlohmann::json& entry) {
+            FrameworkEditorArgs args;
+            args.colorIndex = Index(entry, "colorIndex");
+            args.showControlIndex = Index(entry, "showControlIndex");
+            args.colorSpaceIndex = Index(entry, "colorSpaceIndex");
+            args.hueInterpolationIndex = Index(entry, "hueInterpolationIndex");
+            args.editWithColorPicker = host == HostEditor::AE;
+            return EditorInfo(FrameworkEditor::GradientColorSpace, args, 150, 50, false);
         },
         [](ParameterDescription&, const nlohmann::json& entry) {
             auto* settings = MakeSettings<GradientColorSpace, GradientColorSpaceSettings>("GradientColorSpace");
@@ -133,7 +141,9 @@ void RegisterFrameworkCustomParameterTypes(ParametersManagerBase& manager, HostE
 
     manager.RegisterCustomParameterType(
         "VectorPath2D",
-        [](ParameterDescription&, const nlohmann::json&) { return EditorInfo("vector path", 109, 28, true); },
+        [](ParameterDescription&, const nlohmann::json&) {
+            return EditorInfo(FrameworkEditor::VectorPath2D, FrameworkEditorArgs{}, 109, 28, true);
+        },
         [](ParameterDescription&, const nlohmann::json&) {
             return Own(MakeSettings<VectorPath2DData>("VectorPath2D"));
         },

@@ -163,3 +163,14 @@ void ParametersManagerBase::SetEmbeddedContentProvider(LogoSourcePtr provider) {
 }
 
 }  // namespace nq
+
+namespace nq {
+
+void ParametersManagerBase::AddOverlayInteractFactory(OverlayInteractFactory factory) {
+    if (!factory) {
+        NQ_THROW("An overlay interact factory must not be empty");
+    }
+    mOverlayInteractFactories.push_back(std::move(factory));
+}
+
+}  // namespace nq

@@ -53,9 +53,10 @@ public:
     // out_data gets PF_OutFlag_REFRESH_UI when a rule changed a parameter's
     // visibility, enabled state or label. Nothing without a manager.
     virtual void UpdateParamsUI(PF_ParamDef* params[]);
-    // EVENT: custom-drawn controls are not built in; events are left
-    // unhandled.
-    virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra) {}
+    // EVENT: the custom-UI event goes to the interacts of the effect panel
+    // or of the composition or layer window (nq::ProcessInteractEventAE)
+    // with the parameters manager. Without a manager nothing is handled.
+    virtual void Event(PF_ParamDef* params[], PF_EventExtra* extra);
     // ARBITRARY_CALLBACK: the handler of the custom value type the
     // parameter was defined with (nq::ArbHandlerBaseAE).
     virtual void ArbitraryCallback(PF_ArbParamsExtra* extra);

@@ -14,8 +14,9 @@ namespace nq {
 // Gradient gets no handlers and a GradientColorSpace gets its two popup
 // change handlers and its UI handler; under every other host each also gets
 // the change handler of its linked Color parameter (and a Gradient its UI
-// handler). Their editors are not built in: asking an interact info's
-// factory for one fails with a message naming the parameter.
+// handler). Their interact infos' factories make the framework's editors
+// through MakeFrameworkEditor (FrameworkEditors.h), which fails, naming the
+// editor and the parameter, for an editor the program has no maker of.
 void RegisterFrameworkCustomParameterTypes(ParametersManagerBase& manager, HostEditor host);
 
 }  // namespace nq

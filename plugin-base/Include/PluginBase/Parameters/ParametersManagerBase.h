@@ -52,6 +52,8 @@ public:
     using PackerPtr = std::unique_ptr<ParameterPacker, std::function<void(ParameterPacker*)>>;
     using InitialPropertiesPtr =
         std::unique_ptr<ParameterInitialProperties, std::function<void(ParameterInitialProperties*)>>;
+    // Makes a new interact for a composition or layer window.
+    using OverlayInteractFactory = std::function<InteractPtr()>;
 
     ParametersManagerBase();
     ParametersManagerBase(const ParametersManagerBase&) = delete;
@@ -76,6 +78,15 @@ public:
     // the index has one; the first stays.
     void RegisterParameterChangedHandler(int32_t index, ChangeHandler handler);
     void RegisterUIHandler(UIHandler handler) { mUIHandlers.push_back(std::move(handler)); }
+
+    // The overlays of composition and layer windows: each window's interact
+    // manager calls every factory once, in registration order, when the
+    // window's first event arrives. Added during global setup (derived
+    // managers, the plug-in base), read-only afterwards.
+    void AddOverlayInteractFactory(OverlayInteractFactory factory);
+    const std::vector<OverlayInteractFactory>& GetOverlayInteractFactories() const {
+        return mOverlayInteractFactories;
+    }
 
     // Properties over the defaults, after the UI rules ran over them.
     InitialPropertiesPtr MakeInitialProperties();
@@ -150,6 +161,7 @@ private:
     std::unordered_map<std::string, int32_t> mIdToIndex;
     std::unordered_map<int32_t, int32_t> mHostIndexToIndex;
     DefaultValueGetterPtr mDefaultValueGetter;
+    std::vector<OverlayInteractFactory> mOverlayInteractFactories;
     LogoSourcePtr mContentProvider;
     std::unordered_map<std::string, CustomParameterType> mCustomTypes;
     std::string mVersionText;

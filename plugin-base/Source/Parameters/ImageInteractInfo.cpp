@@ -1,11 +1,10 @@
-// Stands in for the image editor until the custom-UI editors are built in:
-// the info carries the size and watched parameters the editor will get, and
-// its factory fails with a message naming the parameter instead of making
-// an editor that draws nothing.
+// The interact info of ImagePreview and VersionInfo parameters: its factory
+// keeps the show-control index and its own copy of the watched list and asks
+// the framework's image editor maker for the editor.
 
 #include <PluginBase/Parameters/ImageInteractInfo.h>
 
-#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/FrameworkEditors.h>
 
 namespace nq {
 
@@ -16,8 +15,11 @@ ParameterInteractInfo MakeImageInteractInfo(int32_t showControlIndex, int32_t wi
     info.mHeight = height;
     info.mOverlay = false;
     info.mFactory = [showControlIndex, watched = watchedParameters](int32_t index) -> InteractPtr {
-        NQ_THROW("The image editor of parameter {} (show control {}, {} watched) is not built in", index,
-                 showControlIndex, watched.size());
+        FrameworkEditorArgs args;
+        args.index = index;
+        args.showControlIndex = showControlIndex;
+        args.watchedParameters = watched;
+        return MakeFrameworkEditor(FrameworkEditor::Image, args);
     };
     return info;
 }
