@@ -162,6 +162,27 @@ TEST_F(PipelinesDX12Test, ShadersFromEmbeddedDataAndSource) {
                        Message("Failed to get compiler options for shader of type 0 with name \"Source\"")));
 }
 
+TEST_F(PipelinesDX12Test, EmbeddedLibrariesPointIntoTheRegistry) {
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    ASSERT_FALSE(shaders.empty()) << "the framework registers its shaders with every render";
+    const auto& [name, variants] = *shaders.begin();
+    const EmbeddedShaderData& variant = variants.front();
+    DefineSet defines;
+    for (const auto& [define, value] : variant.mDefines) {
+        defines.insert(define + "=" + value);
+    }
+    auto library = Device().CreateShaderLibraryFromEmbeddedData(name, defines);
+    for (const ShaderType type : {ShaderType::Vertex, ShaderType::Pixel, ShaderType::Compute}) {
+        auto shader = library->GetShader(type);
+        const D3D12_SHADER_BYTECODE& bytecode = dynamic_cast<ShaderDX12&>(*shader).GetBytecode();
+        EXPECT_EQ(bytecode.BytecodeLength, variant.GetStage(type).mSize);
+        EXPECT_EQ(bytecode.pShaderBytecode, variant.GetStage(type).mSize != 0 ? variant.GetStage(type).mData : nullptr)
+            << "embedded bytecode is not copied";
+    }
+    EXPECT_TRUE(Throws([&] { Device().CreateShaderLibraryFromEmbeddedData("NoSuchShader", {}); },
+                       Message("Failed to get embedded shader \"NoSuchShader\"")));
+}
+
 TEST_F(PipelinesDX12Test, GraphicsPipelineDescription) {
     ShaderLibraryFromEmbeddedDataDX12 library("Tubes", Variant());
     auto vertex = library.GetShader(ShaderType::Vertex);

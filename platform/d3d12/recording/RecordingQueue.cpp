@@ -428,6 +428,7 @@ public:
     }
     UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override {
         Call("GetCurrentBackBufferIndex");
+        std::lock_guard lock(mJournal->mutex);
         return mDesc.BufferCount == 0 ? 0 : static_cast<UINT>(mJournal->presents.size() % mDesc.BufferCount);
     }
 
