@@ -158,6 +158,39 @@ TEST_F(GizmoOverlayTest, ThroughTheCompositionCameraTheRingIsMagnified) {
     ExpectRing(window, kCenterX, kCenterY, -2000.0, 4000.0);
 }
 
+TEST_F(GizmoOverlayTest, ANonUniformScaleStretchesTheSphereAlongTheModelsX) {
+    // Scaled about the sphere's centre: X Scale 200 %, the others 100 %.
+    SetPoint3(ParamInd::Transform_anchorPoint, kCenterX, kCenterY, 0);
+    SetCheckbox(ParamInd::Transform_uniformScale, false);
+    SetFloat(ParamInd::Transform_xScale, 200);
+    auto& window = DrawWindow("stretched");
+    // Without a camera a point at depth 0 lands on its own x and y, scaled
+    // by the zoom.
+    EXPECT_TRUE(OnRing(window, (kCenterX + 2 * kRadius) * kZoom, kCenterY * kZoom));
+    EXPECT_TRUE(OnRing(window, (kCenterX - 2 * kRadius) * kZoom, kCenterY * kZoom));
+    EXPECT_TRUE(OnRing(window, kCenterX * kZoom, (kCenterY + kRadius) * kZoom));
+    EXPECT_EQ(window.Surface().Pixel(static_cast<int>((kCenterX + kRadius) * kZoom) + 1,
+                                     static_cast<int>((kCenterY + 0.5 * kRadius) * kZoom)),
+              kFrame);
+}
+
+TEST_F(GizmoOverlayTest, AFeatherAddsADimmedInnerShell) {
+    SetFloat(ParamInd::ScatteringSphere_feather, 50);
+    auto& window = DrawWindow("feather");
+    ExpectRing(window, kCompWidth / 2.0, kCompHeight / 2.0, -kCompWidth, kCompWidth);
+    // The inner shell: half the diameter, its Z ring in (0.144, 0.36, 0.36)
+    // at 70 % opacity over the frame. Sampled just above the horizontal ring
+    // and left of the outer edge of its band, where nothing else is drawn.
+    const double radius = 0.5 * kRadius * kZoom;
+    const int y = static_cast<int>(kCenterY * kZoom) - 2;
+    const double ringX = kCenterX * kZoom + std::sqrt(radius * radius - std::pow(kCenterY * kZoom - (y + 0.5), 2));
+    const nq::host::Rgba8 p = window.Surface().Pixel(static_cast<int>(std::floor(ringX)), y);
+    const auto blend = [](double c) { return 0.7 * c * 255.0 + 0.3 * 40.0; };
+    EXPECT_NEAR(p.r, blend(0.144), 4);
+    EXPECT_NEAR(p.g, blend(0.36), 4);
+    EXPECT_NEAR(p.b, blend(0.36), 4);
+}
+
 TEST_F(GizmoOverlayTest, NothingIsDrawnWhileTheGizmosOrThePreviewAreOff) {
     const struct {
         int32_t position;
