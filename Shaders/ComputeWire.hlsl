@@ -76,6 +76,7 @@
 #endif
 
 #include "WireStepping.hlsli"
+#include "TriangleMeasure.hlsli"
 
 // Pixel position (px, py) of an image cut into the parts of a texture array.
 float4 SampleClipAtlas(Texture2DArray<float4> image, ClipAtlasInfo info, float2 position)
@@ -140,6 +141,7 @@ struct Seed
     float3 normal;
     float2 texCoord;
     bool hasTexCoord;
+    bool usable;  // false: no wire starts here
 };
 
 float2 BoxCrossTexCoord(float3 local)
@@ -207,6 +209,7 @@ Seed MakeSeed(uint s2, uint s3, uint s4, uint s5)
     Seed seed;
     seed.texCoord = float2(0.0f, 0.0f);
     seed.hasTexCoord = false;
+    seed.usable = true;
 #if NQ_MODEL_TYPE == SPHERE
     float y = 1.0f - 2.0f * r2;
     float rho = sqrt(max(1.0f - y * y, 0.0f));
@@ -319,6 +322,11 @@ Seed MakeSeed(uint s2, uint s3, uint s4, uint s5)
     float3 v0 = MeshCorner(lo, 0u);
     float3 v1 = MeshCorner(lo, 1u);
     float3 v2 = MeshCorner(lo, 2u);
+    // A triangle without area has no share of the sums, yet rounding in the
+    // running sums (or a mesh with no area at all) can still land the search
+    // on one: no wire starts there, so none starts from a point that is not
+    // on the surface or not a number.
+    seed.usable = triangles > 0 && IsSeedableAreaSquared(TriangleAreaSquared(v0, v1, v2), kMinTriangleAreaSq);
     float s = sqrt(r3);
     float w0 = 1.0f - s;
     float w1 = r4 * s;
@@ -365,6 +373,10 @@ void CSComputeWire(uint3 threadId : SV_DispatchThreadID)
 
     // 3. Seed.
     Seed seed = MakeSeed(s2, s3, s4, s5);
+    if (!seed.usable)
+    {
+        return;
+    }
     float3 P = seed.pos;
 
     // 4. Start and end.

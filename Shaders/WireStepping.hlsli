@@ -234,6 +234,18 @@ float BoxDistanceSquared(float3 q, LBVHNode node)
     return dot(d, d);
 }
 
+// Closest point on the segment (a, b) to p; a for a segment of no length.
+float3 ClosestPointOnSegment(float3 p, float3 a, float3 b)
+{
+    float3 ab = b - a;
+    float lengthSq = dot(ab, ab);
+    if (!(lengthSq > 0.0f))
+    {
+        return a;
+    }
+    return a + ab * saturate(dot(p - a, ab) / lengthSq);
+}
+
 // Closest point on the triangle (a, b, c) to p, by its Voronoi regions.
 float3 ClosestPointOnTriangle(float3 p, float3 a, float3 b, float3 c)
 {
@@ -275,8 +287,27 @@ float3 ClosestPointOnTriangle(float3 p, float3 a, float3 b, float3 c)
     {
         return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     }
-    float denom = 1.0f / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
+    float sum = va + vb + vc;
+    if (sum > 0.0f)
+    {
+        float denom = 1.0f / sum;
+        float3 inside = a + ab * (vb * denom) + ac * (vc * denom);
+        if (all(inside == inside))
+        {
+            return inside;
+        }
+    }
+    // Only a triangle without area (its corners on one line) gets here with
+    // no usable barycentric weights: the nearest point of its three edges.
+    float3 onAB = ClosestPointOnSegment(p, a, b);
+    float3 onAC = ClosestPointOnSegment(p, a, c);
+    float3 onBC = ClosestPointOnSegment(p, b, c);
+    float dAB = dot(p - onAB, p - onAB);
+    float dAC = dot(p - onAC, p - onAC);
+    float dBC = dot(p - onBC, p - onBC);
+    float3 best = dAB <= dAC ? onAB : onAC;
+    float bestD = min(dAB, dAC);
+    return dBC < bestD ? onBC : best;
 }
 
 LBVHClosestPointResult LBVHFindClosestPoint(float3 q)

@@ -63,6 +63,10 @@ Cache::Cache() {
 
 Cache::~Cache() {
     // Reverse order of creation.
+    mAccumulationTexture.reset();
+    mContourIndBuffer.reset();
+    mContourVertBuffer.reset();
+    mMeshPreparer.reset();
     mDepthTexture.reset();
     mDrawSourceQuadDepth.reset();
     mDrawSourceQuad.reset();
@@ -72,6 +76,9 @@ Cache::~Cache() {
     mDrawWire.reset();
     mDrawContour.reset();
     mDrawDepthBackground.reset();
+    mDOFResolve.reset();
+    mDOFAccumulate.reset();
+    mDOFSet.reset();
     mCalcDrawArgs.reset();
     mGenerateTube.reset();
     mCalcGeometryArgs.reset();
@@ -234,6 +241,36 @@ void Cache::UpdateDepthTexture(nq::render::Device& device, const nq::render::Tex
     mDepthTexture = device.CreateTexture("DepthTexture", description, HeapType::Default, TextureState::Common);
 }
 
+void Cache::CreateDOFWrappers(nq::render::Device& device) {
+    if (!mDOFSet) {
+        mDOFSet = MakeWrapper<DOFSet>(device);
+    }
+    if (!mDOFAccumulate) {
+        mDOFAccumulate = MakeWrapper<DOFAccumulate>(device);
+    }
+    if (!mDOFResolve) {
+        mDOFResolve = MakeWrapper<DOFResolve>(device);
+    }
+}
+
+void Cache::UpdateAccumulationTexture(nq::render::Device& device, const nq::render::Texture& target) {
+    const nq::render::TextureDescription& size = target.GetDescription();
+    if (mAccumulationTexture && mAccumulationTexture->GetDescription().width == size.width &&
+        mAccumulationTexture->GetDescription().height == size.height) {
+        return;
+    }
+    nq::render::TextureDescription description;
+    description.format = Format::R32G32B32A32Float;
+    description.width = size.width;
+    description.height = size.height;
+    description.usage = TextureUsage::RenderTargetUnorderedAccess;
+    description.clearColor = {0.0, 0.0, 0.0, 0.0};
+    // Only finished work used the old texture.
+    mAccumulationTexture.reset();
+    mAccumulationTexture =
+        device.CreateTexture("AccumulationTexture", description, HeapType::Default, TextureState::Common);
+}
+
 namespace {
 
 void UploadRows(nq::CommandListWrapper& list, const nq::PackedParametersView& packs, std::string_view name,
@@ -253,6 +290,13 @@ void Cache::UpdateRampsAndGradientsTextures(nq::CommandListWrapper& list, const 
     nq::ScopedMarker marker(list, "UpdateRampsAndGradientsTextures");
     UploadRows(list, packs, "Ramps", kRampsBytes, *mRampsUploadBuffer, *mRampsTexture);
     UploadRows(list, packs, "Gradients", kGradientsBytes, *mGradientsUploadBuffer, *mGradientsTexture);
+}
+
+MeshPreparer& Cache::GetOrCreateMeshPreparer(nq::render::Device& device) {
+    if (!mMeshPreparer) {
+        mMeshPreparer = std::make_unique<MeshPreparer>(device);
+    }
+    return *mMeshPreparer;
 }
 
 Cache& GetOrCreateFrameCache(nq::render::ThreadContext& threadContext) {

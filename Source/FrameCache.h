@@ -10,7 +10,9 @@
 // shader wrappers are made once by CreateResources; the depth texture follows
 // the size of the last tile drawn.
 
+#include "DepthOfFieldPasses.h"
 #include "DrawPasses.h"
+#include "ModelPreparation.h"
 #include "WireRecords.h"
 #include "WireWrappers.h"
 
@@ -118,6 +120,12 @@ public:
     // the target's.
     void UpdateDepthTexture(nq::render::Device& device, const nq::render::Texture& target);
 
+    // Makes the depth-of-field passes on the first frame that asks for them.
+    void CreateDOFWrappers(nq::render::Device& device);
+    // Remakes the accumulation texture of depth of field when it is missing
+    // or its size differs from the target's.
+    void UpdateAccumulationTexture(nq::render::Device& device, const nq::render::Texture& target);
+
     // Copies the Ramps and Gradients packs into their textures.
     void UpdateRampsAndGradientsTextures(nq::CommandListWrapper& list, const nq::PackedParametersView& packs);
 
@@ -142,6 +150,9 @@ public:
     WrapperPtr<CalcGeometryArgs> mCalcGeometryArgs;
     WrapperPtr<GenerateTube> mGenerateTube;
     WrapperPtr<CalcDrawArgs> mCalcDrawArgs;
+    WrapperPtr<DOFSet> mDOFSet;
+    WrapperPtr<DOFAccumulate> mDOFAccumulate;
+    WrapperPtr<DOFResolve> mDOFResolve;
     WrapperPtr<DrawDepthBackground> mDrawDepthBackground;
     WrapperPtr<DrawContour> mDrawContour;
     WrapperPtr<DrawWire> mDrawWire;
@@ -151,8 +162,19 @@ public:
     WrapperPtr<DrawSourceQuad> mDrawSourceQuad;
     WrapperPtr<DrawSourceQuadDepth> mDrawSourceQuadDepth;
     nq::render::UniquePtr<nq::render::Texture> mDepthTexture;
+    // Four floats per pixel, the target's size.
+    nq::render::UniquePtr<nq::render::Texture> mAccumulationTexture;
+
+    // The mesh preparation, made on the first frame with a mesh (making it
+    // probes the device, which frames of analytic surfaces never need).
+    MeshPreparer& GetOrCreateMeshPreparer(nq::render::Device& device);
+    MeshPreparer* GetMeshPreparer() const noexcept { return mMeshPreparer.get(); }
+    // The contour preview's lines (upload heap), grown on demand.
+    nq::render::UniquePtr<nq::render::Buffer> mContourVertBuffer;
+    nq::render::UniquePtr<nq::render::Buffer> mContourIndBuffer;
 
 private:
+    std::unique_ptr<MeshPreparer> mMeshPreparer;
     bool mComplete = false;
 };
 

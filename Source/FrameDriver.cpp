@@ -4,6 +4,7 @@
 #include "CacheableObj.h"
 #include "ContourMesh.h"
 #include "FrameRender.h"
+#include "ModelPreparation.h"
 #include "Plugin.h"
 #include "SourceContours.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
@@ -76,17 +78,27 @@ std::string FailureMessage(const std::string& text) {
     return text.substr(begin + kBefore.size(), end - begin - kBefore.size());
 }
 
-// An OBJ model cannot be drawn yet (a mesh needs model preparation, which is
-// not built): a frame that asks for one fails by name rather than quietly
-// drawing nothing, and a model that failed to load says why (the entry's
-// error names the file).
-void RefuseObjModelNotBuilt(const nq::DrawContext& context, const CacheableObj& model) {
+// A model that failed to load says why (the entry's error names the file)
+// rather than leaving the frame quietly empty.
+void RefuseFailedObjModel(const CacheableObj& model) {
     if (!model.GetError().empty()) {
         NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged, "{}", FailureMessage(model.GetError()));
     }
+}
+
+// A mesh without a triangle that has an area has nowhere to seed a wire: the
+// frame says so by name instead of drawing nothing.
+void RefuseMeshWithoutArea(const Mesh& mesh, std::string_view what) {
+    if (mesh.positions.empty() || CountTrianglesWithArea(mesh) > 0) {
+        return;
+    }
+    if (mesh.indices.size() < 3) {
+        NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
+                    "{} has no triangles, so no wire can start on it", what);
+    }
     NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
-                "OBJ models are not available in this build: the model \"{}\" cannot be drawn",
-                context.mDrawData->at("ObjModel").get<std::string>());
+                "{} has no triangle with an area: all {} of its triangles are degenerate, so no wire can start on it",
+                what, mesh.indices.size() / 3);
 }
 
 // Parameter position of the source layer.
@@ -132,7 +144,7 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     }
 
     if (objModel) {
-        RefuseObjModelNotBuilt(context, *objModel->Get());
+        RefuseFailedObjModel(*objModel->Get());
     }
 
     const SourceContours contours = TraceSourceContours(frame.mCppParameters, context);
@@ -143,21 +155,23 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
                                      frame.mCppParameters.wiresSource_sideWalls != 0};
         contourMesh = BuildContourMesh(contours, 0.0f, -frame.mAllParameters.wiresSource_contourDepth, parts);
     }
-    // Seeding wires on a mesh needs its triangles and hierarchy on the GPU,
-    // which this build does not prepare: without them the wire pass would
-    // bind no mesh buffers. A frame whose contours make no mesh is drawn
-    // (cleared) as usual.
+    // The seed surface: the contour mesh, else a loaded OBJ model, else none.
+    const Mesh noMesh;
+    const Mesh* mesh = &noMesh;
     if (!contourMesh.indices.empty()) {
-        NQ_THROW("Source contours cannot seed wires in this build: the contour mesh of {} triangles from {} "
-                 "outlines needs model preparation, which is not built",
-                 contourMesh.indices.size() / 3, contours.contours.size());
+        mesh = &contourMesh;
+        RefuseMeshWithoutArea(contourMesh, "The mesh extruded from the Source layer's contours");
+    } else if (objModel && !objModel->Get()->GetMesh().positions.empty() && objModel->Get()->GetError().empty()) {
+        mesh = &objModel->Get()->GetMesh();
+        RefuseMeshWithoutArea(*mesh,
+                              fmt::format("The OBJ model \"{}\"", context.mDrawData->at("ObjModel").get<std::string>()));
     }
-    const Mesh mesh;
 
     frame.mPlugin = this;
     frame.mDevice = &device;
     frame.mDrawContext = &context;
-    frame.mMesh = &mesh;
+    frame.mMesh = mesh;
+    frame.mContours = &contours;
     frame.mThreadContext = &device.GetCurrentThreadContext();
     frame.mCache = &GetOrCreateFrameCache(*frame.mThreadContext);
     frame.mDOFEnabled = frame.mAllParameters.renderSettings_dOFEnabled != 0;

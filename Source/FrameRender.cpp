@@ -1,6 +1,7 @@
 #include "FrameRender.h"
 
 #include "CameraProjection.h"
+#include "DepthOfField.h"
 #include "ModelMatrix.h"
 #include "WireWrappers.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -80,9 +82,29 @@ void FrameRenderContext::ClearTarget(nq::CommandListWrapper& list, nq::render::T
     wrapper.Clear(list);
 }
 
+void FrameRenderContext::UploadAndPrepareMesh(nq::CommandListWrapper& list) {
+    {
+        nq::ScopedMarker marker(list, "UploadModel");
+        if (!mMesh->texCoords.empty()) {
+            StructuredBuffer<glm::vec4>& texCoords = *mCache->mObjModelTexCoords;
+            texCoords.Resize(static_cast<int32_t>(mMesh->texCoords.size()));
+            std::memcpy(texCoords.Map(), mMesh->texCoords.data(), mMesh->texCoords.size() * sizeof(glm::vec4));
+            texCoords.Unmap();
+        }
+    }
+    const glm::mat4 model = MakeFrameModelMatrix(*mDrawContext, mCppParameters, HasContours());
+    mCache->GetOrCreateMeshPreparer(*mDevice).PrepareMesh(list, mMesh->positions, mMesh->indices, model);
+}
+
 void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList,
                                       nq::render::Texture& target) {
     mCache->CreateResources(*mDevice, *mThreadContext);
+    const bool meshSource = !IsAnalyticSource() && !mMesh->indices.empty();
+    if (meshSource) {
+        // Made before the frame's list: making it may run a probe on this
+        // thread's queue.
+        mCache->GetOrCreateMeshPreparer(*mDevice);
+    }
     mCache->UpdateDepthTexture(*mDevice, target);
     auto list = mThreadContext->mCommandQueue->CreateCommandList("MainCommandList");
     list->SetDescriptorHeaps(
@@ -96,12 +118,16 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             wrapper.EndCopyEncoding();
         } else {
             mCache->UpdateRampsAndGradientsTextures(wrapper, *mDrawContext->mPackedParameters);
+            if (meshSource) {
+                UploadAndPrepareMesh(wrapper);
+            }
             wrapper.EndCopyEncoding();
             mDrawContext->mClipsTextures.at(kSourceLayer);
             if (mDOFEnabled) {
-                NQ_THROW("Depth of field is not available in this build");
+                RenderDepthOfField(*this, wrapper, target);
+            } else {
+                RenderSingleFrame(*list, {0.0f, 0.0f}, target);
             }
-            RenderSingleFrame(*list, {0.0f, 0.0f}, target);
         }
     }
     commandList = std::move(list);
@@ -137,11 +163,111 @@ void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, cons
     settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
 }
 
+// Alpha-over blending of the previews, with or without the depth
+// test and write.
+void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::SrcAlpha;
+    settings.destBlend = BlendFactor::InvSrcAlpha;
+    settings.blendOp = BlendOp::Add;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+    settings.blendOpAlpha = BlendOp::Add;
+    settings.depthEnable = depth;
+    settings.depthWriteEnable = depth;
+    settings.depthFunc = depth ? ComparisonFunc::Less : ComparisonFunc::None;
+}
+
+// Makes an upload buffer of at least `bytes` for the contour preview.
+void EnsureUploadBuffer(nq::render::Device& device, nq::render::UniquePtr<nq::render::Buffer>& buffer,
+                        std::string_view name, uint64_t bytes, nq::render::BufferUsage usage) {
+    if (buffer && buffer->GetSize() >= bytes) {
+        return;
+    }
+    buffer.reset();
+    buffer = device.CreateBuffer(name, bytes, nq::render::HeapType::Upload, {usage},
+                                 nq::render::BufferState::GenericRead, nq::render::BufferFlags::None);
+}
+
+// The outlines as line segments between consecutive points, in the source
+// layer's pixels (origin removed; `worldViewProj` places them). Records
+// nothing, and takes no attachment, when no outline has two points.
+template <typename TakeColorAttachment>
+void RecordContourPreview(nq::CommandListWrapper& list, Cache& cache, const SourceContours& contours,
+                          const glm::mat4& worldViewProj, TakeColorAttachment&& takeColorAttachment,
+                          const nq::render::Viewport& viewport, const nq::render::ScissorRect& scissor) {
+    nq::ScopedMarker marker(list, "DrawContours");
+    int64_t total = 0;
+    int64_t lineIndices = 0;
+    for (const ContourInfo& contour : contours.contours) {
+        const int64_t n = std::max<int64_t>(0, static_cast<int64_t>(contour.endPoint) - contour.firstPoint);
+        total += n;
+        if (n >= 2) {
+            lineIndices += 2 * n - 2;
+        }
+    }
+    if (total <= 0 || lineIndices <= 0) {
+        return;
+    }
+    nq::render::Device& device = cache.mDrawContour->GetDevice();
+    EnsureUploadBuffer(device, cache.mContourVertBuffer, "ContourVertBuffer", static_cast<uint64_t>(total) * 16,
+                       nq::render::BufferUsage::Vertex);
+    EnsureUploadBuffer(device, cache.mContourIndBuffer, "ContourIndBuffer", static_cast<uint64_t>(lineIndices) * 4,
+                       nq::render::BufferUsage::Index);
+    auto* vertices = static_cast<glm::vec4*>(cache.mContourVertBuffer->Map(0, 0));
+    auto* indices = static_cast<uint32_t*>(cache.mContourIndBuffer->Map(0, 0));
+    uint32_t base = 0;
+    size_t written = 0;
+    try {
+        for (const ContourInfo& contour : contours.contours) {
+            const int32_t n = std::max(0, contour.endPoint - contour.firstPoint);
+            for (int32_t k = 0; k < n; ++k) {
+                const glm::vec2 point = contours.points.at(static_cast<size_t>(contour.firstPoint) + k);
+                vertices[base + static_cast<uint32_t>(k)] =
+                    glm::vec4(point.x - contours.origin.x, point.y - contours.origin.y, 0.0f, 1.0f);
+            }
+            for (int32_t k = 0; k + 1 < n; ++k) {
+                indices[written++] = base + static_cast<uint32_t>(k);
+                indices[written++] = base + static_cast<uint32_t>(k) + 1;
+            }
+            base += static_cast<uint32_t>(n);
+        }
+    } catch (...) {
+        cache.mContourIndBuffer->Unmap();
+        cache.mContourVertBuffer->Unmap();
+        throw;
+    }
+    cache.mContourIndBuffer->Unmap();
+    cache.mContourVertBuffer->Unmap();
+
+    DrawContour& draw = *cache.mDrawContour;
+    draw.SetConstants({glm::vec4(1.0f), worldViewProj});
+    draw.mColorAttachments = {takeColorAttachment()};
+    draw.mDepthAttachment = nullptr;
+    draw.mStencilAttachment = nullptr;
+    draw.mViewport = viewport;
+    draw.mScissorRect = scissor;
+    auto& settings = draw.mPipelineSettings;
+    ApplyOverState(settings, /*depth=*/false);
+    settings.fillMode = FillMode::Solid;
+    settings.cullMode = CullMode::None;
+    settings.primitiveTopology = nq::render::PrimitiveTopology::LineList;
+    draw.SetVertexBuffer(cache.mContourVertBuffer.get(), 0);
+    draw.SetIndexBuffer(cache.mContourIndBuffer.get(), nq::render::IndexFormat::Uint32, 0);
+    draw.DrawIndexed(list, 0, static_cast<uint32_t>(lineIndices));
+}
+
 }  // namespace
 
 void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset,
                                            nq::render::Texture& target) {
     nq::CommandListWrapper list(commandList);
+    RenderSingleFrame(list, lensOffset, target);
+}
+
+void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset,
+                                           nq::render::Texture& target) {
+    nq::render::CommandList& commandList = list.GetCommandList();
     nq::ScopedMarker marker(list, "RenderSingleFrame");
     const AllParameters& ap = mAllParameters;
     nq::DrawContext& context = *mDrawContext;
@@ -149,9 +275,12 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     // 1. Matrices.
     const glm::mat4 view = context.mCameraInfo.mView;
     const glm::mat4 global = context.mGlobalTransform;
-    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, mDOFEnabled, lensOffset);
+    // Only a lens sample off the centre shifts the frustum; the plain view
+    // needs no focus distance.
+    const bool lensShift = mDOFEnabled && (lensOffset.x != 0.0f || lensOffset.y != 0.0f);
+    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, lensShift, lensOffset);
     const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(-lensOffset.x, -lensOffset.y, 0.0f));
-    const glm::mat4 model = MakeFrameModelMatrix(context, mCppParameters, false);
+    const glm::mat4 model = MakeFrameModelMatrix(context, mCppParameters, HasContours());
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
 
     // 2. Batches.
@@ -238,6 +367,14 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     computeWire.SetWireCounters(cache.mWireCounters.get());
     computeWire.SetOutputWires(cache.mWireBuffer->GetBuffer());
     computeWire.SetOutputWireDots(cache.mWireDotsBuffer->GetBuffer());
+    MeshPreparer* const preparer = IsAnalyticSource() ? nullptr : cache.GetMeshPreparer();
+    if (computeWire.UsesMesh() && preparer != nullptr) {
+        computeWire.SetObjModelIndexes(preparer->GetIndexes());
+        computeWire.SetObjModelPositions(preparer->GetPositions());
+        computeWire.SetObjModelTriangleAreaSum(preparer->GetTriangleAreaSum());
+        computeWire.SetObjModelLBVHNodes(preparer->GetNodes());
+        computeWire.SetObjModelTexCoords(cache.mObjModelTexCoords->GetBuffer());
+    }
     cache.mCalcGeometryArgs->SetInput(cache.mWireCounters.get());
     cache.mCalcGeometryArgs->SetOutput(cache.mGeometryIndirectArgs.get());
     GenerateTube& tubes = *cache.mGenerateTube;
@@ -314,18 +451,45 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
     }
     draw->mDepthAttachment = nullptr;
 
-    // 10, 11. The source layer in the scene, over the wires, when asked for
-    // with Normal blending. Its pixels are placed by their layer origin and
-    // the downsampling, centred on the frame like the scene.
+    // 9. The model preview: the prepared mesh's triangle edges in the model
+    // colour, with the wires' blending and depth.
+    if (ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
+        preparer->GetPositions() != nullptr && preparer->GetIndexes() != nullptr) {
+        nq::ScopedMarker modelMarker(list, "DrawObj");
+        DrawObj& preview = *cache.mDrawObj;
+        preview.SetConstants({projection * lens * view * global,
+                              glm::vec4(ap.wiresSource_modelColor.x, ap.wiresSource_modelColor.y,
+                                        ap.wiresSource_modelColor.z, 1.0f)});
+        preview.mColorAttachments = {colorAttachment()};
+        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+        depthLoad = static_cast<int32_t>(LoadAction::Load);
+        preview.mDepthAttachment = &depthAttachment;
+        preview.mStencilAttachment = nullptr;
+        preview.mViewport = viewport;
+        preview.mScissorRect = scissor;
+        ApplyWireState(preview.mPipelineSettings, wireState);
+        preview.mPipelineSettings.fillMode = FillMode::Wireframe;
+        preview.mPipelineSettings.cullMode = CullMode::None;
+        preview.SetVertexBuffer(preparer->GetPositions(), 0);
+        preview.SetIndexBuffer(preparer->GetIndexes(), nq::render::IndexFormat::Uint32, 0);
+        preview.DrawIndexed(list, 0, static_cast<uint32_t>(mMesh->indices.size()));
+        preview.mDepthAttachment = nullptr;
+    }
+
+    // 10. Source pixels to the scene: the layer's pixels placed by their
+    // layer origin and the downsampling, centred on the frame like the scene.
+    const nq::OutputInfo& output = context.mOutputInfo;
+    const float k = context.mMSAA ? 2.0f : 1.0f;
+    glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFullWidth),
+                                                             -0.5f * static_cast<float>(mFullHeight), 0.0f));
+    q = glm::scale(q, glm::vec3(k, k, 1.0f));
+    q = glm::scale(q, glm::vec3(1.0f / output.mScaleX, 1.0f / output.mScaleY, 1.0f));
+    q = glm::translate(q, glm::vec3(static_cast<float>(source.origin.x), static_cast<float>(source.origin.y), 0.0f));
+
+    // 11. The source layer in the scene, over the wires, when asked for with
+    // Normal blending.
     if (ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
         nq::ScopedMarker sourceMarker(list, "DrawSource");
-        const nq::OutputInfo& output = context.mOutputInfo;
-        const float k = context.mMSAA ? 2.0f : 1.0f;
-        glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFullWidth),
-                                                                 -0.5f * static_cast<float>(mFullHeight), 0.0f));
-        q = glm::scale(q, glm::vec3(k, k, 1.0f));
-        q = glm::scale(q, glm::vec3(1.0f / output.mScaleX, 1.0f / output.mScaleY, 1.0f));
-        q = glm::translate(q, glm::vec3(static_cast<float>(source.origin.x), static_cast<float>(source.origin.y), 0.0f));
         const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
         const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
         const glm::mat4 worldView = view * global * qs;
@@ -359,20 +523,17 @@ void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList,
         quad->mViewport = viewport;
         quad->mScissorRect = scissor;
         auto& settings = quad->mPipelineSettings;
-        settings.blendEnable = true;
-        settings.srcBlend = BlendFactor::SrcAlpha;
-        settings.destBlend = BlendFactor::InvSrcAlpha;
-        settings.blendOp = BlendOp::Add;
-        settings.srcBlendAlpha = BlendFactor::One;
-        settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
-        settings.blendOpAlpha = BlendOp::Add;
-        settings.depthEnable = true;
-        settings.depthWriteEnable = true;
-        settings.depthFunc = ComparisonFunc::Less;
+        ApplyOverState(settings, /*depth=*/true);
         settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
         settings.cullMode = CullMode::None;
         quad->Draw(list, 0, 6);
         quad->mDepthAttachment = nullptr;
+    }
+
+    // 12. The contour preview: the traced outlines as white lines in the
+    // source layer's plane.
+    if (ap.renderSettings_previewContours != 0 && HasContours()) {
+        RecordContourPreview(list, cache, *mContours, projection * lens * view * global * q, colorAttachment, viewport, scissor);
     }
 
     // 13. Nothing touched the target: clear it.

@@ -7,6 +7,7 @@
 
 #include "FrameCache.h"
 #include "Mesh.h"
+#include "SourceContours.h"
 #include "WireBatchPlan.h"
 
 #include <PackedParameters.h>
@@ -32,6 +33,7 @@ struct FrameRenderContext {
     nq::render::Device* mDevice = nullptr;
     nq::DrawContext* mDrawContext = nullptr;
     const Mesh* mMesh = nullptr;  // never null; empty for no mesh
+    const SourceContours* mContours = nullptr;  // the traced outlines; null or empty for none
     nq::render::ThreadContext* mThreadContext = nullptr;
     Cache* mCache = nullptr;
     AllParameters mAllParameters{};
@@ -49,11 +51,20 @@ struct FrameRenderContext {
     nq::render::TimestampQueries* mBatchTimestamps = nullptr;
 
     bool IsAnalyticSource() const noexcept;
+    // The frame was traced from the source layer (the contour layout of the
+    // model matrix).
+    bool HasContours() const noexcept { return mContours != nullptr && !mContours->contours.empty(); }
 
     // Creates "MainCommandList", records the frame and hands it out.
     void PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Texture& target);
     // One view through the camera moved by the lens offset.
     void RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset, nq::render::Texture& target);
+    // The same through the caller's wrapper: a view recorded after others in
+    // one list must see their buffer uses to place its barriers.
+    void RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset, nq::render::Texture& target);
     // Clears the target to its clear value and draws nothing.
     void ClearTarget(nq::CommandListWrapper& list, nq::render::Texture& target);
+    // The mesh's texture coordinates and its preparation (positions in scene
+    // space, area sums, normals, hierarchy), for a mesh source.
+    void UploadAndPrepareMesh(nq::CommandListWrapper& list);
 };

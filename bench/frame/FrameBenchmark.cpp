@@ -14,6 +14,12 @@
 // about 16,600 of these wires, so 10^7 wires take some 600 batches through
 // the same buffers); where the device lacks the memory the run reports the
 // failure and is skipped.
+//
+// FrameDepthOfField times the same frame with depth of field over lens
+// sample counts from 1 to 64 (arguments: samples, wire count; width 960):
+// every sample draws the whole view again, then the views are summed and
+// resolved, so the time grows with the samples; the phase counters are
+// those of the last view.
 
 #include "FrameRender.h"
 
@@ -73,9 +79,9 @@ std::vector<std::byte> Bytes(const T* data, size_t count) {
     return bytes;
 }
 
-void Frame(benchmark::State& state) {
-    const auto wires = static_cast<int32_t>(state.range(0));
-    const auto width = static_cast<int32_t>(state.range(1));
+// One frame of `wires` wires at `width`, with `samples` lens samples of
+// depth of field (0: none).
+void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t samples) {
     const int32_t height = width * 9 / 16;
     UniquePtr<Render> render;
     try {
@@ -105,6 +111,10 @@ void Frame(benchmark::State& state) {
     all.gradientFactor = 1.0f;
     all.wire_wireDiameter = 1.5f;
     all.wire_wireSegments = 7;
+    all.renderSettings_dOFEnabled = samples > 0 ? 1 : 0;
+    all.renderSettings_dOFIterations = samples;
+    all.renderSettings_dOFShiftType = static_cast<int32_t>(DOFShiftType::Random);
+    all.renderSettings_dOFRandomSeed = 1;
     std::vector<float> ramps(static_cast<size_t>(Cache::kRampsBytes / 4), 0.0f);
     SetRampRow(ramps, kRampRow_flowNoise_factorRamp, 0.0f, 0.1f);
     SetRampRow(ramps, kRampRow_surfaceDistanceRepulsionRamp, 1.0f, 0.0f);
@@ -140,6 +150,9 @@ void Frame(benchmark::State& state) {
     draw.mCameraInfo.mFocalLength = static_cast<float>(width);
     draw.mCameraInfo.mNear = 100.0f;
     draw.mCameraInfo.mFar = 1000000.0f;
+    draw.mCameraInfo.mDOFFocusDistance = static_cast<float>(width);
+    draw.mCameraInfo.mDOFAperture = 16.0f;
+    draw.mCameraInfo.mDOFBlurLevel = 1.0f;
     draw.mGlobalTransform = glm::translate(glm::mat4(1.0f), glm::vec3(width / 2.0f, height / 2.0f, 0.0f));
     for (int position : {0, 14, 128, 160}) {
         nq::ClipTexture clip;
@@ -157,6 +170,7 @@ void Frame(benchmark::State& state) {
     frame.mCache = &GetOrCreateFrameCache(context);
     frame.mAllParameters = all;
     frame.mCppParameters = cpp;
+    frame.mDOFEnabled = samples > 0;
     frame.mFullWidth = frame.mOutputWidth = width;
     frame.mFullHeight = frame.mOutputHeight = height;
     const WireBatchPlan plan = PlanWireBatches(all.wireLength, all.wireSegmentLength, all.wire_wireSegments, wires,
@@ -211,7 +225,25 @@ void Frame(benchmark::State& state) {
         state.counters["gpu_ms"] = total / iterations / 1e6;
     }
     state.counters["wires/s"] = benchmark::Counter(static_cast<double>(wires), benchmark::Counter::kIsIterationInvariantRate);
+    if (samples > 0) {
+        state.counters["views"] = samples;
+    }
 }
+
+void Frame(benchmark::State& state) {
+    RunFrame(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 0);
+}
+
+void FrameDepthOfField(benchmark::State& state) {
+    RunFrame(state, static_cast<int32_t>(state.range(1)), 960, static_cast<int32_t>(state.range(0)));
+}
+
+BENCHMARK(FrameDepthOfField)
+    ->ArgsProduct({{1, 4, 16, 64}, {10000}})
+    ->Args({1, 100000})
+    ->Args({8, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(Frame)
     ->ArgsProduct({{1000, 10000, 100000, 1000000, 10000000}, {960, 1920}})

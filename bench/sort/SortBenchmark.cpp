@@ -1,9 +1,12 @@
-// The GPU radix sort of 1M and 16M random 32-bit keys with a payload, beside
-// std::sort of the same keys on the CPU. A GPU iteration records the copy of
-// the unsorted keys and payload into the sorted buffers and the sort on one
-// list, submits it and waits, so it is measured in real time. Runs on the
-// first Vulkan device (lavapipe here); skips when there is none or when a
-// buffer of the keys exceeds the device's buffer limit.
+// The GPU radix sort of 64K, 1M and 16M random 32-bit keys with a 32-bit
+// payload, beside the sorts a user would pick instead on this machine:
+// std::sort of the same key and payload pairs on one core, and std::sort with
+// the parallel execution policy (TBB) on all cores. A GPU iteration records
+// the copy of the unsorted keys and payload into the sorted buffers and the
+// sort on one list, submits it and waits, so it is measured in real time.
+// Runs on the first Vulkan device (lavapipe here); skips when there is none or
+// when the count is above the sorter's limit. After the runs it prints the GPU
+// time divided by each peer's (the median with --benchmark_repetitions).
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +19,11 @@
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/RenderUtils/ParallelSort.h>
 
+#include "../support/PeerReport.h"
+
 #include <algorithm>
 #include <cstring>
+#include <execution>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -126,23 +132,46 @@ void BM_GpuRadixSort(benchmark::State& state) {
     state.SetLabel(session.sorter->UsesWaveBasic() ? "wave kernels" : "plain kernels");
 }
 
-void BM_StdSort(benchmark::State& state) {
+// The pairs the GPU sorts: a key and the payload that moves with it.
+struct Pair {
+    uint32_t key;
+    uint32_t payload;
+};
+
+std::vector<Pair> RandomPairs(size_t count) {
+    const std::vector<uint32_t> keys = RandomKeys(count);
+    std::vector<Pair> pairs(count);
+    for (size_t i = 0; i < count; ++i) {
+        pairs[i] = {keys[i], static_cast<uint32_t>(i)};
+    }
+    return pairs;
+}
+
+template <typename Policy>
+void SortPairs(benchmark::State& state, Policy policy) {
     const auto count = static_cast<size_t>(state.range(0));
-    const std::vector<uint32_t> unsorted = RandomKeys(count);
-    std::vector<uint32_t> keys;
+    const std::vector<Pair> unsorted = RandomPairs(count);
+    std::vector<Pair> pairs;
     for (auto _ : state) {
         state.PauseTiming();
-        keys = unsorted;
+        pairs = unsorted;
         state.ResumeTiming();
-        std::sort(keys.begin(), keys.end());
-        benchmark::DoNotOptimize(keys.data());
+        std::sort(policy, pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+        benchmark::DoNotOptimize(pairs.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
 }
 
-BENCHMARK(BM_GpuRadixSort)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StdSort)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
+void BM_StdSort(benchmark::State& state) { SortPairs(state, std::execution::seq); }
+
+void BM_StdSortParallel(benchmark::State& state) { SortPairs(state, std::execution::par); }
+
+BENCHMARK(BM_GpuRadixSort)->Arg(1)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StdSort)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StdSortParallel)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return nq::bench::RunWithPeerReport(argc, argv, "BM_GpuRadixSort", {"BM_StdSort", "BM_StdSortParallel"});
+}

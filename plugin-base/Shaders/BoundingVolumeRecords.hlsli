@@ -30,8 +30,13 @@ struct LBVHBuildConstants
 
 static const uint kLBVHNullIndex = 0xFFFFFFFFu;
 
+// Subtree roots a group of the band pass finishes at once, one per thread
+// (the pass's group size).
+#define kLBVHRangeRootsPerGroup 256
+
 // The most groups one dimension of a dispatch may have; a band with more
-// subtree roots has each group take every kLBVHMaxBandGroups-th root.
+// subtree roots than its groups' threads has each thread take every
+// (kLBVHMaxBandGroups x kLBVHRangeRootsPerGroup)-th root.
 static const uint kLBVHMaxBandGroups = 65535u;
 
 // The largest finite float: the empty box runs from +kFloatMax to -kFloatMax.

@@ -1,4 +1,4 @@
-// One group per subtree root of the band, at least one group and no more
+// One group per 256 subtree roots of the band, at least one group and no more
 // than a dispatch may have.
 
 #include "BoundingVolumeRecords.hlsli"
@@ -26,7 +26,8 @@ void CSComputeLBVHBoundsBuildDispatchArgs(uint3 threadId : SV_DispatchThreadID)
     uint begin = (uint)max(Constants.mLevelBegin, 0);
     uint count = begin <= _InLBVHMaxDepth[0] ? _InLBVHRootCount[0] : 0u;
     DispatchIndirectArguments arguments;
-    arguments.mThreadGroupCountX = clamp(count, 1u, kLBVHMaxBandGroups);
+    uint groups = (count + kLBVHRangeRootsPerGroup - 1) / kLBVHRangeRootsPerGroup;
+    arguments.mThreadGroupCountX = clamp(groups, 1u, kLBVHMaxBandGroups);
     arguments.mThreadGroupCountY = 1;
     arguments.mThreadGroupCountZ = 1;
     arguments.mPadding0 = 0;

@@ -1,11 +1,11 @@
-// The boxes of one band subtree per group. Thread 0 lists the subtree's
-// internal nodes breadth first, down to L levels below the root, and the
-// nodes just below them (leaves, or internal nodes an earlier band already
-// finished) as the frontier. The frontier boxes are read from memory, the
-// listed nodes' boxes are united level by level from the deepest up in
-// group-shared slots, and written back. Links are left as they are. A band
-// has at most kLBVHMaxBandGroups groups: group g takes roots g,
-// g + kLBVHMaxBandGroups, and so on.
+// The boxes of the band's subtrees, one subtree per thread: 256 subtrees
+// share a group. A thread walks its subtree depth first, down to L levels
+// below the root; the children just below them (leaves, or internal nodes an
+// earlier band already finished) are read from memory, and every listed node
+// gets the union of its two children's boxes (left operand first, w = 1.0),
+// written when its walk returns to it. Links are left as they are. A band has
+// at most kLBVHMaxBandGroups groups: thread t of group g takes roots
+// 256 g + t, then that plus 256 kLBVHMaxBandGroups, and so on.
 
 #include "BoundingVolumeRecords.hlsli"
 
@@ -15,49 +15,15 @@
 [[vk::binding(8, 0)]] StructuredBuffer<uint> _InLBVHRootCount : register(t2);
 [[vk::binding(1, 0)]] RWStructuredBuffer<LBVHNode> _InOutLBVHNodes : register(u0);
 
-// A full binary tree of seven levels has 127 internal nodes and 128
-// children below its last level: no walk of at most seven levels needs more.
+// A band walks at most seven levels; the walk's stack holds one entry per
+// level.
 #define RANGE_MAX_LEVELS 7
-#define RANGE_MAX_INTERNAL 127
-#define RANGE_MAX_FRONTIER 128
-#define RANGE_SLOTS (RANGE_MAX_INTERNAL + RANGE_MAX_FRONTIER)
 
-groupshared uint gRangeInternalNodeIds[RANGE_MAX_INTERNAL];
-groupshared uint gRangeInternalDepths[RANGE_MAX_INTERNAL];
-groupshared uint gRangeChildSlotsL[RANGE_MAX_INTERNAL];
-groupshared uint gRangeChildSlotsR[RANGE_MAX_INTERNAL];
-groupshared uint gRangeFrontierNodeIds[RANGE_MAX_FRONTIER];
-groupshared uint gRangeInternalCount;
-groupshared uint gRangeFrontierCount;
-groupshared float4 gRangeBoundsMin[RANGE_SLOTS];
-groupshared float4 gRangeBoundsMax[RANGE_SLOTS];
-
-// The slot a child's box will be found in: a listed internal node's own, or
-// a frontier slot.
-uint AddChild(uint child, uint childDepth, uint levels, uint leafCount)
-{
-    if (childDepth < levels && child != kLBVHNullIndex && child >= leafCount)
-    {
-        uint position = gRangeInternalCount;
-        gRangeInternalNodeIds[position] = child;
-        gRangeInternalDepths[position] = childDepth;
-        gRangeInternalCount = position + 1;
-        return position;
-    }
-    uint frontier = gRangeFrontierCount;
-    gRangeFrontierNodeIds[frontier] = child;
-    gRangeFrontierCount = frontier + 1;
-    return RANGE_MAX_INTERNAL + frontier;
-}
-
-[numthreads(256, 1, 1)]
+[numthreads(kLBVHRangeRootsPerGroup, 1, 1)]
 void CSComputeLBVHBoundsRangeInGroup(uint3 groupId : SV_GroupID, uint3 groupThreadId : SV_GroupThreadID)
 {
-    uint g = groupId.x;
-    uint t = groupThreadId.x;
     uint begin = (uint)max(Constants.mLevelBegin, 0);
-    // Uniform across the group, so every thread leaves or none does.
-    if (Constants.mInternalCount == 0 || begin > _InLBVHMaxDepth[0] || g >= _InLBVHRootCount[0])
+    if (Constants.mInternalCount == 0 || begin > _InLBVHMaxDepth[0])
     {
         return;
     }
@@ -67,73 +33,74 @@ void CSComputeLBVHBoundsRangeInGroup(uint3 groupId : SV_GroupID, uint3 groupThre
         return;
     }
     uint leafCount = (uint)Constants.mLeafCount;
-
     uint rootCount = _InLBVHRootCount[0];
-    for (uint root = g; root < rootCount; root += kLBVHMaxBandGroups)
+
+    for (uint root = groupId.x * kLBVHRangeRootsPerGroup + groupThreadId.x; root < rootCount;
+         root += kLBVHMaxBandGroups * kLBVHRangeRootsPerGroup)
     {
-        if (t < RANGE_MAX_INTERNAL)
+        // Entry d: a listed node at relative depth d, how many of its children
+        // are united so far (0, 1 or 2), and their union.
+        uint stackNode[RANGE_MAX_LEVELS];
+        uint stackUnited[RANGE_MAX_LEVELS];
+        float3 stackMin[RANGE_MAX_LEVELS];
+        float3 stackMax[RANGE_MAX_LEVELS];
+        int top = 0;
+        stackNode[0] = _InLBVHRootNodeIds[root];
+        stackUnited[0] = 0;
+        stackMin[0] = float3(0.0f, 0.0f, 0.0f);
+        stackMax[0] = float3(0.0f, 0.0f, 0.0f);
+        while (top >= 0)
         {
-            gRangeInternalNodeIds[t] = kLBVHNullIndex;
-            gRangeInternalDepths[t] = 0;
-            gRangeChildSlotsL[t] = kLBVHNullIndex;
-            gRangeChildSlotsR[t] = kLBVHNullIndex;
-        }
-        if (t < RANGE_MAX_FRONTIER)
-        {
-            gRangeFrontierNodeIds[t] = kLBVHNullIndex;
-        }
-        if (t < RANGE_SLOTS)
-        {
-            gRangeBoundsMin[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
-            gRangeBoundsMax[t] = float4(0.0f, 0.0f, 0.0f, 0.0f);
-        }
-        GroupMemoryBarrierWithGroupSync();
-
-        if (t == 0)
-        {
-            gRangeInternalNodeIds[0] = _InLBVHRootNodeIds[root];
-            gRangeInternalDepths[0] = 0;
-            gRangeInternalCount = 1;
-            gRangeFrontierCount = 0;
-            for (uint k = 0; k < gRangeInternalCount; ++k)
+            uint node = stackNode[top];
+            uint united = stackUnited[top];
+            float3 boxMin;
+            float3 boxMax;
+            if (united == 2)
             {
-                LBVHNode node = _InOutLBVHNodes[gRangeInternalNodeIds[k]];
-                uint childDepth = gRangeInternalDepths[k] + 1;
-                gRangeChildSlotsL[k] = AddChild(node.mChildL, childDepth, levels, leafCount);
-                gRangeChildSlotsR[k] = AddChild(node.mChildR, childDepth, levels, leafCount);
+                boxMin = stackMin[top];
+                boxMax = stackMax[top];
+                _InOutLBVHNodes[node].mBoundsMin = float4(boxMin, 1.0f);
+                _InOutLBVHNodes[node].mBoundsMax = float4(boxMax, 1.0f);
+                --top;
+                if (top < 0)
+                {
+                    break;
+                }
             }
-        }
-        GroupMemoryBarrierWithGroupSync();
-
-        uint frontierCount = gRangeFrontierCount;
-        uint internalCount = gRangeInternalCount;
-        if (t < frontierCount)
-        {
-            LBVHNode node = _InOutLBVHNodes[gRangeFrontierNodeIds[t]];
-            gRangeBoundsMin[RANGE_MAX_INTERNAL + t] = node.mBoundsMin;
-            gRangeBoundsMax[RANGE_MAX_INTERNAL + t] = node.mBoundsMax;
-        }
-        GroupMemoryBarrierWithGroupSync();
-
-        for (int r = RANGE_MAX_LEVELS - 1; r >= 0; --r)
-        {
-            if ((uint)r < levels && t < internalCount && gRangeInternalDepths[t] == (uint)r)
+            else
             {
-                uint left = gRangeChildSlotsL[t];
-                uint right = gRangeChildSlotsR[t];
-                gRangeBoundsMin[t] = float4(min(gRangeBoundsMin[left].xyz, gRangeBoundsMin[right].xyz), 1.0f);
-                gRangeBoundsMax[t] = float4(max(gRangeBoundsMax[left].xyz, gRangeBoundsMax[right].xyz), 1.0f);
+                uint child = united == 0 ? _InOutLBVHNodes[node].mChildL : _InOutLBVHNodes[node].mChildR;
+                if ((uint)top + 1 < levels && child != kLBVHNullIndex && child >= leafCount)
+                {
+                    ++top;
+                    stackNode[top] = child;
+                    stackUnited[top] = 0;
+                    stackMin[top] = float3(0.0f, 0.0f, 0.0f);
+                    stackMax[top] = float3(0.0f, 0.0f, 0.0f);
+                    continue;
+                }
+                // Below the walk: a box from memory (a missing child counts
+                // as the empty box at the origin).
+                boxMin = float3(0.0f, 0.0f, 0.0f);
+                boxMax = float3(0.0f, 0.0f, 0.0f);
+                if (child != kLBVHNullIndex)
+                {
+                    boxMin = _InOutLBVHNodes[child].mBoundsMin.xyz;
+                    boxMax = _InOutLBVHNodes[child].mBoundsMax.xyz;
+                }
             }
-            GroupMemoryBarrierWithGroupSync();
+            // The left child's box comes first, the right one is united with it.
+            if (stackUnited[top] == 0)
+            {
+                stackMin[top] = boxMin;
+                stackMax[top] = boxMax;
+            }
+            else
+            {
+                stackMin[top] = min(stackMin[top], boxMin);
+                stackMax[top] = max(stackMax[top], boxMax);
+            }
+            stackUnited[top] += 1;
         }
-
-        if (t < internalCount)
-        {
-            uint node = gRangeInternalNodeIds[t];
-            _InOutLBVHNodes[node].mBoundsMin = gRangeBoundsMin[t];
-            _InOutLBVHNodes[node].mBoundsMax = gRangeBoundsMax[t];
-        }
-        // The next root reuses the shared state the writes above still read.
-        GroupMemoryBarrierWithGroupSync();
     }
 }

@@ -1,8 +1,14 @@
 // Shared definitions of the radix sort kernels: 4-bit digits, blocks of 512
 // keys (4 per thread, 128 threads per group), the constants record, and the
-// group-level total and exclusive prefix sum used by Reduce, Scan, ScanAdd and
-// Scatter. With SHADER_AVAILABLE_WAVEBASIC the sums use wave intrinsics and
-// need at least 16 lanes per wave; otherwise group-shared loops.
+// group-level sums of Reduce, Scan, ScanAdd, Scatter and Count. With
+// SHADER_AVAILABLE_WAVEBASIC the sums use wave intrinsics and are correct for
+// any lane count (waves of 8 lanes included); otherwise they are log-step
+// scans in group-shared memory.
+//
+// Loops that run per key or per block are kept few and short: the software
+// Vulkan device ends any shader invocation's loops silently once 65,535
+// iterations have run in it (all loops together), and a group handles up to
+// 82 blocks at the largest count its buffers allow.
 
 #ifndef PARALLEL_SORT_COMMON_HLSLI
 #define PARALLEL_SORT_COMMON_HLSLI
@@ -48,9 +54,7 @@ void FfxParallelSortGroupBlocks(cbParallelSort c, uint group, out uint firstBloc
     }
 }
 
-// Scratch of the group-level sums, one entry per thread (or per wave).
-groupshared uint gs_FFX_PARALLELSORT_LDSSums[FFX_PARALLELSORT_THREADGROUP_SIZE];
-groupshared uint gs_FFX_PARALLELSORT_LDSTotal;
+#define FFX_PARALLELSORT_WAVE_SCRATCH FFX_PARALLELSORT_THREADGROUP_SIZE
 
 #ifdef SHADER_AVAILABLE_WAVEBASIC
 // The exclusive prefix sum of value over the lanes below this one. HLSL's
@@ -65,19 +69,34 @@ uint FfxParallelSortWaveExclusivePrefix(uint value)
     return WavePrefixSum(value);
 #endif
 }
+
+uint4 FfxParallelSortWaveExclusivePrefix4(uint4 value)
+{
+#ifdef VULKAN
+    return WavePrefixSum(value) - value;
+#else
+    return WavePrefixSum(value);
+#endif
+}
+
+// Waves are consecutive runs of lane-count threads of the group.
+uint FfxParallelSortWaveCount()
+{
+    uint laneCount = WaveGetLaneCount();
+    return (FFX_PARALLELSORT_THREADGROUP_SIZE + laneCount - 1) / laneCount;
+}
 #endif
 
-// Every thread of the group calls these together (they hold group barriers).
-// Returns the sum of value over the threads below localId; total receives the
-// sum over the whole group.
+// Scratch of the scalar group sums: one entry per wave, or per thread.
+groupshared uint gs_FFX_PARALLELSORT_LDSSums[2 * FFX_PARALLELSORT_THREADGROUP_SIZE];
+
+// Every thread of the group calls this together, once per group (the scratch
+// is not guarded for a second use). Returns the sum of value over the threads
+// below localId; total receives the sum over the whole group.
 uint FfxParallelSortGroupExclusivePrefix(uint value, uint localId, out uint total)
 {
-    // Earlier users of the scratch must be done before it is written again.
-    GroupMemoryBarrierWithGroupSync();
 #ifdef SHADER_AVAILABLE_WAVEBASIC
-    uint laneCount = WaveGetLaneCount();
-    uint waveCount = (FFX_PARALLELSORT_THREADGROUP_SIZE + laneCount - 1) / laneCount;
-    uint waveIndex = localId / laneCount;
+    uint waveIndex = localId / WaveGetLaneCount();
     uint wavePrefix = FfxParallelSortWaveExclusivePrefix(value);
     uint waveTotal = WaveActiveSum(value);
     if (WaveIsFirstLane())
@@ -85,40 +104,36 @@ uint FfxParallelSortGroupExclusivePrefix(uint value, uint localId, out uint tota
         gs_FFX_PARALLELSORT_LDSSums[waveIndex] = waveTotal;
     }
     GroupMemoryBarrierWithGroupSync();
-    // The first wave combines the wave totals.
-    uint combinedPrefix = 0;
-    uint combinedTotal = 0;
-    if (localId < laneCount)
-    {
-        uint waveValue = localId < waveCount ? gs_FFX_PARALLELSORT_LDSSums[localId] : 0u;
-        combinedPrefix = FfxParallelSortWaveExclusivePrefix(waveValue);
-        combinedTotal = WaveActiveSum(waveValue);
-    }
-    GroupMemoryBarrierWithGroupSync();
-    if (localId < waveCount)
-    {
-        gs_FFX_PARALLELSORT_LDSSums[localId] = combinedPrefix;
-    }
-    if (localId == 0)
-    {
-        gs_FFX_PARALLELSORT_LDSTotal = combinedTotal;
-    }
-    GroupMemoryBarrierWithGroupSync();
-    total = gs_FFX_PARALLELSORT_LDSTotal;
-    return gs_FFX_PARALLELSORT_LDSSums[waveIndex] + wavePrefix;
-#else
-    gs_FFX_PARALLELSORT_LDSSums[localId] = value;
-    GroupMemoryBarrierWithGroupSync();
-    uint prefix = 0;
+    uint below = 0;
     uint sum = 0;
-    for (uint i = 0; i < FFX_PARALLELSORT_THREADGROUP_SIZE; ++i)
+    uint waveCount = FfxParallelSortWaveCount();
+    for (uint wave = 0; wave < waveCount; ++wave)
     {
-        uint entry = gs_FFX_PARALLELSORT_LDSSums[i];
-        prefix += i < localId ? entry : 0u;
+        uint entry = gs_FFX_PARALLELSORT_LDSSums[wave];
+        below += wave < waveIndex ? entry : 0u;
         sum += entry;
     }
     total = sum;
-    return prefix;
+    return below + wavePrefix;
+#else
+    // Log-step inclusive scan, ping-ponging between the two halves.
+    uint inclusive = value;
+    uint source = 0;
+    gs_FFX_PARALLELSORT_LDSSums[localId] = inclusive;
+    GroupMemoryBarrierWithGroupSync();
+    [unroll]
+    for (uint step = 1; step < FFX_PARALLELSORT_THREADGROUP_SIZE; step <<= 1)
+    {
+        if (localId >= step)
+        {
+            inclusive += gs_FFX_PARALLELSORT_LDSSums[source + localId - step];
+        }
+        source ^= FFX_PARALLELSORT_THREADGROUP_SIZE;
+        gs_FFX_PARALLELSORT_LDSSums[source + localId] = inclusive;
+        GroupMemoryBarrierWithGroupSync();
+    }
+    total = gs_FFX_PARALLELSORT_LDSSums[source + FFX_PARALLELSORT_THREADGROUP_SIZE - 1];
+    return inclusive - value;
 #endif
 }
 

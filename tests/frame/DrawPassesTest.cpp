@@ -194,11 +194,6 @@ protected:
         draw.SetIndexBuffer(mCache->mIndexes->GetBuffer(), IndexFormat::Uint32, 0);
     }
 
-    void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 
     Cache* mCache = nullptr;
     UniquePtr<Texture> mTarget;
@@ -237,7 +232,7 @@ TEST_F(DrawPassesTest, TubesLandWhereThePinholeCameraPutsThem) {
         draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-wire-quads");
+    SaveFrame(image, "draw-wire-quads");
 
     int32_t red = 0;
     int32_t green = 0;
@@ -265,37 +260,36 @@ TEST_F(DrawPassesTest, TubesLandWhereThePinholeCameraPutsThem) {
 }
 
 TEST_F(DrawPassesTest, FogTurnsWiresTowardsTheFogColourWithDepth) {
-    // Three quads side by side at camera depths 100, 200 and 300, with the
-    // fog from 100 to 300: no fog, half, full.
+    // Five quads side by side at camera depths 50, 100, 200, 300 and 400,
+    // with the fog from 100 to 300: before the start, at it, half way, at
+    // the end and beyond it.
     const glm::vec4 wire{0.2f, 0.4f, 0.6f, 1.0f};
     const glm::vec4 fog{1.0f, 0.5f, 0.0f, 1.0f};
     mParameters.renderSettings_fog_enabled = 1;
-    mParameters.renderSettings_fog_start = 100.0f;
-    mParameters.renderSettings_fog_end = 300.0f;
-    mParameters.renderSettings_fog_colorWeight = 1.0f;
     struct Case {
         std::string what;
         float start, end, weight;
-        float expectedMix[3];  // per quad
+        float expectedMix[5];  // per quad
     };
     const Case cases[] = {
-        {"ramp from start to end", 100.0f, 300.0f, 1.0f, {0.0f, 0.5f, 1.0f}},
-        {"weight scales the mix", 100.0f, 300.0f, 0.5f, {0.0f, 0.25f, 0.5f}},
-        {"equal start and end is a hard edge", 200.0f, 200.0f, 1.0f, {0.0f, 1.0f, 1.0f}},
+        {"untouched before the start, ramp to the end, fog colour beyond", 100.0f, 300.0f, 1.0f,
+         {0.0f, 0.0f, 0.5f, 1.0f, 1.0f}},
+        {"weight scales the mix", 100.0f, 300.0f, 0.5f, {0.0f, 0.0f, 0.25f, 0.5f, 0.5f}},
+        {"equal start and end is a hard edge", 200.0f, 200.0f, 1.0f, {0.0f, 0.0f, 1.0f, 1.0f, 1.0f}},
     };
-    const float depths[3] = {100.0f, 200.0f, 300.0f};
+    const float depths[5] = {50.0f, 100.0f, 200.0f, 300.0f, 400.0f};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         mParameters.renderSettings_fog_start = test.start;
         mParameters.renderSettings_fog_end = test.end;
         mParameters.renderSettings_fog_colorWeight = test.weight;
-        // Quads 20 pixels wide on the screen: layer x follows from the depth.
+        // Quads 10 pixels wide on the screen: layer x follows from the depth.
         std::vector<Quad> quads;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const float cz = depths[i];
             const float scale = cz / kFocal;
-            const float left = (static_cast<float>(i) * 21.0f + 1.0f - kWidth / 2.0f) * scale + kWidth / 2.0f;
-            const float right = (static_cast<float>(i) * 21.0f + 20.0f - kWidth / 2.0f) * scale + kWidth / 2.0f;
+            const float left = (static_cast<float>(i) * 12.0f + 1.0f - kWidth / 2.0f) * scale + kWidth / 2.0f;
+            const float right = (static_cast<float>(i) * 12.0f + 11.0f - kWidth / 2.0f) * scale + kWidth / 2.0f;
             const float top = (10.0f - kHeight / 2.0f) * scale + kHeight / 2.0f;
             const float bottom = (30.0f - kHeight / 2.0f) * scale + kHeight / 2.0f;
             quads.push_back({left, top, right, bottom, cz - kWidth, wire});
@@ -312,13 +306,82 @@ TEST_F(DrawPassesTest, FogTurnsWiresTowardsTheFogColourWithDepth) {
             draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
         });
         const Image image = ReadImage(*mTarget);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const float t = test.expectedMix[i];
             glm::vec4 expected = wire + t * (fog - wire);
             expected.a = 1.0f;
-            ExpectColor(image.At(i * 21 + 10, 20), expected, 1e-4f, "quad " + std::to_string(i));
+            ExpectColor(image.At(i * 12 + 6, 20), expected, 1e-4f, "quad " + std::to_string(i));
         }
     }
+}
+
+TEST_F(DrawPassesTest, WireframeDrawsTheTriangleEdgesOnly) {
+    // One quad of two triangles, its diagonal from the upper right to the
+    // lower left corner: in wireframe its outline and diagonal are drawn and
+    // nothing away from them.
+    const Quad quad{8.3f, 6.2f, 56.1f, 41.7f, 0.0f, {0.3f, 0.9f, 0.5f, 1.0f}};
+    DrawWire& draw = *mCache->mDrawWire;
+    Submit([&](CommandList& list) {
+        CommandListWrapper wrapper(list);
+        UploadPacks(wrapper, {1.0f, 1.0f, 1.0f, 1.0f});
+        UploadGeometry(wrapper, {quad});
+        PrepareWireDraw(draw, static_cast<int32_t>(LoadAction::Clear));
+        draw.mPipelineSettings.fillMode = FillMode::Wireframe;
+        draw.SetAllParameters(mParameters);
+        draw.SetSamplerDescription(mCache->mSamplerDescription);
+        draw.SetGradients(mCache->mGradientsTexture.get());
+        draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
+    });
+    const Image image = ReadImage(*mTarget);
+    SaveFrame(image, "draw-wire-wireframe");
+    draw.mPipelineSettings.fillMode = FillMode::Solid;
+
+    const glm::vec2 a = PinholePixel(quad.left, quad.top, quad.z);
+    const glm::vec2 b = PinholePixel(quad.right, quad.bottom, quad.z);
+    // Distance of a pixel centre from the nearest edge of the two triangles.
+    const auto edgeDistance = [&](float x, float y) {
+        const float box = std::min({std::abs(x - a.x), std::abs(x - b.x), std::abs(y - a.y), std::abs(y - b.y)});
+        const glm::vec2 from{b.x, a.y};
+        const glm::vec2 to{a.x, b.y};
+        const glm::vec2 d = glm::normalize(to - from);
+        const glm::vec2 p = glm::vec2(x, y) - from;
+        const float diagonal = std::abs(p.x * d.y - p.y * d.x);
+        return std::min(box, diagonal);
+    };
+    int64_t interior = 0;
+    int64_t interiorColoured = 0;
+    int64_t outside = 0;
+    int64_t borderRows = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        bool leftEdgeDrawn = false;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const float cx = static_cast<float>(x) + 0.5f;
+            const float cy = static_cast<float>(y) + 0.5f;
+            const bool coloured = image.At(x, y)[3] > 0.0f;
+            const bool inBox = cx > a.x - 1.0f && cx < b.x + 1.0f && cy > a.y - 1.0f && cy < b.y + 1.0f;
+            if (!inBox) {
+                outside += coloured ? 1 : 0;
+                continue;
+            }
+            if (edgeDistance(cx, cy) > 1.5f) {
+                ++interior;
+                interiorColoured += coloured ? 1 : 0;
+            }
+            if (coloured && std::abs(cx - a.x) <= 1.0f) {
+                leftEdgeDrawn = true;
+            }
+            if (coloured) {
+                ExpectColor(image.At(x, y), quad.color, 1e-5f, "pixel " + std::to_string(x) + ", " + std::to_string(y));
+            }
+        }
+        if (static_cast<float>(y) + 0.5f > a.y + 1.0f && static_cast<float>(y) + 0.5f < b.y - 1.0f) {
+            borderRows += leftEdgeDrawn ? 0 : 1;
+        }
+    }
+    EXPECT_GT(interior, 500);
+    EXPECT_EQ(interiorColoured, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(borderRows, 0) << "rows whose left edge is missing";
 }
 
 TEST_F(DrawPassesTest, TheDepthPassGreysWiresByDistanceOverBlack) {
@@ -346,7 +409,7 @@ TEST_F(DrawPassesTest, TheDepthPassGreysWiresByDistanceOverBlack) {
         draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-wire-depth");
+    SaveFrame(image, "draw-wire-depth");
     int32_t covered = 0;
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -506,7 +569,7 @@ TEST_F(DrawPassesTest, TheSourceQuadShowsTheLayerFromItsAtlasAtItsPlace) {
         draw.Draw(wrapper, 0, 6);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-source-quad");
+    SaveFrame(image, "draw-source-quad");
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const int32_t lx = x - origin.x;
@@ -544,6 +607,75 @@ TEST_F(DrawPassesTest, EveryDrawBindsWhatItsRootSignatureDeclares) {
             declared.insert(binding.binding);
         }
         EXPECT_EQ(used, declared);
+    }
+}
+
+// The capabilities a SPIR-V module declares (OpCapability operands).
+std::set<uint32_t> Capabilities(const EmbeddedShaderStage& stage) {
+    std::set<uint32_t> capabilities;
+    const auto* words = static_cast<const uint32_t*>(stage.mData);
+    const size_t count = stage.mSize / 4;
+    for (size_t at = 5; at < count;) {
+        const uint32_t length = words[at] >> 16;
+        if (length == 0) {
+            break;
+        }
+        if ((words[at] & 0xFFFFu) == 17u && at + 1 < count) {
+            capabilities.insert(words[at + 1]);
+        }
+        at += length;
+    }
+    return capabilities;
+}
+
+// The depth-of-field passes bind what their root signatures declare, and
+// none needs a storage-image feature that devices may lack (lavapipe reads
+// no format-less storage images): the accumulation names its format, and
+// the resolve writes the target as a colour attachment.
+TEST_F(DrawPassesTest, DepthOfFieldPassesNeedNoOptionalStorageImageFeature) {
+    constexpr uint32_t kStorageImageExtendedFormats = 49;
+    constexpr uint32_t kStorageImageReadWithoutFormat = 55;
+    constexpr uint32_t kStorageImageWriteWithoutFormat = 56;
+    Cache& cache = *mCache;
+    cache.CreateDOFWrappers(Device());
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    const auto declared = [&](nq::ShaderWrapperBase& wrapper) {
+        RootSignatureVulkan rootSignature(Device(), wrapper.GetName());
+        wrapper.DefineRootSignature(rootSignature);
+        std::set<uint32_t> bindings;
+        for (const auto& binding : rootSignature.GetLayoutBindings()) {
+            bindings.insert(binding.binding);
+        }
+        return bindings;
+    };
+    std::vector<const EmbeddedShaderStage*> stages;
+    for (nq::ComputeShaderWrapperBase* pass :
+         std::vector<nq::ComputeShaderWrapperBase*>{cache.mDOFSet.get(), cache.mDOFAccumulate.get()}) {
+        SCOPED_TRACE(pass->GetName());
+        const auto& variants = shaders.at(pass->GetName());
+        ASSERT_EQ(variants.size(), 1u);
+        const EmbeddedShaderStage& stage = variants[0].GetStage(ShaderType::Compute);
+        EXPECT_EQ(ModuleBindings(stage), declared(*pass));
+        EXPECT_NO_THROW(pass->GetPipeline());
+        stages.push_back(&stage);
+    }
+    {
+        const auto& variants = shaders.at("DOFResolve");
+        ASSERT_EQ(variants.size(), 1u);
+        std::set<uint32_t> used = ModuleBindings(variants[0].GetStage(ShaderType::Vertex));
+        const std::set<uint32_t> pixel = ModuleBindings(variants[0].GetStage(ShaderType::Pixel));
+        used.insert(pixel.begin(), pixel.end());
+        EXPECT_EQ(used, declared(*cache.mDOFResolve));
+        stages.push_back(&variants[0].GetStage(ShaderType::Vertex));
+        stages.push_back(&variants[0].GetStage(ShaderType::Pixel));
+    }
+    for (const EmbeddedShaderStage* stage : stages) {
+        SCOPED_TRACE(stage->mEntryPoint);
+        const std::set<uint32_t> capabilities = Capabilities(*stage);
+        ASSERT_FALSE(capabilities.empty());
+        EXPECT_EQ(capabilities.count(kStorageImageExtendedFormats), 0u);
+        EXPECT_EQ(capabilities.count(kStorageImageReadWithoutFormat), 0u);
+        EXPECT_EQ(capabilities.count(kStorageImageWriteWithoutFormat), 0u);
     }
 }
 

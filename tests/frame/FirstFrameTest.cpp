@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EffectFrameImage.h"
 #include "FrameDeviceFixture.h"
 
 #include <cmath>
@@ -87,24 +88,6 @@ protected:
         return result;
     }
 
-    static Image ToImage(const nq::host::SmartRenderResult& result) {
-        Image image;
-        image.width = result.outputWidth;
-        image.height = result.outputHeight;
-        for (A_long y = 0; y < result.outputHeight; ++y) {
-            for (A_long x = 0; x < result.outputWidth; ++x) {
-                const PF_PixelFloat p = result.OutputPixel(x, y);
-                image.texels.insert(image.texels.end(), {p.red, p.green, p.blue, p.alpha});
-            }
-        }
-        return image;
-    }
-
-    static void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 
     nq::host::SmartRenderHost mRender{mEffect, &mStore};
 };
@@ -127,8 +110,8 @@ TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {
         ASSERT_TRUE(result.outputCheckedOut);
         ASSERT_EQ(result.outputWidth, kWidth);
         ASSERT_EQ(result.outputHeight, kHeight);
-        images.push_back(ToImage(result));
-        Save(images.back(), "first-frame-" + std::to_string(bitdepth));
+        images.push_back(ImageOf(result));
+        SaveFrame(images.back(), "first-frame-" + std::to_string(bitdepth));
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t insideSphere = 0;
@@ -205,7 +188,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     SetFloat(ParamInd::WiresSource_diameter, kDiameter);
     SetFloat(ParamInd::WireLength, kWireLength);
     SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
-    const Image whole = ToImage(RenderFrame(32));
+    const Image whole = ImageOf(RenderFrame(32));
     const int64_t coloured = Coloured(whole);
     ASSERT_GT(coloured, 1000);
 
@@ -213,7 +196,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     // frame cache's buffers.
     const WireBatchPlan plan = PlanWireBatches(kWireLength, 10.0f, 7, 500, int64_t{1} << 40);
     SetWireBatchBudgetOverride(plan.bytesPerWire * 60);
-    const Image batched = ToImage(RenderFrame(32));
+    const Image batched = ImageOf(RenderFrame(32));
     SetWireBatchBudgetOverride(0);
     const auto [batchCoverage, batchColour] = Differences(whole, batched, 1e-6f);
     EXPECT_EQ(batchCoverage, 0);
@@ -224,7 +207,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     std::vector<Image> images(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < images.size(); ++i) {
-        threads.emplace_back([&, i] { images[i] = ToImage(RenderFrame(32)); });
+        threads.emplace_back([&, i] { images[i] = ImageOf(RenderFrame(32)); });
     }
     for (std::thread& thread : threads) {
         thread.join();
@@ -253,9 +236,8 @@ TEST_F(FirstFrameTest, TheDefaultSourceWithoutASourceLayerGivesAClearedFrame) {
 
 // The source layer is traced in every bit depth. Where its outlines make no
 // mesh (a transparent layer, or alpha all at the threshold) the frame is
-// cleared; where they make one, the frame fails by name, because seeding
-// wires on a mesh needs model preparation, which is not built yet.
-TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsArePrepared) {
+// cleared; where they make one, wires are seeded on it and drawn.
+TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshSeedsWires) {
     for (const A_short bitdepth : {A_short(8), A_short(16), A_short(32)}) {
         nq::host::LayerPixels clear;
         clear.width = kWidth;
@@ -289,10 +271,9 @@ TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshRefusedByNameUntilModelsA
         request.rect = {0, 0, kWidth, kHeight};
         request.bitdepth = bitdepth;
         const auto result = mRender.Render(request);
-        EXPECT_NE(result.render.err, PF_Err_NONE) << bitdepth << " bits";
-        EXPECT_THAT(result.render.message,
-                    ::testing::HasSubstr("Source contours cannot seed wires in this build: the contour mesh of"));
-        EXPECT_THAT(result.render.message, ::testing::HasSubstr("triangles from 2 outlines"));
+        EXPECT_EQ(result.render.err, PF_Err_NONE) << bitdepth << " bits: " << result.render.message;
+        ASSERT_TRUE(result.outputCheckedOut);
+        EXPECT_GT(Coloured(ImageOf(result)), 0) << bitdepth << " bits";
     }
 }
 
@@ -358,8 +339,8 @@ TEST_F(FirstFrameTest, WiresHeldOnTheSurfaceStayInsideTheSpheresDiscAndCoverIt) 
         ASSERT_TRUE(result.outputCheckedOut);
         ASSERT_EQ(result.outputWidth, kWidth);
         ASSERT_EQ(result.outputHeight, kHeight);
-        images.push_back(ToImage(result));
-        Save(images.back(), "held-on-surface-" + std::to_string(bitdepth));
+        images.push_back(ImageOf(result));
+        SaveFrame(images.back(), "held-on-surface-" + std::to_string(bitdepth));
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t inner = 0;
@@ -397,6 +378,84 @@ TEST_F(FirstFrameTest, WiresHeldOnTheSurfaceStayInsideTheSpheresDiscAndCoverIt) 
         const auto [coverage, colour] = Differences(images[0], images[i], tolerance[i]);
         EXPECT_EQ(coverage, 0) << "image " << i;
         EXPECT_LE(colour, coloured32 / 100) << "image " << i;
+    }
+}
+
+// Depth of field through EffectMain, in the render formats of every bit
+// depth. Without a composition camera the lens has no focus plane and the
+// frame is the one without depth of field. A camera placed where the
+// default view is (focal length W at (W/2, H/2, -W)), focused at W/2 with a
+// lens scale of 8 (aperture 160 x 0.1, blur level 100 %, halved), blurs the
+// sphere, whose depth lies around W: pixels of partial cover appear, and the
+// 16- and 8-bit frames are the 32-bit one within their rounding.
+TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::Sphere));
+    SetFloat(ParamInd::WiresSource_diameter, kDiameter);
+    SetFloat(ParamInd::WireLength, kWireLength);
+    SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+    const Image plain = ImageOf(RenderFrame(32));
+    const int64_t coloured = Coloured(plain);
+    ASSERT_GT(coloured, 1000);
+
+    SetCheckbox(ParamInd::RenderSettings_dOFEnabled, true);
+    SetValue(ParamInd::RenderSettings_dOFIterations, [](PF_ParamDefUnion& u) { u.sd.value = 4; });
+    SetPopup(ParamInd::RenderSettings_dOFShiftType, static_cast<A_long>(DOFShiftType::Circle));
+    {
+        const Image image = ImageOf(RenderFrame(32));
+        const auto [coverage, colour] = Differences(plain, image, 1e-6f);
+        EXPECT_EQ(coverage, 0);
+        EXPECT_LE(colour, coloured / 1000);
+    }
+
+    nq::host::ProjectLayer& camera = mModel.AddCamera(*mComp, "Camera 1", AEGP_CameraType_PERSPECTIVE);
+    const auto one = [](double v) {
+        AEGP_StreamVal2 value{};
+        value.one_d = v;
+        return value;
+    };
+    AEGP_StreamVal2 position{};
+    position.three_d = {kWidth / 2.0, kHeight / 2.0, -static_cast<double>(kWidth)};
+    camera.streams[AEGP_LayerStream_POSITION] = position;
+    camera.streams[AEGP_LayerStream_ZOOM] = one(kWidth);
+    camera.streams[AEGP_LayerStream_DEPTH_OF_FIELD] = one(1.0);
+    camera.streams[AEGP_LayerStream_FOCUS_DISTANCE] = one(kWidth / 2.0);
+    camera.streams[AEGP_LayerStream_APERTURE] = one(160.0);
+    camera.streams[AEGP_LayerStream_BLUR_LEVEL] = one(100.0);
+
+    std::vector<Image> images;
+    for (A_short bitdepth : {32, 16, 8}) {
+        SCOPED_TRACE(bitdepth);
+        images.push_back(ImageOf(RenderFrame(bitdepth)));
+        SaveFrame(images.back(), "depth-of-field-" + std::to_string(bitdepth));
+        int64_t partial = 0;
+        int64_t notFinite = 0;
+        for (size_t t = 0; t < images.back().texels.size(); t += 4) {
+            const float alpha = images.back().texels[t + 3];
+            partial += alpha > 0.01f && alpha < 0.99f ? 1 : 0;
+            for (size_t c = 0; c < 4; ++c) {
+                notFinite += std::isfinite(images.back().texels[t + c]) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(notFinite, 0);
+        EXPECT_GT(partial, coloured / 4);
+    }
+    // Each view is drawn into the bit depth's render target and averaged
+    // from there, then the mean is rounded again on its way out. Colours are
+    // compared premultiplied: where little of a pixel is covered, its
+    // un-premultiplied colour magnifies the rounding.
+    const float tolerance[] = {0.0f, 4.0f / 32768.0f, 2.5f / 255.0f};
+    for (size_t i = 1; i < images.size(); ++i) {
+        int64_t far = 0;
+        for (size_t t = 0; t < images[0].texels.size(); t += 4) {
+            const float a0 = images[0].texels[t + 3];
+            const float ai = images[i].texels[t + 3];
+            bool near = std::abs(a0 - ai) <= tolerance[i];
+            for (size_t c = 0; c < 3; ++c) {
+                near = near && std::abs(images[0].texels[t + c] * a0 - images[i].texels[t + c] * ai) <= tolerance[i];
+            }
+            far += near ? 0 : 1;
+        }
+        EXPECT_LE(far, coloured / 1000) << "image " << i;
     }
 }
 

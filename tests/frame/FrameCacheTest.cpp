@@ -143,6 +143,35 @@ TEST_F(FrameCacheTest, TheDepthTextureFollowsTheTileAndBuffersStay) {
     EXPECT_EQ(cache.mVertexes->GetBuffer(), vertexes);
 }
 
+TEST_F(FrameCacheTest, DepthOfFieldObjectsAreMadeOnDemandAndFollowTheTile) {
+    Cache& cache = GetOrCreateFrameCache(Context());
+    cache.CreateResources(Device(), Context());
+    EXPECT_EQ(cache.mDOFSet, nullptr);
+    EXPECT_EQ(cache.mAccumulationTexture, nullptr);
+    cache.CreateDOFWrappers(Device());
+    ASSERT_NE(cache.mDOFSet, nullptr);
+    ASSERT_NE(cache.mDOFAccumulate, nullptr);
+    ASSERT_NE(cache.mDOFResolve, nullptr);
+    const DOFSet* set = cache.mDOFSet.get();
+    cache.CreateDOFWrappers(Device());
+    EXPECT_EQ(cache.mDOFSet.get(), set);
+
+    auto wide = MakeTarget(96, 40, {0, 0, 0, 0}, Format::R8G8B8A8Unorm);
+    cache.UpdateAccumulationTexture(Device(), *wide);
+    Texture* accumulation = cache.mAccumulationTexture.get();
+    ASSERT_NE(accumulation, nullptr);
+    // Four floats whatever the target's format: the sum of many 8-bit views
+    // keeps its precision.
+    EXPECT_EQ(accumulation->GetDescription().format, Format::R32G32B32A32Float);
+    EXPECT_EQ(accumulation->GetDescription().usage, TextureUsage::RenderTargetUnorderedAccess);
+    EXPECT_EQ(accumulation->GetDescription().width, 96);
+    cache.UpdateAccumulationTexture(Device(), *MakeTarget(96, 40, {0, 0, 0, 0}));
+    EXPECT_EQ(cache.mAccumulationTexture.get(), accumulation);
+    cache.UpdateAccumulationTexture(Device(), *MakeTarget(30, 70, {0, 0, 0, 0}));
+    EXPECT_EQ(cache.mAccumulationTexture->GetDescription().width, 30);
+    EXPECT_EQ(cache.mAccumulationTexture->GetDescription().height, 70);
+}
+
 TEST_F(FrameCacheTest, PacksOfAnotherSizeThanTheirTexturesAreRefused) {
     // What the rows hold is seen through the draws that sample them; here,
     // a pack whose size differs from its texture's is refused before any

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/packing.hpp>
+
 namespace frametest {
 
 using namespace nq::render;
@@ -42,13 +44,18 @@ struct Image {
 // person to look at; returns false when the file could not be written.
 bool SavePng(const Image& image, const std::string& path);
 
+// Saves the image as frames/<name>.png below the test's working folder, for a
+// person to look at; a file that cannot be written fails the test.
+void SaveFrame(const Image& image, const std::string& name);
+
 class FrameDeviceTest : public VulkanContextTest {
 protected:
     FrameDeviceTest() : VulkanContextTest("frame test") {}
 
-    UniquePtr<Texture> MakeTarget(int32_t width, int32_t height, std::array<double, 4> clearColor) {
+    UniquePtr<Texture> MakeTarget(int32_t width, int32_t height, std::array<double, 4> clearColor,
+                                  Format format = Format::R32G32B32A32Float) {
         TextureDescription description;
-        description.format = Format::R32G32B32A32Float;
+        description.format = format;
         description.width = width;
         description.height = height;
         description.usage = TextureUsage::RenderTarget;
@@ -64,7 +71,8 @@ protected:
         return vktest::MakeUpload(Device(), bytes);
     }
 
-    // The texels of a four-float texture.
+    // The texels of a four-channel texture of 8 or 16 bits (unsigned
+    // normalised), half or full floats, as floats.
     Image ReadImage(Texture& texture) {
         const SubresourceFootprint footprint = texture.GetSubresourceFootprint({0, 0});
         auto readback = vktest::MakeReadback(Device(), static_cast<uint64_t>(footprint.totalBytes));
@@ -81,10 +89,33 @@ protected:
         image.width = texture.GetDescription().width;
         image.height = texture.GetDescription().height;
         image.texels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+        const Format format = texture.GetDescription().format;
+        const size_t channels = static_cast<size_t>(image.width) * 4;
         for (int32_t y = 0; y < image.height; ++y) {
-            std::memcpy(image.texels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4,
-                        bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(footprint.rowPitch),
-                        static_cast<size_t>(image.width) * 16);
+            const uint8_t* row = bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(footprint.rowPitch);
+            float* out = image.texels.data() + static_cast<size_t>(y) * channels;
+            for (size_t i = 0; i < channels; ++i) {
+                switch (format) {
+                    case Format::R8G8B8A8Unorm:
+                        out[i] = static_cast<float>(row[i]) / 255.0f;
+                        break;
+                    case Format::R16G16B16A16Unorm: {
+                        uint16_t value;
+                        std::memcpy(&value, row + 2 * i, 2);
+                        out[i] = static_cast<float>(value) / 65535.0f;
+                        break;
+                    }
+                    case Format::R16G16B16A16Float: {
+                        uint16_t value;
+                        std::memcpy(&value, row + 2 * i, 2);
+                        out[i] = glm::unpackHalf1x16(value);
+                        break;
+                    }
+                    default:
+                        std::memcpy(out + i, row + 4 * i, 4);
+                        break;
+                }
+            }
         }
         return image;
     }

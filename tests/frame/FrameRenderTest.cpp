@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,16 @@ struct Scene {
     // The source layer, when the frame has one: 8 x 6 pixels at `sourceOrigin`.
     bool withSource = false;
     glm::ivec2 sourceOrigin{0, 0};
+    // The composition camera's depth of field; none by default, as without
+    // a composition camera.
+    float focusDistance = 0.0f;
+    float aperture = 0.0f;
+    float blurLevel = 0.0f;
+    Format targetFormat = Format::R32G32B32A32Float;
+    // The environment-map layer, when the frame has one: 4 x 4 pixels of
+    // one colour.
+    bool withEnvMap = false;
+    glm::vec4 envMapColour{0.0f};
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -155,6 +167,9 @@ protected:
         context.mCameraInfo.mFocalLength = kWidth;
         context.mCameraInfo.mNear = 100.0f;
         context.mCameraInfo.mFar = 1000000.0f;
+        context.mCameraInfo.mDOFFocusDistance = scene.focusDistance;
+        context.mCameraInfo.mDOFAperture = scene.aperture;
+        context.mCameraInfo.mDOFBlurLevel = scene.blurLevel;
         context.mGlobalTransform = scene.global;
         for (int position : {0, 14, 128, 160}) {
             nq::ClipTexture clip;
@@ -194,7 +209,31 @@ protected:
             clip.origin = scene.sourceOrigin;
             context.mClipsTextures[0] = clip;
         }
-        auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0});
+        UniquePtr<Texture> envMapTexture;
+        if (scene.withEnvMap) {
+            TextureDescription description;
+            description.format = Format::R32G32B32A32Float;
+            description.width = 4;
+            description.height = 4;
+            description.isArray = true;
+            envMapTexture = Device().CreateTexture("EnvMap", description, HeapType::Default, TextureState::Common);
+            const SubresourceFootprint footprint = envMapTexture->GetSubresourceFootprint({0, 0});
+            auto upload = MakeUpload(
+                std::vector<glm::vec4>(static_cast<size_t>(footprint.rowPitch / 16 * footprint.height),
+                                       scene.envMapColour));
+            Submit([&](CommandList& list) {
+                auto copy = list.CreateCopyCommandEncoder();
+                copy->TextureTransitionBarrier(*envMapTexture, TextureState::CopyDest);
+                copy->CopyToTextureFromBuffer(*envMapTexture, {0, 0}, *upload, 0);
+                copy->EndEncoding();
+            });
+            nq::ClipTexture clip;
+            clip.size = clip.tileStep = clip.textureSize = {4.0f, 4.0f};
+            clip.tileCount = {1.0f, 1.0f};
+            clip.texture = envMapTexture.get();
+            context.mClipsTextures[160] = clip;
+        }
+        auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0}, scene.targetFormat);
 
         const Mesh mesh;
         FrameRenderContext frame;
@@ -217,11 +256,6 @@ protected:
         return ReadImage(*target);
     }
 
-    void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 };
 
 struct Coverage {
@@ -284,7 +318,7 @@ int64_t CountDifferences(const Image& a, const Image& b) {
 
 TEST_F(FrameRenderTest, WiresHeldOnTheSphereStayInsideItsSilhouette) {
     const Image image = Render(Scene());
-    Save(image, "sphere-on-surface");
+    SaveFrame(image, "sphere-on-surface");
     // Every dot lies on the sphere; a tube ring reaches its radius further.
     const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0);
     EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
@@ -296,7 +330,7 @@ TEST_F(FrameRenderTest, FlowingWiresStayWithinTheirReach) {
     Scene scene;
     scene.WithDefaultForces();
     const Image image = Render(scene);
-    Save(image, "sphere-default-forces");
+    SaveFrame(image, "sphere-default-forces");
     // A wire moves one segment length per step and is as long as its
     // length at most: no dot leaves the sphere grown by that length.
     const Coverage c = Measure(image, kDiameter / 2.0 + scene.all.wireLength + kWireDiameter / 2.0);
@@ -319,7 +353,7 @@ TEST_F(FrameRenderTest, SeveralBatchesDrawTheImageOfOne) {
                   .batchCount,
               7);
     const Image batched = Render(scene);
-    Save(batched, "sphere-seven-batches");
+    SaveFrame(batched, "sphere-seven-batches");
     EXPECT_EQ(CountDifferences(whole, batched), 0);
 }
 
@@ -377,7 +411,7 @@ TEST_F(FrameRenderTest, ZeroScalesDrawWhatIsLeftWithoutInfinities) {
         Scene scene;
         scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
         const Image image = Render(scene);
-        Save(image, "sphere-flattened");
+        SaveFrame(image, "sphere-flattened");
         for (float value : image.texels) {
             ASSERT_TRUE(std::isfinite(value));
         }
@@ -442,17 +476,492 @@ TEST_F(FrameRenderTest, TheSourceLayerIsDrawnAtItsPlaceWhenAskedFor) {
     }
 }
 
-TEST_F(FrameRenderTest, DepthOfFieldIsRefusedByName) {
-    // Accumulating lens samples is not part of this build: a frame asking
-    // for it fails instead of quietly drawing without it.
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// Depth of field. The scenes are flattened into the layer plane (a depth
+// scale of 0), so every wire lies at camera depth W = 960 of the default
+// camera (focal length f = W). A lens offset o moves a point at depth z by
+// f o (1 / d - 1 / z) pixels for the focus distance d: nothing at d = z, and
+// with d = z / 2 by f o / z = o pixels. The lens scale (blur level x
+// aperture / 2) is 8 here, so the Circle pattern of four samples shows the
+// plain view moved by 8 pixels right, down, left and up.
+constexpr float kLensScale = 8.0f;
+
+Scene FlatScene() {
     Scene scene;
+    scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
+    scene.focusDistance = static_cast<float>(kWidth);
+    scene.aperture = 2.0f * kLensScale;
+    scene.blurLevel = 1.0f;
+    return scene;
+}
+
+Scene WithDepthOfField(Scene scene, int32_t pattern, int32_t samples) {
     scene.all.renderSettings_dOFEnabled = 1;
-    try {
-        Render(scene);
-        ADD_FAILURE() << "no exception";
-    } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Depth of field is not available in this build"), std::string::npos)
-            << e.what();
+    scene.all.renderSettings_dOFShiftType = pattern;
+    scene.all.renderSettings_dOFIterations = samples;
+    scene.all.renderSettings_dOFRandomSeed = 7;
+    return scene;
+}
+
+// The mean of the image moved by each of the pixel offsets (pixels moved in
+// from outside are empty).
+Image MeanOfShifted(const Image& image, const std::vector<glm::ivec2>& shifts) {
+    Image mean = image;
+    std::fill(mean.texels.begin(), mean.texels.end(), 0.0f);
+    for (const glm::ivec2& shift : shifts) {
+        for (int32_t y = 0; y < image.height; ++y) {
+            for (int32_t x = 0; x < image.width; ++x) {
+                const int32_t sx = x - shift.x;
+                const int32_t sy = y - shift.y;
+                if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) {
+                    continue;
+                }
+                const std::array<float, 4> p = image.At(sx, sy);
+                for (size_t c = 0; c < 4; ++c) {
+                    mean.texels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
+                                    4 +
+                                c] += p[c] / static_cast<float>(shifts.size());
+                }
+            }
+        }
+    }
+    return mean;
+}
+
+// Pixels with a channel further than `tolerance` from the other image's.
+int64_t CountFar(const Image& a, const Image& b, float tolerance) {
+    int64_t far = 0;
+    for (size_t i = 0; i < a.texels.size(); i += 4) {
+        for (size_t c = 0; c < 4; ++c) {
+            if (std::abs(a.texels[i + c] - b.texels[i + c]) > tolerance) {
+                ++far;
+                break;
+            }
+        }
+    }
+    return far;
+}
+
+struct AlphaSpread {
+    int64_t covered = 0;  // alpha above 0
+    int64_t partial = 0;  // alpha strictly between 0 and 1
+    double sum = 0.0;
+};
+
+AlphaSpread MeasureAlpha(const Image& image) {
+    AlphaSpread spread;
+    for (size_t i = 3; i < image.texels.size(); i += 4) {
+        const float a = image.texels[i];
+        spread.covered += a > 0.0f ? 1 : 0;
+        spread.partial += a > 0.001f && a < 0.999f ? 1 : 0;
+        spread.sum += a;
+    }
+    return spread;
+}
+
+void ExpectFinite(const Image& image) {
+    int64_t bad = 0;
+    for (float value : image.texels) {
+        bad += std::isfinite(value) ? 0 : 1;
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(FrameRenderTest, CentredOrZeroLensSamplesGiveThePlainView) {
+    const Image plain = Render(Scene());
+    ASSERT_GT(Measure(plain, 1e9).coloured, 0);
+    struct Case {
+        std::string what;
+        int32_t pattern;
+        int32_t samples;
+        float focusDistance, aperture;
+    };
+    const Case cases[] = {
+        {"one sample of Center_Circle", 2, 1, 480.0f, 16.0f},
+        {"one sample of Center_CircleWithNoiseStep", 4, 1, 480.0f, 16.0f},
+        {"one sample of Center_Random_CircleWithNoiseStep", 5, 1, 480.0f, 16.0f},
+        {"a pattern of zero offsets", 6, 4, 480.0f, 16.0f},
+        {"no composition camera (focus distance 0, no aperture)", 1, 3, 0.0f, 0.0f},
+        {"focus distance 0 with an aperture", 0, 3, 0.0f, 16.0f},
+        {"a count of 0 views", 2, 0, 480.0f, 16.0f},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene = WithDepthOfField(Scene(), test.pattern, test.samples);
+        scene.focusDistance = test.focusDistance;
+        scene.aperture = test.aperture;
+        scene.blurLevel = 1.0f;
+        const Image image = Render(scene);
+        ExpectFinite(image);
+        // Four equal views summed and scaled by 1/4 may round in the last
+        // place.
+        EXPECT_EQ(CountFar(plain, image, 1e-6f), 0);
+    }
+}
+
+TEST_F(FrameRenderTest, OutOfFocusWiresAreTheMeanOfTheMovedViews) {
+    const Image plain = Render(FlatScene());
+    SaveFrame(plain, "dof-plain");
+    Scene scene = WithDepthOfField(FlatScene(), 1, 4);
+    scene.focusDistance = kWidth / 2.0f;
+    const Image blurred = Render(scene);
+    SaveFrame(blurred, "dof-circle-4-out-of-focus");
+    ExpectFinite(blurred);
+    const int32_t r = static_cast<int32_t>(kLensScale);
+    const Image expected = MeanOfShifted(plain, {{r, 0}, {0, r}, {-r, 0}, {0, -r}});
+    const AlphaSpread spread = MeasureAlpha(expected);
+    ASSERT_GT(spread.covered, 1000);
+    // The moved views are drawn, not moved: a pixel centre within float
+    // rounding of a tube's edge may fall on the other side.
+    const int64_t far = CountFar(expected, blurred, 1e-4f);
+    EXPECT_LT(far, spread.covered / 200) << far << " of " << spread.covered << " covered pixels differ";
+}
+
+TEST_F(FrameRenderTest, MoreSamplesBlurOutOfFocusWiresAndKeepInFocusOnesSharp) {
+    const Image plain = Render(FlatScene());
+    const AlphaSpread plainSpread = MeasureAlpha(plain);
+    ASSERT_GT(plainSpread.covered, 1000);
+    EXPECT_EQ(plainSpread.partial, 0);
+
+    // In focus: every view puts the wires on the same pixels.
+    {
+        const Image image = Render(WithDepthOfField(FlatScene(), 1, 16));
+        SaveFrame(image, "dof-circle-16-in-focus");
+        const int64_t far = CountFar(plain, image, 1e-4f);
+        EXPECT_LT(far, plainSpread.covered / 200) << far << " of " << plainSpread.covered;
+    }
+    // Out of focus: the wires spread over more pixels, with partial cover,
+    // the more the more samples there are; the total cover stays.
+    int64_t previousPartial = -1;
+    int64_t previousCovered = 0;
+    for (int32_t samples : {1, 4, 16}) {
+        SCOPED_TRACE(samples);
+        Scene scene = WithDepthOfField(FlatScene(), 1, samples);
+        scene.focusDistance = kWidth / 2.0f;
+        const Image image = Render(scene);
+        SaveFrame(image, "dof-circle-" + std::to_string(samples) + "-out-of-focus");
+        const AlphaSpread spread = MeasureAlpha(image);
+        EXPECT_NEAR(spread.sum, plainSpread.sum, plainSpread.sum * 0.01);
+        EXPECT_GT(spread.partial, previousPartial);
+        EXPECT_GE(spread.covered, previousCovered);
+        previousPartial = spread.partial;
+        previousCovered = spread.covered;
+    }
+    EXPECT_GT(previousCovered, plainSpread.covered);
+}
+
+TEST_F(FrameRenderTest, TheResolveWritesEveryRenderFormat) {
+    Scene scene = WithDepthOfField(FlatScene(), 1, 4);
+    scene.focusDistance = kWidth / 2.0f;
+    const Image reference = Render(scene);
+    struct Case {
+        Format format;
+        float tolerance;  // each view and the mean are rounded to the format
+    };
+    const Case cases[] = {
+        {Format::R8G8B8A8Unorm, 1.01f / 255.0f},
+        {Format::R16G16B16A16Unorm, 2.01f / 65535.0f},
+        {Format::R16G16B16A16Float, 1.0f / 1024.0f},
+        {Format::R32G32B32A32Float, 1e-6f},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.format));
+        scene.targetFormat = test.format;
+        const Image image = Render(scene);
+        EXPECT_EQ(CountFar(reference, image, test.tolerance), 0);
+        EXPECT_GT(MeasureAlpha(image).partial, 1000);
+    }
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// Blend modes, wireframe and the depth pass over whole views.
+
+// Additive blending sums the wires' colour where they overlap (no depth
+// test), so a pixel holds a whole multiple of the one wire colour; with the
+// depth pass on, the wires are drawn as with Normal blending.
+TEST_F(FrameRenderTest, AddBlendingSumsOverlapsAndTheDepthPassDrawsNormally) {
+    Scene scene;
+    const glm::vec4 colour{0.125f, 0.0625f, 0.03125f, 1.0f};
+    std::fill(scene.gradients.begin(), scene.gradients.end(), colour);
+    scene.all.blendMode = 1;
+    const Image added = Render(scene);
+    SaveFrame(added, "sphere-add");
+    int64_t coloured = 0;
+    int64_t overlaps = 0;
+    int64_t wrong = 0;
+    int maxLayers = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> p = added.At(x, y);
+            if (p[3] == 0.0f) {
+                continue;
+            }
+            ++coloured;
+            const float layers = std::round(p[0] / colour.r);
+            maxLayers = std::max(maxLayers, static_cast<int>(layers));
+            overlaps += layers >= 2.0f ? 1 : 0;
+            const bool whole = layers >= 1.0f && std::abs(p[0] - layers * colour.r) <= 1e-5f * layers &&
+                               std::abs(p[1] - layers * colour.g) <= 1e-5f * layers &&
+                               std::abs(p[2] - layers * colour.b) <= 1e-5f * layers &&
+                               std::abs(p[3] - 1.0f) <= 1e-5f;
+            if (!whole && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": (" << p[0] << ", " << p[1] << ", " << p[2] << ", "
+                              << p[3] << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(coloured, 1000);
+    EXPECT_GT(overlaps, coloured / 10) << "brightest pixel: " << maxLayers << " wires";
+
+    // Normal blending keeps the nearest wire: one layer everywhere.
+    scene.all.blendMode = 0;
+    const Image normal = Render(scene);
+    for (size_t i = 0; i < normal.texels.size(); i += 4) {
+        ASSERT_TRUE(normal.texels[i + 3] == 0.0f || std::abs(normal.texels[i] - colour.r) <= 1e-6f) << i / 4;
+    }
+
+    scene.all.renderSettings_drawDepth_enabled = 1;
+    const Image depthNormal = Render(scene);
+    scene.all.blendMode = 1;
+    const Image depthAdd = Render(scene);
+    EXPECT_EQ(CountDifferences(depthNormal, depthAdd), 0);
+}
+
+// The sphere flattened into the layer plane: every wire point lies where the
+// pixel's ray meets the plane at camera depth W, at the distance
+// W sqrt(1 + dx^2 + dy^2) from the camera, which the depth pass turns into
+// 1 - (distance - near) / (far - near), clamped; the rest is opaque black.
+TEST_F(FrameRenderTest, TheDepthPassGreysByDistanceBetweenNearAndFar) {
+    Scene scene;
+    scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
+    scene.all.renderSettings_drawDepth_enabled = 1;
+    scene.all.renderSettings_drawDepth_near = 962.0f;
+    scene.all.renderSettings_drawDepth_far = 972.0f;
+    const Image image = Render(scene);
+    SaveFrame(image, "sphere-depth-pass");
+    int64_t wires = 0;
+    int64_t wrong = 0;
+    int64_t clampedWhite = 0;
+    int64_t clampedBlack = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> p = image.At(x, y);
+            const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
+            const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
+            const double distance = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+            const float grey = 1.0f - static_cast<float>(std::clamp((distance - 962.0) / 10.0, 0.0, 1.0));
+            const bool onWire = RayDistanceFromCentre(x, y) <= kDiameter / 2.0 + kWireDiameter;
+            const bool background = p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f && p[3] == 1.0f;
+            if (background) {
+                continue;
+            }
+            ++wires;
+            clampedWhite += grey == 1.0f ? 1 : 0;
+            clampedBlack += grey == 0.0f ? 1 : 0;
+            const bool right = onWire && p[3] == 1.0f && std::abs(p[0] - grey) <= 2e-3f && p[1] == p[0] &&
+                               p[2] == p[0];
+            if (!right && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << p[0] << " instead of " << grey;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(wires, 1000);
+    // The near value falls inside the disc (960 at its centre, 968 at its
+    // rim): the centre is clamped to white, the grey falls off outside it.
+    EXPECT_GT(clampedWhite, 0);
+    EXPECT_LT(clampedWhite, wires / 2);
+    EXPECT_EQ(clampedBlack, 0);
+}
+
+TEST_F(FrameRenderTest, WireframeDrawsFewerPixelsWithinTheSameReach) {
+    // Few wide tubes of long segments and four sides: large triangles.
+    Scene scene;
+    scene.all.wiresCount = 60;
+    scene.all.wireSegmentLength = 40.0f;
+    scene.all.wire_wireSegments = 4;
+    scene.all.wire_wireDiameter = 12.0f;
+    const Coverage solid = Measure(Render(scene), kDiameter / 2.0 + 6.0);
+    scene.all.renderSettings_wireframe = 1;
+    const Image image = Render(scene);
+    SaveFrame(image, "sphere-wireframe");
+    // Edges only: within the solid tubes' reach (a line may touch one pixel
+    // beyond a filled triangle), and fewer pixels: the draw passes' own
+    // test shows that a triangle's inside stays empty.
+    const Coverage wireframe = Measure(image, kDiameter / 2.0 + 6.0 + 1.5);
+    EXPECT_EQ(wireframe.outside, 0);
+    EXPECT_EQ(wireframe.wrongColour, 0);
+    EXPECT_GT(wireframe.coloured, 0);
+    EXPECT_LT(wireframe.coloured, solid.coloured * 3 / 4) << "solid " << solid.coloured;
+}
+
+// Extreme but valid values of the parameters: no pixel of any frame is not
+// a number or infinite.
+TEST_F(FrameRenderTest, ExtremeValuesGiveFiniteFrames) {
+    struct Case {
+        std::string what;
+        std::function<void(Scene&)> set;
+    };
+    const Case cases[] = {
+        {"wires of no length", [](Scene& s) { s.all.wireLength = 0.0f; }},
+        {"wires of no width", [](Scene& s) { s.all.wire_wireDiameter = 0.0f; }},
+        {"one radial segment", [](Scene& s) { s.all.wire_wireSegments = 1; }},
+        {"a hundred radial segments", [](Scene& s) { s.all.wire_wireSegments = 100; }},
+        {"a sphere of no size", [](Scene& s) { s.all.wiresSource_diameter = 0.0f; }},
+        {"a rounded box of no size",
+         [](Scene& s) {
+             s.all.wiresSource_sourceType = 3;
+             s.cpp.wiresSource_sourceType = 3;
+             s.all.wiresSource_width = 0.0f;
+             s.all.wiresSource_height = 0.0f;
+             s.all.wiresSource_depth = 0.0f;
+         }},
+        {"fog starting and ending at 0",
+         [](Scene& s) {
+             s.all.renderSettings_fog_enabled = 1;
+             s.all.renderSettings_fog_start = 0.0f;
+             s.all.renderSettings_fog_end = 0.0f;
+             s.all.renderSettings_fog_colorWeight = 1.0f;
+         }},
+        {"fog ending before it starts",
+         [](Scene& s) {
+             s.all.renderSettings_fog_enabled = 1;
+             s.all.renderSettings_fog_start = 5000.0f;
+             s.all.renderSettings_fog_end = 10.0f;
+         }},
+        {"depth pass with equal near and far",
+         [](Scene& s) {
+             s.all.renderSettings_drawDepth_enabled = 1;
+             s.all.renderSettings_drawDepth_near = 10.0f;
+             s.all.renderSettings_drawDepth_far = 10.0f;
+         }},
+        {"add blending over a depth pass", [](Scene& s) {
+             s.all.blendMode = 1;
+             s.all.renderSettings_drawDepth_enabled = 1;
+         }},
+        {"colours pushed by every factor at once",
+         [](Scene& s) {
+             s.all.colorizeMode = 1;
+             s.all.gradientFactor = 1.0f;
+             s.all.sourceFactor = 1.0f;
+             s.all.randomizeFactor = 1.0f;
+             s.all.gradientOffset = 1e6f;
+             s.all.gradientRandomize = 1e6f;
+             s.all.gradientLoop = 1;
+         }},
+        {"the largest lens from no focus plane",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 0;
+             s.focusDistance = 0.0f;
+             s.aperture = 1e30f;
+             s.blurLevel = 1e10f;
+         }},
+        {"a focus distance at the float's smallest",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 1;
+             s.focusDistance = std::numeric_limits<float>::denorm_min();
+             s.aperture = 50.0f;
+             s.blurLevel = 3.0f;
+         }},
+        {"a focus distance beyond the far plane",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 3;
+             s.all.renderSettings_dOFShiftType = 5;
+             s.focusDistance = 1e30f;
+             s.aperture = 50.0f;
+             s.blurLevel = 3.0f;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.WithDefaultForces();
+        test.set(scene);
+        const Image image = Render(scene);
+        int64_t bad = 0;
+        for (float value : image.texels) {
+            bad += std::isfinite(value) ? 0 : 1;
+        }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+// The environment map reaches the wires when it is on and its layer has
+// pixels: with a one-colour map every wire pixel is the wire colour plus the
+// map's colour x its alpha x the intensity (mode Add), fog applied after it.
+TEST_F(FrameRenderTest, TheEnvironmentMapLightsWiresWhenOnAndPresent) {
+    const glm::vec4 env{0.5f, 0.25f, 1.0f, 0.5f};
+    const float intensity = 0.4f;
+    const glm::vec4 lit{kWireColor.r + env.r * env.a * intensity, kWireColor.g + env.g * env.a * intensity,
+                        kWireColor.b + env.b * env.a * intensity, 1.0f};
+    const glm::vec4 fog{0.0f, 1.0f, 0.0f, 1.0f};
+    struct Case {
+        std::string what;
+        bool enabled, layer, fogged;
+        glm::vec4 expected;
+    };
+    const Case cases[] = {
+        {"on with a layer", true, true, false, lit},
+        {"off", false, true, false, kWireColor},
+        {"on without a layer", true, false, false, kWireColor},
+        {"on, then fog over everything", true, true, true, fog},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        scene.all.environmentMap_enabled = test.enabled ? 1 : 0;
+        scene.all.environmentMap_mode = 0;
+        scene.all.environmentMap_intensity = intensity;
+        scene.withEnvMap = test.layer;
+        scene.envMapColour = env;
+        if (test.fogged) {
+            // Fog from the camera on, full at any depth beyond 1.
+            scene.all.renderSettings_fog_enabled = 1;
+            scene.all.renderSettings_fog_start = 0.0f;
+            scene.all.renderSettings_fog_end = 1.0f;
+            scene.all.renderSettings_fog_colorWeight = 1.0f;
+            for (int32_t i = 0; i < Cache::kRowLength; ++i) {
+                scene.gradients[static_cast<size_t>(2 * Cache::kRowLength + i)] = fog;
+            }
+        }
+        const Image image = Render(scene);
+        int64_t coloured = 0;
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const std::array<float, 4> p = image.At(x, y);
+                if (p[3] == 0.0f) {
+                    continue;
+                }
+                ++coloured;
+                bool right = true;
+                for (int c = 0; c < 4; ++c) {
+                    right = right && std::abs(p[static_cast<size_t>(c)] - test.expected[c]) <= 1e-5f;
+                }
+                if (!right && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": (" << p[0] << ", " << p[1] << ", " << p[2]
+                                  << ", " << p[3] << ")";
+                }
+            }
+        }
+        EXPECT_GT(coloured, 1000);
+        EXPECT_EQ(wrong, 0);
     }
 }
 

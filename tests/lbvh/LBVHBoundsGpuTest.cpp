@@ -183,9 +183,10 @@ TEST_F(LBVHBoundsGpuTest, RootOfTwoLeavesUnitesBothTriangles) {
     EXPECT_EQ(ReadNodes(), mFinished);
 }
 
-// More subtree roots than one dispatch may have groups: 70,000 internal
-// nodes, each over two leaves of its own, all roots of one band.
-TEST_F(LBVHBoundsGpuTest, BandWithMoreRootsThanGroupsFinishesEveryRoot) {
+// Many subtree roots in one band, 256 to a group: 70,000 internal nodes, each
+// over two leaves of its own, all roots of one band; the last group is part
+// full.
+TEST_F(LBVHBoundsGpuTest, BandWithManyRootsFinishesEveryRoot) {
     constexpr uint32_t kRoots = 70000;
     constexpr uint32_t kLeaves = 2 * kRoots;
     const Mesh mesh = RandomMesh(static_cast<int32_t>(kLeaves), 43u, 3, 10.0f);
@@ -231,7 +232,7 @@ TEST_F(LBVHBoundsGpuTest, BandWithMoreRootsThanGroupsFinishesEveryRoot) {
         range.DispatchIndirect(list, *arguments, 0);
     });
 
-    EXPECT_EQ(Read<DispatchIndirectArguments>(*arguments, 1).at(0).mThreadGroupCountX, 65535u);
+    EXPECT_EQ(Read<DispatchIndirectArguments>(*arguments, 1).at(0).mThreadGroupCountX, (kRoots + 255) / 256);
     const auto result = Read<LBVHNode>(*mNodes, nodes.size());
     for (uint32_t i = 0; i < kRoots; ++i) {
         LBVHNode expected = nodes[kLeaves + i];

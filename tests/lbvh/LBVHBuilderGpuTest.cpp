@@ -58,12 +58,39 @@ struct HierarchyCase {
     Mesh mesh;
     // Indices past the last whole triangle, which the build ignores.
     int32_t extraIndexes = 0;
+    // The tree is at least this deep.
+    uint32_t minDeepest = 0;
 };
 
 void PrintTo(const HierarchyCase& value, std::ostream* out) {
     *out << value.name;
 }
 
+
+// Single points (three equal vertices) whose Morton codes are 0 and each
+// power of two from 1 to 2^29, then `repeats` more at the origin: a chain of
+// thirty code prefixes with the tree of the equal codes below it, deeper than
+// four bands.
+Mesh DeepChainMesh(int32_t repeats) {
+    Mesh mesh;
+    const auto addPoint = [&](float x, float y, float z) {
+        const auto first = static_cast<uint32_t>(mesh.vertexes.size() / 3);
+        mesh.vertexes.insert(mesh.vertexes.end(), {x, y, z, x, y, z, x, y, z});
+        mesh.indexes.insert(mesh.indexes.end(), {first, first + 1, first + 2});
+    };
+    // The far corner makes the mesh box 1024 wide: a coordinate of 2^i gives
+    // the quantized value 2^i, whose bit i lands at code bit 3 i + axis.
+    addPoint(1024.0f, 1024.0f, 1024.0f);
+    for (int32_t bit = 0; bit < 30; ++bit) {
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        position[bit % 3] = static_cast<float>(1 << (bit / 3));
+        addPoint(position[0], position[1], position[2]);
+    }
+    for (int32_t i = 0; i < repeats; ++i) {
+        addPoint(0.0f, 0.0f, 0.0f);
+    }
+    return mesh;
+}
 
 std::vector<HierarchyCase> HierarchyCases() {
     return {
@@ -74,6 +101,7 @@ std::vector<HierarchyCase> HierarchyCases() {
         {"BalancedEight", CubeCornersMesh()},
         {"Random10000", RandomMesh(10000, 25u, 3, 500.0f)},
         {"EqualCentroids", EqualCentroidsMesh(777)},
+        {"DeepChain", DeepChainMesh(2000), 0, 37},
     };
 }
 
@@ -103,8 +131,12 @@ TEST_P(LBVHHierarchyGpuTest, NodesEqualTheReferenceAndEveryBoxUnitesItsChildren)
     if (n > 1) {
         const auto depths = InternalDepths(BuildHierarchy(mesh), n);
         EXPECT_EQ(Read<uint32_t>(*mBuilder->GetBuffer(LBVHBuilder::kRangeNodeLevels), depths.size()), depths);
+        const uint32_t deepest = *std::max_element(depths.begin(), depths.end());
         EXPECT_EQ(Read<uint32_t>(*mBuilder->GetBuffer(LBVHBuilder::kRangeMaxDepth), 1),
-                  std::vector<uint32_t>{*std::max_element(depths.begin(), depths.end())});
+                  std::vector<uint32_t>{deepest});
+        // The bands the build leaves out lie below every node.
+        EXPECT_LE(deepest, static_cast<uint32_t>(LBVHBuilder::GetMaxInternalDepth(n)));
+        EXPECT_GE(deepest, GetParam().minDeepest);
     } else {
         EXPECT_EQ(mBuilder->GetBuffer(LBVHBuilder::kRangeNodeLevels), nullptr);
         EXPECT_EQ(mBuilder->GetBuffer(LBVHBuilder::kRangeRootNodes), nullptr);

@@ -84,7 +84,7 @@ TEST_F(LBVHBuilderRecordingTest, FewerThanThreeIndexesRecordNothing) {
     EXPECT_EQ(mBuilder.GetNodesBuffer(), nodes);
 }
 
-std::vector<std::string> ExpectedPasses(bool withHierarchy) {
+std::vector<std::string> ExpectedPasses(bool withHierarchy, int32_t bands) {
     std::vector<std::string> passes = {"ComputeTriangleCentroids", "ComputeTriangleAABB", "ReduceAABB",
                                        "ComputeMortonCodes", "SetIndexesWrapped", "ComputeLBVHInitNodes"};
     if (!withHierarchy) {
@@ -92,7 +92,7 @@ std::vector<std::string> ExpectedPasses(bool withHierarchy) {
     }
     passes.insert(passes.end(), {"ComputeLBVHHierarchy", "ComputeLBVHBoundsNodeLevels",
                                  "ComputeLBVHBoundsResetMaxDepth", "ComputeLBVHBoundsFindMaxDepth"});
-    for (int32_t band = 0; band < LBVHBuilder::kBandCount; ++band) {
+    for (int32_t band = 0; band < bands; ++band) {
         passes.insert(passes.end(), {"ComputeLBVHBoundsResetRootCount", "ComputeLBVHBoundsCollectRoots",
                                      "ComputeLBVHBoundsBuildDispatchArgs", "ComputeLBVHBoundsRangeInGroup"});
     }
@@ -103,6 +103,8 @@ struct BuildCase {
     int32_t indexCount;
     std::vector<std::string> buffers;
     bool hierarchy;
+    // Bands at or above the deepest level the tree can have.
+    int32_t bands = 0;
 };
 
 void PrintTo(const BuildCase& value, std::ostream* out) {
@@ -117,7 +119,7 @@ TEST_P(LBVHBuildSequenceTest, CreatesItsBuffersAndRecordsThePassesInOrder) {
     mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), GetParam().indexCount, 12);
 
     EXPECT_EQ(CreatedBuffers(mark), GetParam().buffers);
-    EXPECT_EQ(PassesOutsideSort(mark), ExpectedPasses(GetParam().hierarchy));
+    EXPECT_EQ(PassesOutsideSort(mark), ExpectedPasses(GetParam().hierarchy, GetParam().bands));
 
     const auto lines = mDevice.Lines(mark);
     EXPECT_EQ(lines.front(), "BeginEvent(BuildLBVH)");
@@ -128,7 +130,7 @@ TEST_P(LBVHBuildSequenceTest, CreatesItsBuffersAndRecordsThePassesInOrder) {
     EXPECT_EQ(begins, std::count(lines.begin(), lines.end(), "EndEvent"));
     // The band pass takes its group count from the GPU, every time.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "compute.DispatchIndirect(LBVHRangeDispatchArgs, 0)"),
-              GetParam().hierarchy ? LBVHBuilder::kBandCount : 0);
+              GetParam().bands);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,12 +142,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "LBVHTriangleAABBs of 32", "LBVHMeshAABB of 32", "LBVHNodes of 48", "LBVHRangeRootCount of 4",
                    "LBVHRangeMaxDepth of 4", "LBVHRangeDispatchArgs of 16"},
                   false},
+        // Ten triangles: no internal node deeper than 8, bands 2-8 and 0-1.
         BuildCase{30,
                   {"LBVHTriangleCentroids of 160", "LBVHMortonCodes of 40", "LBVHMortonIndexes of 40",
                    "LBVHTriangleAABBs of 320", "LBVHMeshAABB of 32", "LBVHNodes of 912", "LBVHRangeRootNodes of 36",
                    "LBVHRangeNodeLevels of 36", "LBVHRangeRootCount of 4", "LBVHRangeMaxDepth of 4",
                    "LBVHRangeDispatchArgs of 16"},
-                  true}),
+                  true, 2},
+        // A hundred: 30 code prefixes and 7 index bits, none deeper than 36;
+        // the six bands from 30-36 down.
+        BuildCase{300,
+                  {"LBVHTriangleCentroids of 1600", "LBVHMortonCodes of 400", "LBVHMortonIndexes of 400",
+                   "LBVHTriangleAABBs of 3200", "LBVHMeshAABB of 32", "LBVHNodes of 9552",
+                   "LBVHRangeRootNodes of 396", "LBVHRangeNodeLevels of 396", "LBVHRangeRootCount of 4",
+                   "LBVHRangeMaxDepth of 4", "LBVHRangeDispatchArgs of 16"},
+                  true, 6}),
     [](const auto& info) { return std::to_string(info.param.indexCount) + "Indexes"; });
 
 TEST_F(LBVHBuilderRecordingTest, BuffersOnlyGrow) {
@@ -225,6 +236,32 @@ TEST_F(LBVHBuilderRecordingTest, MissingMeshBufferFailsByItsBindingName) {
     EXPECT_TRUE(mDevice.Lines(mark, "compute.Dispatch").empty());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "BeginEvent(BuildLBVH)"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "EndEvent"), 2);
+}
+
+TEST(LBVHBuilderLimits, DeepestInternalLevelFollowsPrefixLengthsAndNodeCount) {
+    // {triangles, deepest}: N - 2 for small trees, else 29 + the bits of N - 1.
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {1, 0}, {2, 0}, {3, 1}, {10, 8}, {33, 31}, {37, 35}, {38, 35}, {100, 36}, {1024, 39}, {1025, 40},
+        {1048576, 49}, {INT32_MAX / 3, 59}};
+    for (const auto& [triangles, deepest] : cases) {
+        EXPECT_EQ(LBVHBuilder::GetMaxInternalDepth(triangles), deepest) << triangles << " triangles";
+    }
+}
+
+// A mesh whose hierarchy needs a node buffer above the device's largest buffer
+// is refused with both counts before anything is recorded or created.
+TEST_F(LBVHBuilderRecordingTest, MeshAboveTheLargestBufferIsRefusedBeforeAnyWork) {
+    mDevice.SetMaxBufferSize(912);
+    EXPECT_EQ(LBVHBuilder::GetMaxTriangleCount(mDevice), 10);
+    const size_t mark = mDevice.mLog.size();
+    EXPECT_TRUE(Throws([&] { mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 33, 12); },
+                       "A mesh of 11 triangles needs a hierarchy buffer \"LBVHNodes\" of 1008 bytes, above the "
+                       "largest buffer of device \"FakeDevice\" (912 bytes); at most 10 triangles fit"));
+    EXPECT_TRUE(mDevice.Lines(mark).empty());
+    EXPECT_EQ(mBuilder.GetNodesBuffer(), nullptr);
+
+    mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
+    EXPECT_NE(mBuilder.GetNodesBuffer(), nullptr);
 }
 
 }  // namespace

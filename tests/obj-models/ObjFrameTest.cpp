@@ -1,9 +1,8 @@
 // The OBJ model of a frame through EffectMain in the in-process host: global
 // setup registers the model class with the host's compute cache, and a frame
 // of source type 3D Model checks its model out of it, loading each path once.
-// Drawing a mesh is not built yet: a frame with a loaded model fails by name,
-// a frame whose model failed to load fails with the loader's reason, which
-// names the file.
+// A frame with a loaded model draws it; a frame whose model failed to load
+// fails with the loader's reason, which names the file.
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -137,15 +136,14 @@ TEST_F(ObjFrameTest, NoModelFileGivesAClearedFrameWithoutACacheRequest) {
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 0);
 }
 
-TEST_F(ObjFrameTest, AModelIsLoadedOnceAndRefusedForDrawingByName) {
+TEST_F(ObjFrameTest, AModelIsLoadedOnceAndDrawnFromTheCache) {
     const std::filesystem::path path = objtest::ModelPath("teapot.obj");
     ChooseModel(path);
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         const auto result = Render();
-        EXPECT_NE(result.render.err, PF_Err_NONE);
-        EXPECT_THAT(result.render.message, testing::HasSubstr("OBJ models are not available in this build"));
-        EXPECT_THAT(result.render.message, testing::HasSubstr(path.string()));
+        EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
+        EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
     }
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 1) << "the second frame takes the cached model";
     EXPECT_EQ(mHost.ComputeCache().LiveReceipts(), 0) << "each frame gives its model back";
@@ -173,7 +171,8 @@ TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesTheLoadersReasonNamingTheFile) {
     objtest::WriteFile(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_THAT(Render().render.message, testing::HasSubstr("Failed to open the file."));
     EXPECT_EQ(mHost.ComputeCache().EvictUnreferenced(), 1u);
-    EXPECT_THAT(Render().render.message, testing::HasSubstr("OBJ models are not available in this build"));
+    const auto loaded = Render();
+    EXPECT_EQ(loaded.render.err, PF_Err_NONE) << loaded.render.message;
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 2);
     std::filesystem::remove_all(folder);
 }

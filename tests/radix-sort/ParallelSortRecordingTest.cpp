@@ -135,15 +135,32 @@ TEST_P(ParallelSortVariantTest, LaneCountPicksTheKernelVariants) {
     EXPECT_EQ(libraries.size(), (GetParam().lanes ? 1u : 0u) + ParallelSort::kKernelCount);
 }
 
-// A wave of 8 lanes cannot combine the 16 wave totals of a 128-thread group in
-// one wave, so the wave variants start above 8 lanes.
+// The wave variants combine the sums of up to 32 waves, so every lane count
+// from 4 takes them (8 lanes, lavapipe's own, included).
 INSTANTIATE_TEST_SUITE_P(Lanes, ParallelSortVariantTest,
-                         ::testing::Values(LaneCase{std::nullopt, false}, LaneCase{4, false}, LaneCase{8, false},
+                         ::testing::Values(LaneCase{std::nullopt, false}, LaneCase{2, false}, LaneCase{4, true},
+                                           LaneCase{8, true},
                                            LaneCase{16, true}, LaneCase{32, true}, LaneCase{64, true}),
                          [](const ::testing::TestParamInfo<LaneCase>& info) {
                              return info.param.lanes ? "Lanes" + std::to_string(*info.param.lanes)
                                                      : std::string("NoWaveOperations");
                          });
+
+TEST(ParallelSortVariants, PlainVariantsAskedForSkipTheProbeOnADeviceWithWaves) {
+    LaneRender render(32);
+    LaneDevice& device = *render.mDevice;
+    // No bound context: the probe would throw.
+    ParallelSort sorter(device, ParallelSort::Variants::Plain);
+    EXPECT_EQ(sorter.GetLaneCount(), 0);
+    EXPECT_FALSE(sorter.UsesWaveBasic());
+    const auto libraries = device.Lines(0, "create ShaderLibrary");
+    for (const char* kernel : kPerPassKernels) {
+        EXPECT_NE(std::find(libraries.begin(), libraries.end(), fmt::format("create ShaderLibrary {} []", kernel)),
+                  libraries.end())
+            << kernel;
+    }
+    EXPECT_EQ(libraries.size(), static_cast<size_t>(ParallelSort::kKernelCount));
+}
 
 TEST(ParallelSortProbe, NeedsABoundContextOnlyWhereTheDeviceHasWaveOperations) {
     const std::string missing = "Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?";
@@ -352,6 +369,33 @@ TEST_F(ParallelSortRecordingTest, CountZeroRecordsNothingAndBadBuffersAreRefused
     }
     EXPECT_EQ(mDevice.Lines(mark), std::vector<std::string>{}) << "a refused sort recorded work";
     encoder->EndEncoding();
+}
+
+// The device's largest buffer bounds the count (the scratch buffers match the
+// keys); a count above it is refused with both numbers before anything is
+// recorded or created.
+TEST_F(ParallelSortRecordingTest, CountAboveTheLargestBufferIsRefusedBeforeAnyWork) {
+    ParallelSort sorter(mDevice);
+    auto keys = MakeKeys("Keys", 1001);
+    auto payload = MakeKeys("Payload", 1001);
+    mDevice.SetMaxBufferSize(4002);
+    EXPECT_EQ(ParallelSort::GetMaxKeyCount(mDevice), 1000u);
+    auto list = mDevice.MakeCommandList("List");
+    auto encoder = list->CreateComputeCommandEncoder();
+    size_t mark = mDevice.mLog.size();
+    EXPECT_TRUE(Throws([&] { sorter.Sort(*encoder, 1001, keys.get(), payload.get()); },
+                       "A sort of 1001 keys needs buffers of 4004 bytes, above the largest buffer of device "
+                       "\"LaneDevice\" (4002 bytes); at most 1000 keys can be sorted"));
+    EXPECT_EQ(mDevice.Lines(mark), std::vector<std::string>{}) << "a refused sort recorded or created something";
+
+    mark = mDevice.mLog.size();
+    sorter.Sort(*encoder, 1000, keys.get(), payload.get());
+    EXPECT_FALSE(mDevice.Lines(mark).empty());
+    encoder->EndEncoding();
+
+    // Without a known limit, every 32-bit count is allowed.
+    mDevice.SetMaxBufferSize(0);
+    EXPECT_EQ(ParallelSort::GetMaxKeyCount(mDevice), UINT32_MAX);
 }
 
 }  // namespace

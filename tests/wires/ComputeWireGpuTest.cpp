@@ -709,3 +709,104 @@ TEST_F(ComputeWireGpuTest, GradientImageColoursAlongTheWire) {
 
 }  // namespace
 }  // namespace wiretest
+
+namespace wiretest {
+namespace {
+
+// A separate model texture: wires take its colour, and their alpha from the
+// source layer or, when asked, from the model texture itself. The source
+// layer is one colour, transparent in its left quarter; the model texture's
+// red and green run across and down it, and it is transparent in its right
+// quarter. Which wires are dropped tells whose alpha was tested.
+TEST_F(ComputeWireGpuTest, TheModelTextureColoursWiresWithEitherLayersAlpha) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    const glm::vec3 sourceColour{0.1f, 0.2f, 0.3f};
+    std::vector<glm::vec4> sourcePixels;
+    std::vector<glm::vec4> modelPixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            sourcePixels.emplace_back(sourceColour, x < 16 ? 0.0f : 1.0f);
+            modelPixels.emplace_back((x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.75f, x >= 48 ? 0.0f : 1.0f);
+        }
+    }
+    auto source = MakeTexture("SourceLayer", Format::R32G32B32A32Float, kWidth, kHeight, true);
+    UploadRows(*source, sourcePixels.data(), kWidth * sizeof(glm::vec4), kHeight);
+    auto model = MakeTexture("ModelTexture", Format::R32G32B32A32Float, kWidth, kHeight, true);
+    UploadRows(*model, modelPixels.data(), kWidth * sizeof(glm::vec4), kHeight);
+    mSourceImage = source.get();
+    mModelTextureImage = model.get();
+    const ClipAtlasInfo present{0, 0, {kWidth, kHeight}, {0.0f, 0.0f}, {kWidth, kHeight}, {kWidth, kHeight}, {1, 1}};
+    ClipAtlasInfo empty = present;
+    empty.mIsEmpty = 1;
+
+    struct Case {
+        std::string what;
+        uint32_t separate, alphaFromModel;
+        bool modelPresent;
+        bool colourFromModel;
+        bool dropLeft, dropRight;  // the source's and the model's transparent quarters
+    };
+    const Case cases[] = {
+        {"model colour, source alpha", 1, 0, true, true, true, false},
+        {"model colour and alpha", 1, 1, true, true, false, true},
+        {"an empty model texture leaves the source", 1, 1, false, false, true, false},
+        {"the model texture unused", 0, 1, true, false, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        wireref::Inputs inputs = DefaultInputs(0);
+        inputs.parameters.sourceFactor = 1.0f;
+        inputs.parameters.gradientFactor = 0.0f;
+        inputs.parameters.wireLength = 20.0f;
+        inputs.parameters.wiresSource_useSeparateModelTexture = test.separate;
+        inputs.parameters.wiresSource_useAlphaFromModelTexture = test.alphaFromModel;
+        inputs.constants.mSourceInfo = present;
+        inputs.constants.mModelTextureInfo = test.modelPresent ? present : empty;
+        UploadTextures(inputs);
+        const int32_t count = 2000;
+        const auto wires = Generate(inputs, count, count);
+
+        std::map<uint32_t, std::vector<WireDot>> seeds;
+        std::map<uint32_t, glm::vec2> texCoords;
+        for (uint32_t g = 0; g < static_cast<uint32_t>(count); ++g) {
+            const wireref::Seed seed = wireref::SeedPoint(inputs, g);
+            WireDot dot;
+            dot.pos = seed.pos;
+            seeds.emplace(g, std::vector<WireDot>{dot});
+            texCoords.emplace(g, seed.texCoord);
+        }
+        const auto matched = ByGlobalIndex(wires, seeds);
+        int64_t wrongPresence = 0;
+        int64_t compared = 0;
+        for (const auto& [g, t] : texCoords) {
+            // Clear of the quarter lines, where the filter mixes the texels.
+            const bool left = t.x < 0.24f;
+            const bool right = t.x > 0.76f;
+            if (std::abs(t.x - 0.25f) < 0.02f || std::abs(t.x - 0.75f) < 0.02f) {
+                continue;
+            }
+            const bool dropped = (left && test.dropLeft) || (right && test.dropRight);
+            const bool present = matched.count(g) != 0;
+            if (present == dropped && ++wrongPresence <= 5) {
+                ADD_FAILURE() << "wire " << g << " at u " << t.x << (present ? " kept" : " dropped");
+            }
+            if (!present || t.x < 0.02f || t.x > 0.98f || t.y < 0.02f || t.y > 0.98f) {
+                continue;
+            }
+            const glm::vec4 colour = matched.at(g)->dots.front().color;
+            const glm::vec3 expected = test.colourFromModel ? glm::vec3(t.x, t.y, 0.75f) : sourceColour;
+            EXPECT_NEAR(colour.r, expected.r, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.g, expected.g, 0.001f) << "wire " << g;
+            EXPECT_NEAR(colour.b, expected.b, 0.0001f) << "wire " << g;
+            ++compared;
+        }
+        EXPECT_EQ(wrongPresence, 0);
+        EXPECT_GT(compared, count / 4);
+    }
+    mSourceImage = nullptr;
+    mModelTextureImage = nullptr;
+}
+
+}  // namespace
+}  // namespace wiretest

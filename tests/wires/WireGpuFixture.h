@@ -159,7 +159,7 @@ protected:
         pass.SetGradients(mGradients.get());
         pass.SetGradientTexture(mGradientImage ? mGradientImage : mEmptyClip.get());
         pass.SetSource(mSourceImage ? mSourceImage : mEmptyClip.get());
-        pass.SetModelTexture(mEmptyClip.get());
+        pass.SetModelTexture(mModelTextureImage ? mModelTextureImage : mEmptyClip.get());
         pass.SetWireCounters(mWireCounters.get());
         pass.SetOutputWires(mWires.get());
         pass.SetOutputWireDots(mDots.get());
@@ -226,6 +226,8 @@ protected:
     Texture* mSourceImage = nullptr;
     // The gradient image's texture when a test gives one; else the empty clip.
     Texture* mGradientImage = nullptr;
+    // The model texture's layer when a test gives one; else the empty clip.
+    Texture* mModelTextureImage = nullptr;
     UniquePtr<Texture> mRamps;
     UniquePtr<Texture> mGradients;
     UniquePtr<Texture> mEmptyClip;

@@ -1,5 +1,8 @@
 #include <PluginBase/RenderUtils/LBVHBuilder.h>
 
+#include <algorithm>
+#include <bit>
+
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
@@ -58,11 +61,36 @@ const char* LBVHBuilder::GetBufferName(BufferId id) noexcept {
     return kBufferSpecs[id].name;
 }
 
+int32_t LBVHBuilder::GetMaxTriangleCount(const render::Device& device) noexcept {
+    const uint64_t largestBuffer = device.GetMaxBufferSize();
+    const BufferSpec& nodes = kBufferSpecs[kNodes];
+    // The node buffer is the largest one; n triangles need 96 n - 48 bytes.
+    const uint64_t fits = largestBuffer == 0 ? UINT64_MAX
+                                             : (largestBuffer - static_cast<uint64_t>(nodes.fixed)) /
+                                                   static_cast<uint64_t>(nodes.perTriangle);
+    return static_cast<int32_t>(std::min<uint64_t>(fits, INT32_MAX / 3));
+}
+
+int32_t LBVHBuilder::GetMaxInternalDepth(int32_t triangleCount) noexcept {
+    if (triangleCount < 2) {
+        return 0;
+    }
+    const auto indexBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(triangleCount - 1)));
+    return std::min(triangleCount - 2, 30 + indexBits - 1);
+}
+
 void LBVHBuilder::BuildLBVH(CommandListWrapper& commandList, render::Buffer* vertexes, render::Buffer* indexes,
                             int32_t indexCount, int32_t vertexStride) {
     const int32_t triangleCount = indexCount / 3;
     if (triangleCount <= 0) {
         return;
+    }
+    if (triangleCount > GetMaxTriangleCount(*mDevice)) {
+        const BufferSpec& nodes = kBufferSpecs[kNodes];
+        NQ_THROW("A mesh of {} triangles needs a hierarchy buffer \"{}\" of {} bytes, above the largest buffer of "
+                 "device \"{}\" ({} bytes); at most {} triangles fit",
+                 triangleCount, nodes.name, nodes.perTriangle * int64_t{triangleCount} + nodes.fixed,
+                 mDevice->GetName(), mDevice->GetMaxBufferSize(), GetMaxTriangleCount(*mDevice));
     }
     ScopedMarker marker(commandList, "BuildLBVH");
     EnsureBuffers(triangleCount);
@@ -141,9 +169,14 @@ void LBVHBuilder::RecordBounds(CommandListWrapper& commandList, LBVHBuildConstan
     mBoundsFindMaxDepth->SetInOutLBVHMaxDepth(maxDepth);
     mBoundsFindMaxDepth->Dispatch(commandList, internalCount, 1, 1);
 
+    const int32_t deepest = GetMaxInternalDepth(constants.mLeafCount);
     for (int32_t band = 0; band < kBandCount; ++band) {
         constants.mLevelBegin = GetBandBegin(band);
         constants.mLevelEnd = GetBandEnd(band);
+        if (constants.mLevelBegin > deepest) {
+            // No internal node is that deep: the band's passes would find no root.
+            continue;
+        }
 
         mBoundsResetRootCount->SetInOutLBVHRootCount(rootCount);
         mBoundsResetRootCount->Dispatch(commandList, 1, 1, 1);

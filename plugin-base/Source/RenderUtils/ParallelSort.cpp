@@ -50,9 +50,9 @@ const KernelDescription kKernels[ParallelSort::kKernelCount] = {
 };
 
 constexpr const char* kWaveBasicDefine = "SHADER_AVAILABLE_WAVEBASIC";
-// Waves of more lanes than this can combine the wave totals of a 128-thread
-// group within the first wave.
-constexpr int32_t kMinWaveBasicLanesExclusive = 8;
+// The wave kernels keep per-wave state for at most 32 waves of a 128-thread
+// group.
+constexpr int32_t kMinWaveBasicLanes = 4;
 constexpr uint64_t kConstantsBufferSize = 256;
 constexpr uint64_t kShiftConstantsBufferSize = uint64_t{kParallelSortShiftSlotSize} * kParallelSortPassCount;
 // The host writes numKeys to numScanValues; the padding words stay unwritten.
@@ -75,9 +75,12 @@ const char* ParallelSort::GetKernelName(Kernel kernel) noexcept { return kKernel
 
 bool ParallelSort::HasWaveBasicVariant(Kernel kernel) noexcept { return kKernels[kernel].waveBasicVariant; }
 
-ParallelSort::ParallelSort(render::Device& device) : mDevice(&device) {
-    mLaneCount = device.GetWaveOperationsSupported() ? GetWaveLaneCount(device) : 0;
-    mWaveBasic = mLaneCount > kMinWaveBasicLanesExclusive;
+ParallelSort::ParallelSort(render::Device& device, Variants variants) : mDevice(&device) {
+    const bool probe = variants == Variants::Fitting && device.GetWaveOperationsSupported();
+    mLaneCount = probe ? GetWaveLaneCount(device) : 0;
+    // The wave kernels combine their waves' sums through group-shared memory,
+    // so they serve any lane count from 4 (the least a wave may have in HLSL).
+    mWaveBasic = mLaneCount >= kMinWaveBasicLanes;
     for (int32_t kernel = 0; kernel < kKernelCount; ++kernel) {
         mKernels[kernel] = CreateKernel(device, static_cast<Kernel>(kernel), mWaveBasic);
     }
@@ -163,9 +166,23 @@ void ParallelSort::SetKernel(render::ComputeCommandEncoder& encoder, Kernel kern
     encoder.SetRootSignature(*mKernels[kernel].mRootSignature);
 }
 
+uint32_t ParallelSort::GetMaxKeyCount(const render::Device& device) noexcept {
+    const uint64_t largestBuffer = device.GetMaxBufferSize();
+    if (largestBuffer == 0 || largestBuffer / sizeof(uint32_t) >= UINT32_MAX) {
+        return UINT32_MAX;
+    }
+    return static_cast<uint32_t>(largestBuffer / sizeof(uint32_t));
+}
+
 void ParallelSort::Sort(render::ComputeCommandEncoder& encoder, uint32_t count, Buffer* keys, Buffer* payload) {
     if (count == 0) {
         return;
+    }
+    if (count > GetMaxKeyCount(*mDevice)) {
+        NQ_THROW("A sort of {} keys needs buffers of {} bytes, above the largest buffer of device \"{}\" ({} "
+                 "bytes); at most {} keys can be sorted",
+                 count, uint64_t{count} * sizeof(uint32_t), mDevice->GetName(), mDevice->GetMaxBufferSize(),
+                 GetMaxKeyCount(*mDevice));
     }
     CheckKeyBuffer("key", keys, count);
     CheckKeyBuffer("payload", payload, count);

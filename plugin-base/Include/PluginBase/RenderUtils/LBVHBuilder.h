@@ -57,7 +57,9 @@ public:
     // Records the build over indexCount / 3 triangles (extra indices are
     // ignored; fewer than three records nothing). Positions are three floats
     // at byte vertex * vertexStride of `vertexes`; `indexes` holds uint32
-    // indices and must allow unordered access.
+    // indices and must allow unordered access. A mesh of more triangles than
+    // GetMaxTriangleCount fails, naming both counts, before anything is
+    // recorded or created.
     void BuildLBVH(CommandListWrapper& commandList, render::Buffer* vertexes, render::Buffer* indexes,
                    int32_t indexCount, int32_t vertexStride);
 
@@ -67,6 +69,18 @@ public:
     render::Buffer* GetBuffer(BufferId id) const noexcept { return mBuffers[id].get(); }
 
     static const char* GetBufferName(BufferId id) noexcept;
+
+    // The most triangles one build takes on a device: its largest buffer
+    // bounds the node buffer (96 bytes per triangle, less 48).
+    static int32_t GetMaxTriangleCount(const render::Device& device) noexcept;
+
+    // The deepest level an internal node can have in a tree over
+    // triangleCount leaves. Prefix lengths grow strictly from parent to child
+    // and take at most 30 values between keys that differ (bits 30 and 31 of
+    // a code are 0) and one value per index bit between equal keys; a tree of
+    // N leaves also has only N - 1 internal nodes. Bands above it have no
+    // nodes and are not recorded.
+    static int32_t GetMaxInternalDepth(int32_t triangleCount) noexcept;
 
     // The level bands of the bounds passes, deepest first: begin and end of
     // each (n = 64, 57, ..., 1; begin = max(n - 6, 0), end = n).

@@ -7,9 +7,10 @@
 //
 // Construction probes the GPU's wave lane count (one submission and wait on
 // the calling thread's queue, so the thread must hold a bound render context
-// when the device reports wave operations) and builds the eight kernels. With
-// more than 8 lanes the per-pass kernels use their wave-intrinsic variants;
-// the lane count and the variants are fixed for the sorter's life.
+// when the device reports wave operations) and builds the eight kernels. When
+// the device reports wave operations, whatever its lane count, the per-pass
+// kernels use their wave-intrinsic variants; the lane count and the variants
+// are fixed for the sorter's life.
 //
 // Sort records into an encoder that the caller opened and closes; nothing is
 // read back. The constants of a sort are written by the CPU while it records,
@@ -47,7 +48,12 @@ public:
         kKernelCount,
     };
 
-    explicit ParallelSort(render::Device& device);
+    // The kernel variants a sorter runs: the wave-intrinsic ones wherever the
+    // device reports wave operations, or the plain ones everywhere (no probe
+    // then; for checking them on a device that has waves).
+    enum class Variants : int32_t { Fitting, Plain };
+
+    explicit ParallelSort(render::Device& device, Variants variants = Variants::Fitting);
     ~ParallelSort();
 
     ParallelSort(const ParallelSort&) = delete;
@@ -57,10 +63,16 @@ public:
     // of `payload` (caller's buffers of at least 4 x count bytes each, allowing
     // unordered access). When the recorded work has run, both hold the sorted
     // sequence. A count of 0 records nothing. Fails for a missing buffer or one
-    // too small for the count.
+    // too small for the count, and for a count above GetMaxKeyCount, before
+    // anything is recorded.
     void Sort(render::ComputeCommandEncoder& encoder, uint32_t count, render::Buffer* keys, render::Buffer* payload);
 
-    // The probe's answer, or 0 when the device reports no wave operations.
+    // The most keys one sort takes on a device: as many as its largest buffer
+    // holds (the sorter's scratch buffers match the keys' size).
+    static uint32_t GetMaxKeyCount(const render::Device& device) noexcept;
+
+    // The probe's answer, or 0 when the device reports no wave operations or
+    // the plain variants were asked for.
     int32_t GetLaneCount() const noexcept { return mLaneCount; }
     // True when the per-pass kernels run their wave-intrinsic variants.
     bool UsesWaveBasic() const noexcept { return mWaveBasic; }

@@ -1,0 +1,46 @@
+#pragma once
+
+// Depth of field by accumulation: the tile is drawn once per lens sample,
+// each time from a camera moved sideways by the sample while the plane at
+// the camera's focus distance stays in place, and the views are averaged on
+// the GPU (DepthOfFieldPasses.h).
+
+#include "FrameRender.h"
+
+#include <PluginBase/CameraInfo.h>
+#include <PluginBase/Render/Texture.h>
+#include <PluginBase/RenderUtils/CommandListWrapper.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+// The unit lens offsets of `count` samples (at least one is made) for a
+// DOFShiftType `pattern`:
+// - Random: points uniform on the unit disc;
+// - Circle: evenly round the unit circle from angle 0;
+// - CircleWithNoiseStep: round the circle, each angle placed at random in
+//   the middle 40 % of its step;
+// - the Center_ kinds end with the centre (0, 0); Center_Random_ goes once
+//   round a circle of (count - 1) / 2 noisy steps first, then over the
+//   second half of a circle of count - 1 noisy steps;
+// - any other value: every sample at the centre.
+// Random numbers come from a 32-bit Mersenne Twister (std::mt19937) seeded
+// with `seed`, each taking the top 24 bits of one draw: the same seed gives
+// the same offsets.
+std::vector<glm::vec2> MakeLensSamples(int32_t pattern, int32_t count, int32_t seed);
+
+// The lens scale (blur level x aperture / 2, in pixels) that turns a unit
+// offset into the camera's shift. 0 where the camera gives no focus plane
+// to keep in place: no composition camera (focus distance 0), a focus
+// distance that is not positive, or values whose shift of the frustum would
+// not be finite. Every view is then the plain one.
+float GetLensScale(const nq::CameraInfo& camera);
+
+// Records the views of the tile into `target`, accumulating them, and the
+// resolve that leaves their average (premultiplied, as every view) in the
+// target. The frame's renderSettings_dOFIterations views (at least one) are
+// drawn through `list`, so that the barriers of each view follow the buffer
+// uses of the views before it.
+void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list, nq::render::Texture& target);

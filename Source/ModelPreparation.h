@@ -1,0 +1,203 @@
+#pragma once
+
+// Model preparation: a triangle mesh (an OBJ model or the extruded source
+// contours) put on the GPU in scene space with what wire seeding and the
+// surface queries read: positions, indices, the running sum of the triangle
+// areas normalised to end at 1 (to pick triangles in proportion to their
+// area), triangle normals and the bounding-volume hierarchy.
+//
+// MeshPreparer lives in the per-thread frame cache and belongs to its thread.
+// PrepareMesh only records: the results exist once the command list has
+// executed, and the next preparation is recorded after that list finished
+// (the hierarchy builder keeps one set of sort constants). Buffers only grow.
+
+#include <PluginBase/Render/Buffer.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/UniquePtr.h>
+#include <PluginBase/RenderUtils/CommandListWrapper.h>
+#include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
+#include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "Mesh.h"
+
+// The hierarchy builder's records clash with the wire records' names, so its
+// header stays out of the frame's headers.
+namespace nq {
+class LBVHBuilder;
+}
+class TransformPosition;
+
+// Constants of the area passes (fixed by the shaders).
+struct ComputeTriangleAreaSumConstants {
+    uint32_t mVertexCount = 0;
+    uint32_t mTriangleCount = 0;
+    uint32_t mOffset = 0;  // the scan's distance
+    float mMinTriangleAreaSq = 0.0f;
+};
+static_assert(sizeof(ComputeTriangleAreaSumConstants) == 16);
+
+struct ComputeTriangleNormalsConstants {
+    uint32_t mVertexCount = 0;
+    uint32_t mTriangleCount = 0;
+    float mDegenerateEpsilon = 0.0f;
+    uint32_t mPadding0 = 0;
+    glm::vec4 mFallbackNormal{0.0f};
+};
+static_assert(sizeof(ComputeTriangleNormalsConstants) == 32);
+
+// Squared triangle areas below this count as no area: such triangles get no
+// seeds (the wire pass tests the same limit).
+inline constexpr float kMinTriangleAreaSq = 1e-12f;
+
+// A buffer binding of the preparation passes.
+struct MeshBufferBinding {
+    nq::render::Buffer* buffer = nullptr;
+    int32_t offset = 0;
+};
+
+// The area of each triangle (0 for none, see the shader).
+class ComputeTriangleAreas : public nq::ComputeShaderWrapperBase {
+public:
+    explicit ComputeTriangleAreas(nq::render::Device& device);
+    ~ComputeTriangleAreas() override;
+
+    void SetConstants(const ComputeTriangleAreaSumConstants& constants) { mConstants = constants; }
+    void SetIndexes(nq::render::Buffer* buffer, int32_t offset = 0) { mIndexes = {buffer, offset}; }
+    void SetPositions(nq::render::Buffer* buffer, int32_t offset = 0) { mPositions = {buffer, offset}; }
+    void SetOutTriangleAreaSum(nq::render::Buffer* buffer, int32_t offset = 0) { mOutput = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    ComputeTriangleAreaSumConstants mConstants;
+    nq::DynamicConstantsBuffer mConstantsBuffer;
+    MeshBufferBinding mIndexes;
+    MeshBufferBinding mPositions;
+    MeshBufferBinding mOutput;
+};
+
+// One buffer of area sums in, one out: a scan pass or the normalisation.
+class TriangleAreaSumPass : public nq::ComputeShaderWrapperBase {
+public:
+    ~TriangleAreaSumPass() override;
+
+    void SetConstants(const ComputeTriangleAreaSumConstants& constants) { mConstants = constants; }
+    const ComputeTriangleAreaSumConstants& GetConstants() const noexcept { return mConstants; }
+    void SetInTriangleAreaSum(nq::render::Buffer* buffer, int32_t offset = 0) { mInput = {buffer, offset}; }
+    void SetOutTriangleAreaSum(nq::render::Buffer* buffer, int32_t offset = 0) { mOutput = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+protected:
+    TriangleAreaSumPass(nq::render::Device& device, std::string_view name);
+
+private:
+    ComputeTriangleAreaSumConstants mConstants;
+    nq::DynamicConstantsBuffer mConstantsBuffer;
+    MeshBufferBinding mInput;
+    MeshBufferBinding mOutput;
+};
+
+// out[t] = in[t] + in[t - offset] (t >= offset), else in[t].
+class ScanTriangleAreaSum : public TriangleAreaSumPass {
+public:
+    explicit ScanTriangleAreaSum(nq::render::Device& device);
+    ~ScanTriangleAreaSum() override;
+};
+
+// out[t] = in[t] / in[last], or 0 when the total is not positive.
+class NormalizeTriangleAreaSum : public TriangleAreaSumPass {
+public:
+    explicit NormalizeTriangleAreaSum(nq::render::Device& device);
+    ~NormalizeTriangleAreaSum() override;
+};
+
+// The unit normal of each triangle (the fallback for one without area).
+class ComputeTriangleNormals : public nq::ComputeShaderWrapperBase {
+public:
+    explicit ComputeTriangleNormals(nq::render::Device& device);
+    ~ComputeTriangleNormals() override;
+
+    void SetConstants(const ComputeTriangleNormalsConstants& constants) { mConstants = constants; }
+    void SetIndexes(nq::render::Buffer* buffer, int32_t offset = 0) { mIndexes = {buffer, offset}; }
+    void SetPositions(nq::render::Buffer* buffer, int32_t offset = 0) { mPositions = {buffer, offset}; }
+    void SetOutTriangleNormals(nq::render::Buffer* buffer, int32_t offset = 0) { mOutput = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    ComputeTriangleNormalsConstants mConstants;
+    nq::DynamicConstantsBuffer mConstantsBuffer;
+    MeshBufferBinding mIndexes;
+    MeshBufferBinding mPositions;
+    MeshBufferBinding mOutput;
+};
+
+class MeshPreparer {
+public:
+    // Makes the wrappers and the hierarchy builder, which probes the GPU's
+    // wave lane count on the calling thread's bound render context.
+    explicit MeshPreparer(nq::render::Device& device);
+    ~MeshPreparer();
+
+    MeshPreparer(const MeshPreparer&) = delete;
+    MeshPreparer& operator=(const MeshPreparer&) = delete;
+
+    // Records the preparation of the mesh placed by `model`: positions
+    // transformed into ModelPositions; with three indices or more the
+    // indices, area sums, normals and hierarchy too. The data is copied into
+    // upload buffers while recording; the caller's mesh is not kept. Nothing
+    // is recorded for a mesh without positions.
+    void PrepareMesh(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
+                     std::span<const uint32_t> indices, const glm::mat4& model);
+
+    // Results for the passes that follow; null until made.
+    nq::render::Buffer* GetPositions() const noexcept { return mPositions.get(); }
+    nq::render::Buffer* GetIndexes() const noexcept { return mIndexes.get(); }
+    nq::render::Buffer* GetTriangleAreaSum() const noexcept { return mTriangleAreaSum.get(); }
+    nq::render::Buffer* GetTriangleNormals() const noexcept { return mTriangleNormals.get(); }
+    nq::render::Buffer* GetNodes() const noexcept;
+    // Scan passes of the last preparation (0 for one triangle).
+    int32_t GetScanPassCount() const noexcept { return mScanPassCount; }
+
+private:
+    void HandOverResults(nq::CommandListWrapper& list);
+
+    nq::render::Device* mDevice;
+    std::unique_ptr<TransformPosition> mTransformPosition;
+    std::unique_ptr<ComputeTriangleAreas> mComputeTriangleAreas;
+    std::unique_ptr<ScanTriangleAreaSum> mScanTriangleAreaSum;
+    std::unique_ptr<NormalizeTriangleAreaSum> mNormalizeTriangleAreaSum;
+    std::unique_ptr<ComputeTriangleNormals> mComputeTriangleNormals;
+    std::unique_ptr<nq::LBVHBuilder> mLBVHBuilder;
+    nq::render::UniquePtr<nq::render::Buffer> mUploadVertexes;
+    nq::render::UniquePtr<nq::render::Buffer> mPositions;
+    nq::render::UniquePtr<nq::render::Buffer> mTriangleNormals;
+    nq::render::UniquePtr<nq::render::Buffer> mTriangleAreaSum;
+    nq::render::UniquePtr<nq::render::Buffer> mTriangleAreaSumTemp;
+    nq::render::UniquePtr<nq::render::Buffer> mUploadIndexes;
+    nq::render::UniquePtr<nq::render::Buffer> mIndexes;
+    int32_t mScanPassCount = 0;
+};
+
+// Triangles of the mesh that have an area in the mesh's own coordinates (all
+// three indices name a vertex, the corners are finite and not on one line).
+// A mesh with triangles but none of these cannot seed a wire.
+int64_t CountTrianglesWithArea(const Mesh& mesh);

@@ -1,0 +1,452 @@
+// Frames of mesh seed surfaces through EffectMain in the in-process host, on
+// the Vulkan device: each shared test model, and the extruded contours of a
+// ring in the source layer. Wires are held on the surface (every flow force
+// off, the attraction to the surface at full strength), so their tubes lie
+// on it; where coloured pixels may lie is worked out here by projecting the
+// model's triangles (or the ring's radii) through the camera without a
+// composition camera (the layer translated by (-W/2, -H/2, W), focal length
+// W). Anti-aliasing is off: a pixel is drawn when the shape covers its
+// centre. Any validation message fails the test.
+
+#include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/PluginBase.h>
+
+#include <NqHost/HostTesting.h>
+#include <NqHost/SmartRender.h>
+
+#include <PackedParameters.h>
+
+#include "EffectFrameImage.h"
+#include "FrameDeviceFixture.h"
+#include "MeshReference.h"
+#include "ObjLoader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EffectHostFixture.h"
+#include "ObjTestFiles.h"
+
+namespace frametest {
+namespace {
+
+constexpr A_long kWidth = 320;
+constexpr A_long kHeight = 180;
+constexpr double kWireDiameter = 2.0;
+constexpr double kSegmentLength = 1.0;
+
+struct Projected {
+    double x;
+    double y;
+};
+
+// A point in the layer's scene (model matrix applied) onto the output: the
+// Transform translation puts the scene's origin at the layer's centre, the
+// camera looks at it from W in front.
+Projected Project(const glm::dvec3& scene) {
+    const double z = scene.z + kWidth;
+    return {kWidth / 2.0 + kWidth * scene.x / z, kHeight / 2.0 + kWidth * scene.y / z};
+}
+
+double DistanceToSegment(double px, double py, const Projected& a, const Projected& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double lengthSq = dx * dx + dy * dy;
+    const double t = lengthSq > 0.0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / lengthSq, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Pixels the projected triangles cover at their centre, and pixels whose
+// centre lies within `margin` of one.
+struct Silhouette {
+    std::vector<uint8_t> inside;
+    std::vector<uint8_t> near;
+};
+
+Silhouette ProjectTriangles(const std::vector<glm::dvec3>& scene, const std::vector<uint32_t>& indices,
+                            double margin) {
+    Silhouette s{std::vector<uint8_t>(size_t(kWidth) * kHeight, 0), std::vector<uint8_t>(size_t(kWidth) * kHeight, 0)};
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const Projected p[3] = {Project(scene[indices[t]]), Project(scene[indices[t + 1]]),
+                                Project(scene[indices[t + 2]])};
+        const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}) - margin - 1)));
+        const int x1 = std::min<int>(kWidth - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}) + margin)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}) - margin - 1)));
+        const int y1 = std::min<int>(kHeight - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}) + margin)));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const double cx = x + 0.5;
+                const double cy = y + 0.5;
+                bool in = false;
+                if (area != 0.0) {
+                    const double w0 = (p[1].x - cx) * (p[2].y - cy) - (p[2].x - cx) * (p[1].y - cy);
+                    const double w1 = (p[2].x - cx) * (p[0].y - cy) - (p[0].x - cx) * (p[2].y - cy);
+                    const double w2 = (p[0].x - cx) * (p[1].y - cy) - (p[1].x - cx) * (p[0].y - cy);
+                    in = area > 0.0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
+                }
+                const size_t i = size_t(y) * kWidth + size_t(x);
+                if (in) {
+                    s.inside[i] = 1;
+                    s.near[i] = 1;
+                } else if (!s.near[i] && std::min({DistanceToSegment(cx, cy, p[0], p[1]),
+                                                   DistanceToSegment(cx, cy, p[1], p[2]),
+                                                   DistanceToSegment(cx, cy, p[2], p[0])}) <= margin) {
+                    s.near[i] = 1;
+                }
+            }
+        }
+    }
+    return s;
+}
+
+class ModelFramesTest : public nq::test::EffectHostTest {
+protected:
+    ModelFramesTest()
+        : EffectHostTest(&EffectMain, {.needsVulkan = true,
+                                       .width = kWidth,
+                                       .height = kHeight,
+                                       .footageSource = false,
+                                       .layerName = "Effect layer"}) {}
+
+    void SetUp() override {
+        EffectHostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        SetCheckbox(ParamInd::RenderSettings_anti_Aliasing, false);
+        SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
+        SetFloat(ParamInd::Wire_wireDiameter, kWireDiameter);
+    }
+
+    void TearDown() override {
+        if (mSetUp) {
+            EXPECT_TRUE(mRender.Problems().empty()) << nq::host::testing::JoinProblems(mRender.Problems());
+        }
+        EffectHostTest::TearDown();
+    }
+
+    PF_ParamIndex HostIndex(int32_t position) override {
+        Call call(*this);
+        return nq::GetPlugin()->GetParametersManager()->GetDescription(position).mHostIndex;
+    }
+
+    void SetRamp(int32_t position, const char* json) { mStore.Arbitrary(HostIndex(position)).PasteText(json); }
+
+    // Every flow force off and the attraction to the surface at full
+    // strength: each step lands on the surface.
+    void HoldWiresOnTheSurface(A_long wires) {
+        const char* const zero = R"({"interpolation":1,"keys":[[0,0],[1,0]],"type":0})";
+        const char* const one = R"({"interpolation":1,"keys":[[0,1],[1,1]],"type":0})";
+        SetValue(ParamInd::WiresCount, [&](PF_ParamDefUnion& u) { u.sd.value = wires; });
+        for (int32_t flow : {ParamInd::FlowNoise_factorRamp, ParamInd::FlowVector_factorRamp,
+                             ParamInd::FlowNormalsFactorRamp, ParamInd::SphereAttractorFactorRamp,
+                             ParamInd::Distortion_factorRamp}) {
+            SetRamp(flow, zero);
+        }
+        SetRamp(ParamInd::AttractionFactorRamp, one);
+        SetRamp(ParamInd::DistanceAttractionRamp, one);
+        SetRamp(ParamInd::Wire_widthRamp, one);
+        // Tubes run straight between dots on the surface: short segments
+        // keep them close to it where the surface is hollow.
+        SetFloat(ParamInd::WireSegmentLength, kSegmentLength);
+    }
+
+    // The model parameter points at a layer showing footage of the file, as
+    // the host keeps a chosen file.
+    void ChooseModel(const std::filesystem::path& path) {
+        const std::string text = path.string();
+        nq::host::ProjectItem& item = mModel.AddFootageItem(path.filename().string(),
+                                                            std::u16string(text.begin(), text.end()), kWidth, kHeight);
+        nq::host::ProjectLayer& layer = mModel.AddLayer(*mComp, &item);
+        layer.flags &= ~AEGP_LayerFlag_VIDEO_ACTIVE;
+        nq::host::ProjectEffect* streams = mModel.FindEffect(mEffect.GetEffectRef());
+        streams->params[size_t(HostIndex(ParamInd::WiresSource_objModel))].type = AEGP_StreamType_LAYER_ID;
+        streams->params[size_t(HostIndex(ParamInd::WiresSource_objModel))].value.layer_id = layer.id;
+    }
+
+    // A ring of radii `inner` and `outer` about the layer's centre, opaque
+    // white on transparent.
+    void SetRingLayer(double inner, double outer) {
+        nq::host::LayerPixels ring;
+        ring.width = kWidth;
+        ring.height = kHeight;
+        ring.pixels.assign(size_t(kWidth) * size_t(kHeight), PF_PixelFloat{0.0f, 0.0f, 0.0f, 0.0f});
+        for (A_long y = 0; y < kHeight; ++y) {
+            for (A_long x = 0; x < kWidth; ++x) {
+                const double r = std::hypot(x + 0.5 - kWidth / 2.0, y + 0.5 - kHeight / 2.0);
+                if (r > inner && r < outer) {
+                    ring.pixels[size_t(y) * size_t(kWidth) + size_t(x)] = {1.0f, 1.0f, 1.0f, 1.0f};
+                }
+            }
+        }
+        mRender.SetLayer(0, std::move(ring));
+    }
+
+    Image RenderFrame() {
+        nq::host::SmartRenderRequest request;
+        request.rect = {0, 0, kWidth, kHeight};
+        request.bitdepth = 32;
+        const auto result = mRender.Render(request);
+        EXPECT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
+        EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
+        EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
+        return ImageOf(result);
+    }
+
+    // The OBJ model's placement: anchored at its centre and scaled so that
+    // its larger extent in the view fills 60 % of the frame's height; the
+    // scene positions of its vertices.
+    std::vector<glm::dvec3> PlaceModel(const Mesh& mesh) {
+        const meshtest::Bounds b = meshtest::MeshBounds(mesh);
+        const glm::dvec3 centre = 0.5 * (glm::dvec3(b.min) + glm::dvec3(b.max));
+        const double extent = std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+        const double scale = 0.6 * kHeight / (1000.0 * extent);
+        // The model's y and z point the other way in the scene; 1000 scene
+        // units per model unit.
+        const glm::dvec3 anchor = 1000.0 * glm::dvec3(centre.x, -centre.y, -centre.z);
+        SetPoint3(ParamInd::ModelAlign_alignAnchorPoint, anchor.x, anchor.y, anchor.z);
+        SetFloat(ParamInd::ModelAlign_alignScale, 100.0 * scale);
+        std::vector<glm::dvec3> scene;
+        for (const glm::vec4& p : mesh.positions) {
+            scene.push_back(scale * (1000.0 * glm::dvec3(p.x, -p.y, -p.z) - anchor));
+        }
+        return scene;
+    }
+
+    nq::host::SmartRenderHost mRender{mEffect, &mStore};
+};
+
+TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
+    HoldWiresOnTheSurface(1500);
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    for (const char* name : {"teapot.obj", "suzanne.obj", "spot.obj", "woody.obj"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = objtest::ModelPath(name);
+        const Mesh mesh = LoadObj(objtest::ReadFile(path), name);
+        const std::vector<glm::dvec3> scene = PlaceModel(mesh);
+        ChooseModel(path);
+        double nearest = 1e30;
+        for (const glm::dvec3& p : scene) {
+            nearest = std::min(nearest, p.z + kWidth);
+        }
+        // A tube reaches its radius beyond its dots, and a straight segment
+        // between two dots on a hollow surface at most half its length off
+        // it; 0.05 pixel for the float error of the projection.
+        const double margin = 0.5 * (kWireDiameter + kSegmentLength) * kWidth / (nearest - kWireDiameter) + 0.05;
+        const Silhouette silhouette = ProjectTriangles(scene, mesh.indices, margin);
+        const Image image = RenderFrame();
+        SaveFrame(image, std::string("model-") + name);
+        int64_t coloured = 0;
+        int64_t outside = 0;
+        int64_t inside = 0;
+        int64_t insideColoured = 0;
+        for (A_long y = 0; y < kHeight; ++y) {
+            for (A_long x = 0; x < kWidth; ++x) {
+                const size_t i = size_t(y) * kWidth + size_t(x);
+                const bool isColoured = image.At(x, y)[3] > 0.0f;
+                coloured += isColoured ? 1 : 0;
+                outside += (isColoured && !silhouette.near[i]) ? 1 : 0;
+                inside += silhouette.inside[i];
+                insideColoured += (isColoured && silhouette.inside[i]) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "of " << coloured;
+        ASSERT_GT(inside, 2000);
+        EXPECT_GE(static_cast<double>(insideColoured), 0.6 * static_cast<double>(inside))
+            << insideColoured << " of " << inside;
+    }
+}
+
+// The ring's solid runs from the layer's plane (W from the camera) to the
+// front cap `depth` nearer; seen from the camera on its axis it covers the
+// radii from the inner one at the back to the outer one at the front.
+TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhouette) {
+    constexpr double kInner = 20.0;
+    constexpr double kOuter = 50.0;
+    constexpr double kDepth = 40.0;
+    HoldWiresOnTheSurface(2500);
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
+    SetFloat(ParamInd::WiresSource_contourDepth, kDepth);
+    SetRingLayer(kInner, kOuter);
+    const Image image = RenderFrame();
+    SaveFrame(image, "ring");
+    const double front = kWidth / (kWidth - kDepth);
+    // Tracing keeps the outline within about a pixel of the pixel edges; a
+    // tube reaches its radius beyond its dots.
+    const double margin = 1.0 * front + 0.5 * kWireDiameter * kWidth / (kWidth - kDepth - kWireDiameter) + 0.05;
+    int64_t coloured = 0;
+    int64_t outside = 0;
+    int64_t inside = 0;
+    int64_t insideColoured = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const double r = std::hypot(x + 0.5 - kWidth / 2.0, y + 0.5 - kHeight / 2.0);
+            const bool isColoured = image.At(x, y)[3] > 0.0f;
+            coloured += isColoured ? 1 : 0;
+            outside += (isColoured && (r < kInner - margin || r > kOuter * front + margin)) ? 1 : 0;
+            if (r > kInner + 2.0 && r < kOuter * front - 2.0) {
+                ++inside;
+                insideColoured += isColoured ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0) << "of " << coloured;
+    ASSERT_GT(inside, 5000);
+    EXPECT_GE(static_cast<double>(insideColoured), 0.6 * static_cast<double>(inside))
+        << insideColoured << " of " << inside;
+}
+
+// With every wire dropped (it begins where it ends), only the previews are
+// drawn: the model's edges in the model colour inside its silhouette, and
+// the ring's outlines in white on its two radii in the layer's plane.
+TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
+    SetFloat(ParamInd::WireBegin, 50.0);
+    SetFloat(ParamInd::WireEnd, 50.0);
+
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    SetCheckbox(ParamInd::WiresSource_previewModel, true);
+    SetValue(ParamInd::WiresSource_modelColor, [](PF_ParamDefUnion& u) { u.cd.value = {255, 0, 255, 0}; });
+    const std::filesystem::path path = objtest::ModelPath("spot.obj");
+    const Mesh mesh = LoadObj(objtest::ReadFile(path), "spot.obj");
+    const Silhouette silhouette = ProjectTriangles(PlaceModel(mesh), mesh.indices, 0.75);
+    ChooseModel(path);
+    const Image model = RenderFrame();
+    SaveFrame(model, "preview-model");
+    int64_t green = 0;
+    int64_t other = 0;
+    int64_t outside = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const auto p = model.At(x, y);
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            const bool isGreen = p[0] == 0.0f && p[1] == 1.0f && p[2] == 0.0f && p[3] == 1.0f;
+            green += isGreen ? 1 : 0;
+            other += isGreen ? 0 : 1;
+            outside += silhouette.near[size_t(y) * kWidth + size_t(x)] ? 0 : 1;
+        }
+    }
+    EXPECT_GT(green, 1000);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(outside, 0);
+
+    constexpr double kInner = 20.0;
+    constexpr double kOuter = 50.0;
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
+    SetCheckbox(ParamInd::WiresSource_previewModel, false);
+    SetCheckbox(ParamInd::RenderSettings_previewContours, true);
+    SetRingLayer(kInner, kOuter);
+    const Image outlines = RenderFrame();
+    SaveFrame(outlines, "preview-contours");
+    int64_t white = 0;
+    int64_t offOutline = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const auto p = outlines.At(x, y);
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            ++white;
+            EXPECT_EQ(p[0], 1.0f);
+            const double r = std::hypot(x + 0.5 - kWidth / 2.0, y + 0.5 - kHeight / 2.0);
+            offOutline += std::min(std::abs(r - kInner), std::abs(r - kOuter)) <= 1.5 ? 0 : 1;
+        }
+    }
+    // Both circles drawn: at least most of their circumference in pixels.
+    EXPECT_GT(white, static_cast<int64_t>(0.7 * 2.0 * 3.14159 * (kInner + kOuter)));
+    EXPECT_EQ(offOutline, 0);
+}
+
+// An OBJ quad whose texture coordinates run from u = 0 at its left edge to
+// 1 at its right, with a model texture red in its left half and blue in its
+// right: short wires take the colour of the texture where they start, red
+// on the quad's left, blue on its right.
+TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-quad-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "quad.obj";
+    objtest::WriteFile(path,
+                       "v -1 -0.5 0\nv 1 -0.5 0\nv 1 0.5 0\nv -1 0.5 0\n"
+                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                       "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    ChooseModel(path);
+    // 0.1 % scale: the quad is 2000 x 1000 scene units, shown 200 x 100.
+    SetFloat(ParamInd::ModelAlign_alignScale, 10.0);
+    SetCheckbox(ParamInd::WiresSource_useSeparateModelTexture, true);
+    SetFloat(ParamInd::GradientFactor, 0.0);
+    SetFloat(ParamInd::SourceFactor, 100.0);
+    SetFloat(ParamInd::WireLength, 4.0);
+    SetFloat(ParamInd::WireSegmentLength, 1.0);
+    nq::host::LayerPixels texture;
+    texture.width = 64;
+    texture.height = 32;
+    for (A_long y = 0; y < texture.height; ++y) {
+        for (A_long x = 0; x < texture.width; ++x) {
+            texture.pixels.push_back(x < 32 ? PF_PixelFloat{1.0f, 1.0f, 0.0f, 0.0f} : PF_PixelFloat{1.0f, 0.0f, 0.0f, 1.0f});
+        }
+    }
+    mRender.SetLayer(HostIndex(ParamInd::WiresSource_modelTexture), std::move(texture));
+    const Image image = RenderFrame();
+    SaveFrame(image, "model-texture");
+    int64_t left = 0;
+    int64_t right = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const auto p = image.At(x, y);
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            // The quad spans x 60 .. 260 on screen; the middle band, where
+            // the texture's two halves are filtered together, is left out.
+            if (x < kWidth / 2 - 12) {
+                ++left;
+                EXPECT_NEAR(p[0], 1.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 0.0f, 1e-3f) << x << ", " << y;
+            } else if (x > kWidth / 2 + 12) {
+                ++right;
+                EXPECT_NEAR(p[0], 0.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 1.0f, 1e-3f) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(left, 1000);
+    EXPECT_GT(right, 1000);
+    std::filesystem::remove_all(folder);
+}
+
+// A model whose every triangle lies on one line has nowhere to start a wire:
+// the frame fails with a message naming the model, not with numbers that
+// are not numbers.
+TEST_F(ModelFramesTest, AModelWhoseTrianglesHaveNoAreaFailsByName) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-flat-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "line.obj";
+    objtest::WriteFile(path, "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\nf 1 1 4\n");
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    ChooseModel(path);
+    nq::host::SmartRenderRequest request;
+    request.rect = {0, 0, kWidth, kHeight};
+    const auto result = mRender.Render(request);
+    EXPECT_NE(result.render.err, PF_Err_NONE);
+    EXPECT_THAT(result.render.message,
+                ::testing::HasSubstr("The OBJ model \"" + path.string() +
+                                     "\" has no triangle with an area: all 3 of its triangles are degenerate"));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace frametest
