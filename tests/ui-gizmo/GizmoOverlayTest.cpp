@@ -4,6 +4,7 @@
 // default view without a camera), and nothing is drawn while Show Gizmos,
 // or the sphere's preview, is off.
 
+#include "GizmoOverlay.h"
 #include "Plugin.h"
 
 #include <PackedParameters.h>
@@ -208,6 +209,18 @@ TEST_F(GizmoOverlayTest, NothingIsDrawnWhileTheGizmosOrThePreviewAreOff) {
         SetCheckbox(off.position, true);
     }
     EXPECT_TRUE(OnRing(DrawWindow("back-on"), (kCenterX + kRadius) * kZoom, kCenterY * kZoom));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GizmoOverlayInteract, WatchesTheSpheresTheTransformAndTheCamera) {
+    GizmoOverlayInteract gizmo;
+    EXPECT_EQ(gizmo.GetWatchedParameters(),
+              (std::vector<int32_t>{7,   40,  42,  43,  44,  41,  47,  50,  51,  52,  48,  55,  58,  59,
+                                    60,  56,  100, 105, 106, 107, 103, 180, 181, 182, 183, 184, 185, 186,
+                                    187, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200}));
 }
 
 }  // namespace
