@@ -3,6 +3,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/OverlayComponentsManager.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Render/Render.h>
@@ -85,7 +86,11 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
     if (mParametersManager) {
         // The manager's packer reads its scripts from the text-file registry
         // and its logo from the binary one; the registries outlive it.
-        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get(), mBinFileLoader.get());
+        mParametersManager->SetBinFileLoader(mBinFileLoader.get());
+        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+        if (!SkipOverlayComponents() && UseOverlayComponents()) {
+            mParametersManager->AddOverlayInteractFactory(MakeOverlayComponentsFactory(*mParametersManager));
+        }
         mParametersManager->GetPacker().SetPrepareScript(
             [this](JSContext& context, ParameterCurrentValueGetter& getter) { PrepareParameterScript(context, getter); });
     }

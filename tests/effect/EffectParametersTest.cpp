@@ -45,7 +45,8 @@ protected:
         sFiles = std::make_unique<nq::TextFileLoader>();
         sBinFiles = std::make_unique<nq::BinFileLoader>();
         sManager = std::make_unique<ParametersManager>();
-        sManager->Init(nq::HostEditor::AE, sFiles.get(), sBinFiles.get());
+        sManager->SetBinFileLoader(sBinFiles.get());
+        sManager->Init(nq::HostEditor::AE, sFiles.get());
     }
     static void TearDownTestSuite() {
         sManager.reset();

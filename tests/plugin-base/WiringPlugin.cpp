@@ -14,8 +14,8 @@ void Reset() {
     Get() = State{};
 }
 
-void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles, const nq::BinFileLoader* binFiles) {
-    ParametersManagerBase::Init(host, textFiles, binFiles);
+void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
+    ParametersManagerBase::Init(host, textFiles);
     Get().manager = this;
     if (Get().afterInit) {
         Get().afterInit(*this);

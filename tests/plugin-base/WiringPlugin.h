@@ -34,7 +34,7 @@ void Reset();
 
 class WiringManager final : public nq::ParametersManagerBase {
 public:
-    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles, const nq::BinFileLoader* binFiles) override;
+    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override;
     std::string GetParametersJSON() override { return Get().parametersJSON; }
 };
 

@@ -26,10 +26,10 @@ ParametersManagerBase::LogoSourcePtr ParametersManagerBase::MakeEmbeddedContentP
     return MakeFrameworkContentProvider(binFiles);
 }
 
-void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles, const BinFileLoader* binFiles) {
+void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles) {
     RegisterFrameworkCustomParameterTypes(*this, host);
     // Before the descriptions: a VersionInfo entry takes the logo's height.
-    SetEmbeddedContentProvider(MakeEmbeddedContentProvider(binFiles));
+    SetEmbeddedContentProvider(MakeEmbeddedContentProvider(mBinFiles));
     const nlohmann::json document = nlohmann::json::parse(GetParametersJSON(), nullptr, true, false);
     const nlohmann::json parameters =
         document.is_object() && document.contains("parameters") ? document.at("parameters") : nlohmann::json();

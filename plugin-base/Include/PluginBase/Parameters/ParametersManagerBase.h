@@ -62,12 +62,15 @@ public:
     virtual ~ParametersManagerBase();
 
     // Registers the framework's four custom types (FrameworkCustomTypes.h),
-    // makes the provider of the embedded pictures over binFiles
-    // (MakeEmbeddedContentProvider), parses GetParametersJSON() (comments
-    // are not allowed), loads the descriptions, registers the FilePath
-    // button handlers and builds the packer, whose scripts are read from
-    // textFiles. The file registries must outlive the manager.
-    virtual void Init(HostEditor host, const TextFileLoader* textFiles, const BinFileLoader* binFiles = nullptr);
+    // makes the provider of the embedded pictures over the binary files
+    // given to SetBinFileLoader (MakeEmbeddedContentProvider), parses
+    // GetParametersJSON() (comments are not allowed), loads the
+    // descriptions, registers the FilePath button handlers and builds the
+    // packer, whose scripts are read from textFiles. The file registries
+    // must outlive the manager.
+    virtual void Init(HostEditor host, const TextFileLoader* textFiles);
+    // The plug-in's stored binary files (the logos), for Init; null: none.
+    void SetBinFileLoader(const BinFileLoader* binFiles) { mBinFiles = binFiles; }
     // The provider of the logo and other embedded pictures: the framework's
     // (MakeFrameworkContentProvider, FrameworkEditors.h) over binFiles.
     virtual LogoSourcePtr MakeEmbeddedContentProvider(const BinFileLoader* binFiles);
@@ -169,6 +172,7 @@ private:
     DefaultValueGetterPtr mDefaultValueGetter;
     std::vector<OverlayInteractFactory> mOverlayInteractFactories;
     LogoSourcePtr mContentProvider;
+    const BinFileLoader* mBinFiles = nullptr;
     std::unordered_map<std::string, CustomParameterType> mCustomTypes;
     std::string mVersionText;
     PackerPtr mPacker;

@@ -3,6 +3,7 @@
 #include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/Custom/RampInteract.h>
+#include <PluginBase/Parameters/Custom/VectorPath2DInteract.h>
 #include <PluginBase/Parameters/FrameworkEditors.h>
 
 namespace nq {
@@ -21,6 +22,9 @@ void RegisterFrameworkEditors() {
         return ParameterLogoSourcePtr(new ui::EmbeddedContentProvider(files),
                                       [](ParameterLogoSource* provider) { delete provider; });
     });
+
+    SetFrameworkEditorMaker(FrameworkEditor::VectorPath2D,
+                            [](const FrameworkEditorArgs& args) { return MakeVectorPath2DInteract(args.index); });
 }
 
 }  // namespace nq
