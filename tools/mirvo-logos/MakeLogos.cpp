@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kWidth = 180;
 constexpr int kHeight = 42;
+constexpr double kTurn = 6.283185307179586;  // a full circle, radians
 
 struct Rgb {
     double r, g, b;
@@ -60,7 +61,7 @@ void DrawWord(cairo_t* cr, Rgb ink) {
     cairo_move_to(cr, 85.0, xTop);
     cairo_line_to(cr, 85.0, base);
     cairo_stroke(cr);
-    cairo_arc(cr, 85.0, 10.5, 2.4, 0.0, 2.0 * M_PI);
+    cairo_arc(cr, 85.0, 10.5, 2.4, 0.0, kTurn);
     cairo_fill(cr);
 
     // r
@@ -78,7 +79,7 @@ void DrawWord(cairo_t* cr, Rgb ink) {
 
     // o
     cairo_new_sub_path(cr);
-    cairo_arc(cr, 141.5, 25.0, 8.0, 0.0, 2.0 * M_PI);
+    cairo_arc(cr, 141.5, 25.0, 8.0, 0.0, kTurn);
     cairo_stroke(cr);
 }
 
