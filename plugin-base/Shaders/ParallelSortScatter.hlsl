@@ -127,11 +127,10 @@ void FfxParallelSortScatter(uint localId : SV_GroupThreadID, uint groupId : SV_G
         {
             lanePrefix[r] = FfxParallelSortWaveExclusivePrefix4(counts[r]);
             // The wave's last lane holds the wave's total in its inclusive sum.
-            uint4 waveTotal = WaveReadLaneAt(lanePrefix[r] + counts[r], lastLane);
-            if (WaveIsFirstLane())
+            if (WaveGetLaneIndex() == lastLane)
             {
                 gs_FFX_PARALLELSORT_WaveCounts[(parity * FFX_PARALLELSORT_MAX_WAVES + waveIndex) *
-                                                   FFX_PARALLELSORT_ROUNDS + r] = waveTotal;
+                                                   FFX_PARALLELSORT_ROUNDS + r] = lanePrefix[r] + counts[r];
             }
         }
         GroupMemoryBarrierWithGroupSync();
