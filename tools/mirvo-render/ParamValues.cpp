@@ -158,6 +158,9 @@ const HostParameter* ParameterTable::FindByName(const std::string& name) const {
 }
 
 const HostParameter* ParameterTable::FindButton(const std::string& name) const {
+    if (name.empty()) {
+        return nullptr;
+    }
     for (const HostParameter& parameter : mParameters) {
         if (parameter.def.param_type == PF_Param_BUTTON &&
             (ParameterName(parameter.def) == name || ButtonText(parameter.def) == name)) {

@@ -366,6 +366,10 @@ RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
         Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
                fmt::format("is larger than the frame size {} x {}", options.width, options.height));
     }
+    if (options.fitModel && (options.downsampleX != 1 || options.downsampleY != 1)) {
+        Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
+               kPointsNotDownsampled + std::string(" (--fit-model sets the model's align anchor point)"));
+    }
     if (options.camera && options.camera->position && options.camera->pointOfInterest &&
         *options.camera->position == *options.camera->pointOfInterest) {
         const auto& p = *options.camera->position;
