@@ -251,15 +251,24 @@ private:
         extra.param_index = button->index;
         nq::host::CallResult result;
         if (mSourceImage) {
-            PF_EffectWorld world = SourceWorld(*mSourceImage);
-            PF_ParamDefUnion layer = mStore->Definition(0).u;
-            const PF_LayerDef empty = layer.ld;
-            layer.ld = world;
+            // The Source layer holds the image for the call only; the world
+            // goes back to the host whichever way the call ends.
+            struct SourceLayer {
+                Session& session;
+                PF_EffectWorld world;
+                PF_ParamDefUnion value;
+                PF_LayerDef empty;
+                ~SourceLayer() {
+                    value.ld = empty;
+                    session.mStore->SetValue(0, value);
+                    session.mHost.Worlds().DisposeWorld(&world);
+                }
+            } source{*this, SourceWorld(*mSourceImage), mStore->Definition(0).u, {}};
+            source.empty = source.value.ld;
+            PF_ParamDefUnion layer = source.value;
+            layer.ld = source.world;
             mStore->SetValue(0, layer);
             result = mStore->Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
-            layer.ld = empty;
-            mStore->SetValue(0, layer);
-            mHost.Worlds().DisposeWorld(&world);
         } else {
             result = mStore->Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
         }
