@@ -167,6 +167,58 @@ TEST_F(SceneTest, FitModelCentresAnObjModelAndFillsEightyPercentOfTheFrame) {
     EXPECT_NEAR((extent.left + extent.right + 1) / 2.0, kW / 2.0, 1.0);
 }
 
+// A PNG source: the outlines traced from the image, centred and scaled to
+// 80 % of the frame. The back plane of the extruded outlines lies at the
+// source layer's depth, z = 0, where one unit is one pixel; the front plane
+// and the walls are left out.
+TEST_F(SceneTest, FitModelCentresAndScalesTheOutlinesOfAPngSource) {
+    constexpr int kW = 160;
+    constexpr int kH = 90;
+    // An opaque rectangle over pixels x 10..49, y 15..34: outlines from
+    // x 10 to 50 and y 15 to 35.
+    std::vector<uint8_t> rgba(size_t(kW) * kH * 4, 0);
+    for (int y = 15; y < 35; ++y) {
+        for (int x = 10; x < 50; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+            p[0] = 255, p[1] = 200, p[2] = 40, p[3] = 255;
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kW;
+    image.height = kH;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, (mFolder / "rect.png").c_str(), 0, rgba.data(), 0, nullptr), 0);
+
+    const std::vector<std::string> scene = {"--source", "rect.png",           "--set", "Preview Model=true",
+                                            "--set",    "Wire Length=0",      "--set", "Front Plane=false",
+                                            "--set",    "Side Walls=false"};
+    const pngcheck::Png unfitted = Render("unfitted", scene);
+    std::vector<std::string> fittedScene = scene;
+    fittedScene.push_back("--fit-model");
+    const pngcheck::Png fitted = Render("fitted", fittedScene);
+
+    // Unfitted, the outlines stay where the image has them.
+    const Extent before = Coloured(unfitted);
+    ASSERT_FALSE(before.Empty());
+    EXPECT_NEAR(before.left, 10, 1.0);
+    EXPECT_NEAR(before.right, 49, 1.0);
+    EXPECT_NEAR(before.top, 15, 1.0);
+    EXPECT_NEAR(before.bottom, 34, 1.0);
+
+    // Fitted: 0.8 x min(160 / 40, 90 / 20) = 3.2, so 128 x 64 pixels about
+    // the frame's centre.
+    const double scale = 0.8 * std::min(kW / 40.0, kH / 20.0);
+    const double halfWidth = 0.5 * 40.0 * scale;
+    const double halfHeight = 0.5 * 20.0 * scale;
+    const Extent after = Coloured(fitted);
+    ASSERT_FALSE(after.Empty());
+    EXPECT_NEAR(after.left, kW / 2.0 - halfWidth, 1.0);
+    EXPECT_NEAR(after.right, kW / 2.0 + halfWidth - 1.0, 1.0);
+    EXPECT_NEAR(after.top, kH / 2.0 - halfHeight, 1.0);
+    EXPECT_NEAR(after.bottom, kH / 2.0 + halfHeight - 1.0, 1.0);
+}
+
 // Every dialog of the button says that nothing was fitted: each is shown,
 // the run stops with exit status 1 and writes nothing.
 TEST_F(SceneTest, FitModelWarningsStopTheRun) {
