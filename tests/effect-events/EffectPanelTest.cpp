@@ -66,11 +66,13 @@ TEST_F(EffectPanel, TheLogoAndARampEditorWork) {
     const nq::Ramp before = stored();
     const PF_Rect control = mPanel->ControlFrame(HostIndex(kFirstRamp));
     EXPECT_EQ(control.bottom - control.top, 140);
-    const auto switched = mPanel->Click({control.left + 75, control.top + 70}, HostIndex(kFirstRamp), PF_Mod_CMD_CTRL_KEY);
+    const auto switched =
+        mPanel->Click({control.left + 75, control.top + 70}, HostIndex(kFirstRamp), PF_Mod_CMD_CTRL_KEY);
     ASSERT_FALSE(switched.Failed()) << switched.call.message;
     EXPECT_TRUE(switched.Handled());
     const nq::Ramp after = stored();
-    EXPECT_EQ(after.GetInterpolation(), nq::RampInteract::NextInterpolation(before.GetType(), before.GetInterpolation()));
+    EXPECT_EQ(after.GetInterpolation(),
+              nq::RampInteract::NextInterpolation(before.GetType(), before.GetInterpolation()));
     EXPECT_NE(after.GetInterpolation(), before.GetInterpolation());
     EXPECT_EQ(after.GetKeys(), before.GetKeys());
     ASSERT_FALSE(mPanel->Draw(HostIndex(kFirstRamp)).Failed());

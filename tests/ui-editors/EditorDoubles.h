@@ -107,7 +107,9 @@ public:
     }
     void FillPolygon(const nq::ui::Polygon&, const nq::ui::Brush&) override { throw std::logic_error("no polygons"); }
     void DrawPolygon(const nq::ui::Polygon&, const nq::ui::Pen&) override { throw std::logic_error("no polygons"); }
-    void FillGradientRect(const nq::ui::Rect&, const nq::ui::Color*) override { throw std::logic_error("no gradients"); }
+    void FillGradientRect(const nq::ui::Rect&, const nq::ui::Color*) override {
+        throw std::logic_error("no gradients");
+    }
     void DrawImage(nq::ui::Point origin, const nq::ui::ImageView& image) override {
         mLog.mStrokes.push_back({"Image", {origin}, {}, {}, 0.0f, image});
     }

@@ -41,7 +41,8 @@ public:
     int Height() const { return cairo_image_surface_get_height(mSurface); }
 
     Rgba8 Over(int x, int y, Rgba8 background) const {
-        const unsigned char* row = cairo_image_surface_get_data(mSurface) + y * cairo_image_surface_get_stride(mSurface);
+        const unsigned char* row =
+            cairo_image_surface_get_data(mSurface) + y * cairo_image_surface_get_stride(mSurface);
         const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
         const uint32_t a = p >> 24;
         auto channel = [&](int shift, uint8_t under) {
@@ -119,7 +120,8 @@ TEST_F(ImageEditorTest, TheLogoIsDrawnIntoTheVersionInfoControl) {
             for (int x = 0; x < 100; ++x) {
                 const Rgba8 want = expected.Over(x, y, background);
                 const Rgba8 got = panel.Surface().Pixel(control.left + x, control.top + y);
-                const int worst = std::max({std::abs(want.r - got.r), std::abs(want.g - got.g), std::abs(want.b - got.b)});
+                const int worst =
+                    std::max({std::abs(want.r - got.r), std::abs(want.g - got.g), std::abs(want.b - got.b)});
                 differing += worst > 3;
                 inked += !(want == background);
             }

@@ -38,7 +38,8 @@ public:
 
 class ImageInteractTest : public ::testing::Test {
 protected:
-    ImageInteractTest() : mManager(nqtest::Load(nlohmann::json::array())), mValues(*mManager), mSetter(*mManager, mValues) {
+    ImageInteractTest()
+        : mManager(nqtest::Load(nlohmann::json::array())), mValues(*mManager), mSetter(*mManager, mValues) {
         mView.x = 10.0f;
         mView.y = 20.0f;
         mView.width = 100.0f;

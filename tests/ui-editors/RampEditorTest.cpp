@@ -83,7 +83,8 @@ public:
     }
     nq::InteractClickResult OnClick(nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter& setter,
                                     const nq::InteractEvent& event, int clickCount) override {
-        return Counted(setter, [&](nq::ParameterValueSetter& s) { return mInner->OnClick(getter, s, event, clickCount); });
+        return Counted(setter,
+                       [&](nq::ParameterValueSetter& s) { return mInner->OnClick(getter, s, event, clickCount); });
     }
     nq::InteractEventResult OnAdjustCursor(nq::ParameterCurrentValueGetter& getter, nq::ParameterValueSetter& setter,
                                            const nq::InteractEvent& event) override {

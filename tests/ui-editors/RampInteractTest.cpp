@@ -345,7 +345,8 @@ TEST_F(RampInteractTest, ControlClickCyclesTheInterpolationByRampType) {
         mSetter->mWrites.clear();
         // On a key: the key is neither grabbed nor removed.
         const auto result =
-            mEditor.OnClick(*mValues, *mSetter, At(Screen(0, 0.25f).x, Screen(0, 0.25f).y, nq::kInteractModifierControl), 2);
+            mEditor.OnClick(*mValues, *mSetter, At(Screen(0, 0.25f).x, Screen(0, 0.25f).y, nq::kInteractModifierControl),
+                            2);
         EXPECT_TRUE(result.handled);
         EXPECT_TRUE(result.needsRedraw);
         EXPECT_FALSE(result.captureDrag);
