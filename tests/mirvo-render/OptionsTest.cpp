@@ -114,9 +114,6 @@ const BadCase kBadCases[] = {
      "--camera-blur-level: \"1001\" is not a blur level: a percentage from 0 to 1000"},
     {"BlurLevelNaN", {"--camera-blur-level", "nan"},
      "--camera-blur-level: \"nan\" is not a blur level: a percentage from 0 to 1000"},
-    {"FitModelDownsampled", {"--fit-model", "--size", "64x64", "--downsample", "2x1"},
-     "--downsample: \"2x1\" cannot render points: the in-process host does not scale point values for downsampled "
-     "renders yet (--fit-model sets the model's align anchor point)"},
     {"FitModelWithValue", {"--fit-model=yes"}, "--fit-model: \"yes\" given to an option that takes no value"},
     {"NameWithFolder", {"--name", "a/b"}, "--name: \"a/b\" is not a file name: a name without '/'"},
     {"OutputEmpty", {"--output="}, "--output: \"\" is not a folder"},
@@ -189,6 +186,13 @@ TEST_F(OptionsTest, DefaultsAndGivenValues) {
     EXPECT_EQ(given.camera->zoom, 800.0);
     EXPECT_FALSE(given.camera->position.has_value());
     EXPECT_EQ(nq::tool::FramePath(given, 12345), "out/shot_12345.png");
+
+    // The button's anchor point is kept at full resolution, whatever the
+    // downsampling.
+    const auto fitDownsampled = ParseOptions({"--fit-model", "--size", "64x64", "--downsample", "2x1"});
+    EXPECT_TRUE(fitDownsampled.fitModel);
+    EXPECT_EQ(fitDownsampled.downsampleX, 2);
+    EXPECT_EQ(fitDownsampled.downsampleY, 1);
 
     // Depth of field alone adds the camera and turns its switch on.
     const auto depth = ParseOptions({"--camera-focus-distance", "1200.5", "--camera-aperture", "0", "--camera-blur-level",

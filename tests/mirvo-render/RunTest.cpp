@@ -182,7 +182,7 @@ TEST_F(RunTest, TheCompositionCameraReachesTheEffect) {
 
 // The camera's depth of field as the effect reads it (aperture and blur
 // level in the effect's units: a tenth of the host's pixels, a fraction),
-// and points in the layer's pixels.
+// and points in the layer's full-resolution pixels at any downsampling.
 TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     const std::regex pattern(
         R"(focus ([-\d.]+) aperture ([-\d.]+) blur ([-\d.]+) dof (\d) centre ([-\d.]+),([-\d.]+) anchor ([-\d.]+),([-\d.]+),([-\d.]+))");
@@ -214,6 +214,20 @@ TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     EXPECT_NEAR(given[6], 100.0, 0.0005);
     EXPECT_NEAR(given[7], -200.25, 0.0005);
     EXPECT_NEAR(given[8], 3000.0, 0.0005);
+
+    // Downsampled, the render reads the points at full resolution still:
+    // the host hands them shrunk and the effect scales them back.
+    for (const char* downsample : {"2", "3x2"}) {
+        SCOPED_TRACE(downsample);
+        const std::vector<double> shrunk =
+            report({"--downsample", downsample, "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000"});
+        ASSERT_EQ(shrunk.size(), 9u);
+        EXPECT_NEAR(shrunk[4], 12.5, 0.0005);
+        EXPECT_NEAR(shrunk[5], -40.0, 0.0005);
+        EXPECT_NEAR(shrunk[6], 100.0, 0.0005);
+        EXPECT_NEAR(shrunk[7], -200.25, 0.0005);
+        EXPECT_NEAR(shrunk[8], 3000.0, 0.0005);
+    }
 
     // A camera without depth-of-field options: the focus at the zoom, the
     // host's aperture and blur level, the switch off.
@@ -276,9 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadParameterCase{"PointNotFinite", {"--set", "Centre=nan,4"},
                          "--set \"Centre=nan,4\": parameter \"Centre\": \"nan,4\" is not a point X,Y: \"nan\" is not "
                          "a finite number"},
-        BadParameterCase{"PointDownsampled", {"--set", "Centre=4,4", "--downsample", "2"},
-                         "--downsample: \"2x2\" cannot render points: the in-process host does not scale point "
-                         "values for downsampled renders yet (--set \"Centre=4,4\" sets \"Centre\")"},
         BadParameterCase{"FitModelWithoutTheButton", {"--source", "sphere", "--fit-model"},
                          "--fit-model: the effect has no button \"Fit Model\""},
         BadParameterCase{"CameraOnItsTarget", {"--camera-position", "8,8,0"},

@@ -167,6 +167,55 @@ TEST_F(SceneTest, FitModelCentresAnObjModelAndFillsEightyPercentOfTheFrame) {
     EXPECT_NEAR((extent.left + extent.right + 1) / 2.0, kW / 2.0, 1.0);
 }
 
+// The coloured pixels' centroid (of pixel centres, alpha-weighted) in frame
+// coordinates.
+std::array<double, 2> Centroid(const pngcheck::Png& png) {
+    double x = 0.0, y = 0.0, weight = 0.0;
+    for (uint32_t row = 0; row < png.height; ++row) {
+        for (uint32_t column = 0; column < png.width; ++column) {
+            const double alpha = png.At(column, row, 3);
+            x += alpha * (column + 0.5);
+            y += alpha * (row + 0.5);
+            weight += alpha;
+        }
+    }
+    return {x / weight, y / weight};
+}
+
+// A model fitted at half resolution: the button places it at full
+// resolution, the render gets its anchor point downsampled, and the frame
+// is the full-size one shrunk to half: the same centroid and extent, halved.
+TEST_F(SceneTest, AFittedModelRenderedAtHalfResolutionIsTheFullSizeFrameShrunk) {
+    constexpr int kW = 240;
+    constexpr int kH = 136;
+    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "suzanne.obj";
+    const std::vector<std::string> scene = {"--source", model.string(), "--size", "240x136", "--fit-model",
+                                            "--set", "Preview Model=true", "--set", "Wire Length=0"};
+    const pngcheck::Png full = Render("full", scene);
+    std::vector<std::string> halfScene = scene;
+    halfScene.insert(halfScene.end(), {"--downsample", "2"});
+    const pngcheck::Png half = Render("half", halfScene);
+    ASSERT_EQ(full.width, uint32_t(kW));
+    ASSERT_EQ(half.width, uint32_t(kW / 2));
+    ASSERT_EQ(half.height, uint32_t(kH / 2));
+
+    const Extent large = Coloured(full);
+    const Extent small = Coloured(half);
+    ASSERT_FALSE(large.Empty());
+    ASSERT_FALSE(small.Empty());
+    // Edges in frame coordinates: pixel x covers [x, x + 1).
+    EXPECT_NEAR(small.left, large.left / 2.0, 1.0);
+    EXPECT_NEAR(small.right + 1, (large.right + 1) / 2.0, 1.0);
+    EXPECT_NEAR(small.top, large.top / 2.0, 1.0);
+    EXPECT_NEAR(small.bottom + 1, (large.bottom + 1) / 2.0, 1.0);
+    // Fitted to the middle of the frame at either size.
+    const std::array<double, 2> largeCentre = Centroid(full);
+    const std::array<double, 2> smallCentre = Centroid(half);
+    EXPECT_NEAR(largeCentre[0], kW / 2.0, 3.0);
+    EXPECT_NEAR(smallCentre[0], largeCentre[0] / 2.0, 1.0);
+    EXPECT_NEAR(smallCentre[1], largeCentre[1] / 2.0, 1.0);
+}
+
 // A PNG source: the outlines traced from the image, centred and scaled to
 // 80 % of the frame. The back plane of the extruded outlines lies at the
 // source layer's depth, z = 0, where one unit is one pixel; the front plane

@@ -366,10 +366,6 @@ RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
         Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
                fmt::format("is larger than the frame size {} x {}", options.width, options.height));
     }
-    if (options.fitModel && (options.downsampleX != 1 || options.downsampleY != 1)) {
-        Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
-               kPointsNotDownsampled + std::string(" (--fit-model sets the model's align anchor point)"));
-    }
     if (options.camera && options.camera->position && options.camera->pointOfInterest &&
         *options.camera->position == *options.camera->pointOfInterest) {
         const auto& p = *options.camera->position;
@@ -404,8 +400,8 @@ smart pre-render and render of every frame, then setdown.
                        an item name or 0-based item number for popups, R,G,B
                        (0..1) for colours, a file path for file and layer
                        parameters, X,Y or X,Y,Z for 2-D and 3-D points (in
-                       the layer's pixels at full resolution; not yet with
-                       --downsample), JSON for custom values
+                       the layer's pixels at full resolution), JSON for
+                       custom values
   --size WxH           frame size in pixels, 1 to {max} a side (default
                        960x540, or the source image's size)
   --bit-depth N        8, 16 or 32 bits per channel (default 8)
@@ -430,7 +426,7 @@ smart pre-render and render of every frame, then setdown.
   --fit-model          press the effect's Fit Model button once the source
                        and the values are set, so that the model or the
                        source image fills the frame; its warnings are shown
-                       and stop the run (exit 1); not yet with --downsample
+                       and stop the run (exit 1)
   --output FOLDER      where the frames go (default out/render; made if
                        missing)
   --name PREFIX        frame files are PREFIX_NNNN.png (default frame)

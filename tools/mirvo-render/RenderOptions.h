@@ -81,13 +81,6 @@ inline constexpr double kMaxFrameRate = 1000.0;
 inline constexpr double kMaxCameraDistance = 1e7;  // pixels: positions, focus distance, aperture
 inline constexpr double kMaxBlurLevel = 1000.0;    // percent
 
-// Point values are kept in full-resolution pixels, and the in-process host
-// hands them to a downsampled render unscaled, which the effect then reads
-// at twice (or N times) their place; until it scales them, downsampled
-// renders with points set are refused rather than drawn wrong.
-inline constexpr const char* kPointsNotDownsampled =
-    "cannot render points: the in-process host does not scale point values for downsampled renders yet";
-
 // Parses argv[1..argc-1]; InputError on bad input. The frame size of an
 // image source without --size is the image's, read from its header.
 RenderOptions ParseOptions(const std::vector<std::string>& arguments);

@@ -200,15 +200,6 @@ private:
             const std::string input = fmt::format("--set \"{}={}\"", name, text);
             assignments.push_back(ValueFromText(table.ByName(name, input), text, input));
         }
-        const bool downsampled = mOptions.downsampleX != 1 || mOptions.downsampleY != 1;
-        for (const ParamAssignment& assignment : assignments) {
-            const PF_ParamType type = table.All()[size_t(assignment.index)].def.param_type;
-            if (downsampled && (type == PF_Param_POINT || type == PF_Param_POINT_3D)) {
-                throw InputError(fmt::format("--downsample: \"{}x{}\" {} ({} sets \"{}\")", mOptions.downsampleX,
-                                             mOptions.downsampleY, kPointsNotDownsampled, assignment.input,
-                                             assignment.name));
-            }
-        }
         std::map<std::string, RgbaImage> images;
         for (const ParamAssignment& assignment : assignments) {
             if (assignment.layerFile) {
