@@ -8,6 +8,7 @@
 #include "ParamsTestUtil.h"
 #include "UIHostFixture.h"
 
+#include <PluginBase/Parameters/Custom/GradientInteract.h>
 #include <PluginBase/Parameters/Gradient.h>
 #include <PluginBase/Parameters/GradientColorSpace.h>
 
@@ -491,6 +492,31 @@ TEST_F(GradientEditorTest, TitleRowEventsAreNotTheEditors) {
                                               static_cast<A_short>(BarOf(kColors).Row())},
                                              HostIndex(kColors));
     EXPECT_TRUE(cursor.Handled());
+}
+
+// Geometry of the bar and tabs from the view alone.
+TEST(GradientEditorLayout, BarColumnsAndTabCentres) {
+    nq::InteractView view;
+    view.x = 10.0f;
+    view.y = 20.0f;
+    view.width = 162.0f;
+    view.height = 50.0f;
+    const nq::GradientEditorLayout down(view);
+    EXPECT_EQ(down.bar.x, 16.0f);
+    EXPECT_EQ(down.bar.width, 150.0f);
+    EXPECT_EQ(down.bar.y, 20.0f);
+    EXPECT_EQ(down.bar.height, 33.0f);
+    EXPECT_EQ(down.columns, 150);
+    EXPECT_EQ(down.tabTop, 53.5f);
+    EXPECT_EQ(down.TabCenter(0.5f), 10.0f + 6.0f + 75.5f);
+    EXPECT_EQ(down.TabCenter(0.0f), 16.5f);
+    EXPECT_EQ(down.TabCenter(1.0f), 166.5f);
+    EXPECT_EQ(down.PositionAt(16.0f - 6.0f), -0.04f);
+
+    view.yUp = 1;
+    const nq::GradientEditorLayout up(view);
+    EXPECT_EQ(up.bar.y, 37.0f);
+    EXPECT_EQ(up.tabTop, 22.5f);
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The gradient editors as hosts other than After Effects use them (no colour
+// picker): a click selects a key, the selection is stored in the value and
+// the key's colour goes into the linked Color parameter. The values live in
+// a getter that the setter writes into, so each event's writes are counted:
+// every edit is one whole write of the value.
+
+#include "ParamsTestUtil.h"
+#include "TestGetter.h"
+
+#include <PluginBase/Parameters/Custom/GradientInteract.h>
+#include <PluginBase/Parameters/FrameworkCustomTypes.h>
+#include <PluginBase/Parameters/Gradient.h>
+#include <PluginBase/Parameters/GradientColorSpace.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+enum Position : int32_t { kColors = 0, kShow = 1, kKeyColor = 2, kSpaced = 3, kSpace = 4, kHue = 5, kSpacedColor = 6 };
+
+const char* const kThreeKeys = R"({"keys":[[0.0,{"color":[1.0,0.0,0.0],"type":0}],[0.5,{"color":[0.0,1.0,0.0],"type":0}],)"
+                               R"([1.0,{"color":[0.0,0.0,1.0],"type":0}]]})";
+
+json Descriptions() {
+    using nqtest::Entry;
+    return json::array({
+        Entry("Custom", 1, "Colors",
+              {{"valueType", "Gradient"}, {"default", json::parse(kThreeKeys)}, {"showControlIndex", kShow},
+               {"colorIndex", kKeyColor}}),
+        Entry("Checkbox", 2, "Show", {{"default", {{"value", true}}}}),
+        Entry("Color", 3, "Key Color"),
+        Entry("Custom", 4, "Spaced",
+              {{"valueType", "GradientColorSpace"}, {"default", json::parse(kThreeKeys)}, {"showControlIndex", kShow},
+               {"colorIndex", kSpacedColor}, {"colorSpaceIndex", kSpace}, {"hueInterpolationIndex", kHue}}),
+        Entry("Popup", 5, "Space", {{"enum", {{"value", {"Linear", "Oklab", "LCh"}}}}}),
+        Entry("Popup", 6, "Hue", {{"enum", {{"value", {"Shorter", "Longer"}}}}}),
+        Entry("Color", 7, "Spaced Color"),
+    });
+}
+
+// Writes into the getter, keeping every write in order.
+class WritingSetter : public nq::ParameterValueSetter {
+public:
+    WritingSetter(const nq::ParametersManagerBase& manager, nqtest::TestGetter& values)
+        : ParameterValueSetter(manager, nq::SpatialValues::Identity()), mValues(values) {}
+
+    std::vector<std::string> mWrites;
+
+protected:
+    void DoSetInt(const nq::ParameterDescription&, int) override {}
+    void DoSetDouble(const nq::ParameterDescription&, double) override {}
+    void DoSetVec2(const nq::ParameterDescription&, const glm::vec2&) override {}
+    void DoSetVec3(const nq::ParameterDescription& d, const glm::vec3& value) override {
+        mWrites.push_back("color " + std::to_string(d.mIndex));
+        mValues.SetVec3(d.mIndex, value);
+    }
+    void DoSetBool(const nq::ParameterDescription&, bool) override {}
+    void DoSetFilePath(const nq::ParameterDescription&, const std::u16string&) override {}
+    void DoSetClipPath(const nq::ParameterDescription&, const std::u16string&) override {}
+    void DoResetFilePath(const nq::ParameterDescription&) override {}
+    void DoSetPopup(const nq::ParameterDescription&, int) override {}
+    void DoSetCustom(const nq::ParameterDescription& d, const std::string&, const std::string& text) override {
+        mWrites.push_back("value " + std::to_string(d.mIndex));
+        mValues.SetCustom(d.mIndex, text);
+    }
+
+private:
+    nqtest::TestGetter& mValues;
+};
+
+class GradientSelection : public ::testing::Test {
+protected:
+    // The editors as a host other than After Effects makes them (without
+    // the colour picker), over descriptions defined on this host.
+    static std::unique_ptr<nq::ParametersManagerBase> MakeManager() {
+        auto manager = std::make_unique<nq::ParametersManagerBase>();
+        nq::RegisterFrameworkCustomParameterTypes(*manager, nq::HostEditor::Nuke);
+        manager->LoadDescriptions(nq::HostEditor::AE, Descriptions());
+        return manager;
+    }
+
+    // A 150 x 50 control at (20, 40): the bar starts at x 26, 138 wide.
+    nq::InteractEvent At(float barColumn, float y = 50.0f) {
+        nq::InteractEvent event;
+        event.x = 20.0f;
+        event.y = 40.0f;
+        event.width = 150.0f;
+        event.height = 50.0f;
+        event.mouseX = 26.0f + barColumn;
+        event.mouseY = y;
+        return event;
+    }
+
+    nq::InteractClickResult Click(nq::InteractBase& editor, float column, int clicks = 1) {
+        mSetter.mWrites.clear();
+        return editor.OnClick(mValues, mSetter, At(column), clicks);
+    }
+    nq::InteractEventResult DragTo(nq::InteractBase& editor, float column, float y = 50.0f) {
+        mSetter.mWrites.clear();
+        return editor.OnDrag(mValues, mSetter, At(column, y));
+    }
+    nq::Gradient Colors() { return *mValues.GetGradient(kColors); }
+
+    std::unique_ptr<nq::ParametersManagerBase> mManager = MakeManager();
+    nqtest::TestGetter mValues{*mManager};
+    WritingSetter mSetter{*mManager, mValues};
+};
+
+TEST_F(GradientSelection, AClickSelectsTheKeyAndCopiesItsColourInOneWrite) {
+    mValues.SetCustom(kColors, kThreeKeys);
+    const nq::InteractPtr editor = nq::MakeGradientInteract(kColors, kKeyColor, kShow, false);
+
+    const auto clicked = Click(*editor, 70.0f);  // 1 pixel from the key at 0.5
+    EXPECT_TRUE(clicked.handled);
+    EXPECT_TRUE(clicked.captureDrag);
+    EXPECT_TRUE(clicked.needsRedraw);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"color 2", "value 0"}));
+    EXPECT_EQ(Colors().GetInteractInfo(), 1);
+    EXPECT_EQ(mValues.GetVec3(kKeyColor), glm::vec3(0.0f, 1.0f, 0.0f));
+
+    // The selected key again: nothing is written.
+    Click(*editor, 69.0f);
+    EXPECT_TRUE(mSetter.mWrites.empty());
+
+    // Between keys: the selection is cleared, the colour left as it was.
+    Click(*editor, 30.0f);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"value 0"}));
+    EXPECT_EQ(Colors().GetInteractInfo(), -1);
+    EXPECT_EQ(mValues.GetVec3(kKeyColor), glm::vec3(0.0f, 1.0f, 0.0f));
+
+    // A double click between keys adds a key and selects it.
+    const auto added = Click(*editor, 103.5f, 2);
+    EXPECT_TRUE(added.captureDrag);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"color 2", "value 0"}));
+    const nq::Gradient withKey = Colors();
+    ASSERT_EQ(withKey.GetKeys().size(), 4u);
+    EXPECT_EQ(withKey.GetInteractInfo(), 2);
+    const float m = 103.5f / 138.0f;
+    EXPECT_EQ(std::next(withKey.GetKeys().begin(), 2)->first, m);
+    EXPECT_EQ(mValues.GetVec3(kKeyColor), withKey.GetColor(m, nullptr));
+
+    // Dragging it keeps it selected; off the control it goes, and with it
+    // the selection.
+    DragTo(*editor, 120.0f);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"value 0"}));
+    EXPECT_EQ(Colors().GetInteractInfo(), 2);
+    DragTo(*editor, 120.0f, 91.0f);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"value 0"}));
+    EXPECT_EQ(Colors().GetKeys().size(), 3u);
+    EXPECT_EQ(Colors().GetInteractInfo(), -1);
+    // Further steps outside change nothing more.
+    DragTo(*editor, 125.0f, 95.0f);
+    EXPECT_TRUE(mSetter.mWrites.empty());
+}
+
+TEST_F(GradientSelection, TheColourSpaceEditorSelectsWithoutBakingAndCopiesTheSpacesColour) {
+    // Halfway between two key sets: selecting a key leaves the value in
+    // interpolation mode; the copied colour is the one the bar shows there.
+    const std::string interpolating =
+        R"({"interpolationKeys":[[0.0,{"color":[0.0,1.0,0.0],"type":0}],[1.0,{"color":[1.0,0.0,1.0],"type":0}]],)"
+        R"("interpolationMode":true,"interpolationT":0.5,)"
+        R"("keys":[[0.0,{"color":[1.0,0.0,0.0],"type":0}],[1.0,{"color":[0.0,0.0,1.0],"type":0}]]})";
+    mValues.SetCustom(kSpaced, interpolating);
+    mValues.SetPopup(kSpace, 2);
+    mValues.SetPopup(kHue, 1);
+    const nq::InteractPtr editor = nq::MakeGradientColorSpaceInteract(kSpaced, kSpacedColor, kShow, kSpace, kHue, false);
+
+    Click(*editor, 138.0f);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"color 6", "value 3"}));
+    const nq::GradientColorSpace selected = *mValues.GetGradientColorSpace(kSpaced);
+    EXPECT_TRUE(selected.GetInterpolationMode());
+    EXPECT_EQ(selected.GetInteractInfo(), 1);
+    nq::GradientColorSpace original(0, glm::vec3(0.0f), glm::vec3(0.0f));
+    original.FromJSON(interpolating);
+    EXPECT_EQ(mValues.GetVec3(kSpacedColor), original.GetColor(1.0f, 2, 1, nullptr));
+
+    // A drag step bakes it: interpolation mode ends, the selection stays.
+    DragTo(*editor, 100.0f);
+    const nq::GradientColorSpace moved = *mValues.GetGradientColorSpace(kSpaced);
+    EXPECT_FALSE(moved.GetInterpolationMode());
+    EXPECT_EQ(moved.GetInteractInfo(), 1);
+    ASSERT_EQ(moved.GetKeys().size(), 2u);
+    EXPECT_EQ(std::next(moved.GetKeys().begin())->first, 100.0f / 138.0f);
+    EXPECT_EQ(std::next(moved.GetKeys().begin())->second.mColor, original.GetColor(1.0f, 2, 1, nullptr));
+}
+
+TEST_F(GradientSelection, WatchedParametersAndVisibility) {
+    const nq::InteractPtr gradient = nq::MakeGradientInteract(kColors, kKeyColor, kShow, false);
+    const nq::InteractPtr spaced = nq::MakeGradientColorSpaceInteract(kSpaced, kSpacedColor, kShow, kSpace, kHue, false);
+    EXPECT_EQ(gradient->GetWatchedParameters(), (std::vector<int32_t>{kKeyColor, kShow}));
+    EXPECT_EQ(spaced->GetWatchedParameters(), (std::vector<int32_t>{kSpacedColor, kShow, kSpace, kHue}));
+    for (bool shown : {true, false}) {
+        mValues.SetBool(kShow, shown);
+        EXPECT_EQ(gradient->IsVisible(nq::InteractArea::EffectControl, mValues), shown);
+        EXPECT_EQ(spaced->IsVisible(nq::InteractArea::EffectTitle, mValues), shown);
+        EXPECT_TRUE(gradient->IsVisible(nq::InteractArea::Window, mValues));
+    }
+    // Outside the control area nothing is handled.
+    nq::InteractEvent title = At(10.0f);
+    title.area = nq::InteractArea::EffectTitle;
+    EXPECT_FALSE(gradient->OnClick(mValues, mSetter, title, 2).handled);
+    EXPECT_FALSE(gradient->OnDrag(mValues, mSetter, title).handled);
+    EXPECT_FALSE(gradient->OnAdjustCursor(mValues, mSetter, title).handled);
+    EXPECT_TRUE(gradient->OnAdjustCursor(mValues, mSetter, At(10.0f)).handled);
+    EXPECT_TRUE(mSetter.mWrites.empty());
+}
+
+}  // namespace
