@@ -11,6 +11,7 @@
 #include <PackedParameters.h>
 
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/Interact.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
@@ -277,6 +278,14 @@ TEST_F(EffectParameters, CustomTypesOfTheFrameworkWithoutStandIns) {
         ASSERT_TRUE(d.mInteractInfo.has_value());
         EXPECT_EQ(d.mInteractInfo->mWidth, 150);
         EXPECT_EQ(d.mInteractInfo->mHeight, type == "Ramp" ? 140 : 50);
+        if (type == "Gradient") {
+            // The gradient editor is built in: made for the parameter, it
+            // watches the entry's colour and show-control parameters.
+            const nq::InteractPtr editor = d.mInteractInfo->mFactory(index);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->GetWatchedParameters(), (std::vector<int32_t>{index + 1, index + 2}));
+            continue;
+        }
         try {
             d.mInteractInfo->mFactory(index);
             ADD_FAILURE() << "an editor was made for " << index;
