@@ -7,6 +7,7 @@
 #include "ParamsTestUtil.h"
 #include "TestGetter.h"
 
+#include <PluginBase/Parameters/Custom/ColorPicker.h>
 #include <PluginBase/Parameters/Custom/GradientInteract.h>
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
 #include <PluginBase/Parameters/Gradient.h>
@@ -210,6 +211,72 @@ TEST_F(GradientSelection, WatchedParametersAndVisibility) {
     EXPECT_FALSE(gradient->OnAdjustCursor(mValues, mSetter, title).handled);
     EXPECT_TRUE(gradient->OnAdjustCursor(mValues, mSetter, At(10.0f)).handled);
     EXPECT_TRUE(mSetter.mWrites.empty());
+}
+
+// Keys closer than the hit distance: the first in position order wins.
+TEST_F(GradientSelection, OfTwoKeysWithinReachTheFirstIsHit) {
+    mValues.SetCustom(kColors, R"({"keys":[[0.0,{"color":[1.0,0.0,0.0],"type":0}],)"
+                               R"([0.04,{"color":[0.0,1.0,0.0],"type":0}],[1.0,{"color":[0.0,0.0,1.0],"type":0}]]})");
+    const nq::InteractPtr editor = nq::MakeGradientInteract(kColors, kKeyColor, kShow, false);
+    // A 162-pixel control has a 150-pixel bar: the keys are 6 pixels apart.
+    nq::InteractEvent event = At(0.0f);
+    event.width = 162.0f;
+    event.mouseX = 26.0f + 6.0f;
+    editor->OnClick(mValues, mSetter, event, 1);
+    EXPECT_EQ(Colors().GetInteractInfo(), 0);
+    event.mouseX = 26.0f + 8.5f;  // past the first key's reach
+    editor->OnClick(mValues, mSetter, event, 1);
+    EXPECT_EQ(Colors().GetInteractInfo(), 1);
+}
+
+// The host's colour picker as the editors call it: offered the key's colour
+// with alpha 1 under the title "Gradient Color"; its answer, also the given
+// colour on cancel, is written in one write, and the click grabs nothing.
+struct PickerCall {
+    glm::vec4 color;
+    std::string title;
+};
+std::vector<PickerCall> gPickerCalls;
+glm::vec4 gPickerAnswer;
+
+glm::vec4 TestPicker(const glm::vec4& color, const std::string& title) {
+    gPickerCalls.push_back({color, title});
+    return gPickerAnswer;
+}
+
+TEST_F(GradientSelection, ADoubleClickOnAKeyAsksThePickerAndWritesItsAnswer) {
+    struct Restore {
+        nq::ColorPickerFunction previous = nq::SetInteractColorPicker(&TestPicker);
+        ~Restore() { nq::SetInteractColorPicker(previous); }
+    } restore;
+    gPickerCalls.clear();
+    mValues.SetCustom(kColors, kThreeKeys);
+    const nq::InteractPtr editor = nq::MakeGradientInteract(kColors, kKeyColor, kShow, true);
+
+    gPickerAnswer = glm::vec4(0.2f, 0.4f, 0.6f, 1.0f);
+    const auto picked = Click(*editor, 66.0f, 2);
+    EXPECT_TRUE(picked.handled);
+    EXPECT_TRUE(picked.needsRedraw);
+    EXPECT_FALSE(picked.captureDrag);
+    ASSERT_EQ(gPickerCalls.size(), 1u);
+    EXPECT_EQ(gPickerCalls[0].color, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(gPickerCalls[0].title, "Gradient Color");
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"value 0"}));
+    EXPECT_EQ(std::next(Colors().GetKeys().begin())->second.mColor, glm::vec3(0.2f, 0.4f, 0.6f));
+    // No selection in this mode, and the linked colour is left alone.
+    EXPECT_EQ(Colors().GetInteractInfo(), -1);
+
+    // Cancelled: the picker gives back the colour it was offered.
+    gPickerAnswer = glm::vec4(0.2f, 0.4f, 0.6f, 1.0f);
+    Click(*editor, 69.0f, 2);
+    EXPECT_EQ(mSetter.mWrites, (std::vector<std::string>{"value 0"}));
+    EXPECT_EQ(std::next(Colors().GetKeys().begin())->second.mColor, glm::vec3(0.2f, 0.4f, 0.6f));
+
+    // A single click on a key grabs it without asking the picker.
+    const auto single = Click(*editor, 69.0f, 1);
+    EXPECT_TRUE(single.captureDrag);
+    EXPECT_TRUE(mSetter.mWrites.empty());
+    EXPECT_EQ(gPickerCalls.size(), 2u);
 }
 
 }  // namespace

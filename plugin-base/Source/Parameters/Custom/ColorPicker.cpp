@@ -12,8 +12,8 @@ std::atomic<ColorPickerFunction> gPicker{nullptr};
 
 }  // namespace
 
-void SetInteractColorPicker(ColorPickerFunction picker) noexcept {
-    gPicker.store(picker);
+ColorPickerFunction SetInteractColorPicker(ColorPickerFunction picker) noexcept {
+    return gPicker.exchange(picker);
 }
 
 glm::vec4 PickInteractColor(const glm::vec4& color, const std::string& title) {

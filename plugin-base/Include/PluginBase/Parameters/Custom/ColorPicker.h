@@ -16,8 +16,9 @@ namespace nq {
 // a host call.
 using ColorPickerFunction = glm::vec4 (*)(const glm::vec4& color, const std::string& title);
 
-// Replaces the picker for the whole process; null removes it.
-void SetInteractColorPicker(ColorPickerFunction picker) noexcept;
+// Replaces the picker for the whole process (null removes it) and returns
+// the one it replaced.
+ColorPickerFunction SetInteractColorPicker(ColorPickerFunction picker) noexcept;
 
 // The installed picker's answer; fails, naming the title, when none is
 // installed.
