@@ -163,6 +163,21 @@ void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, cons
     settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
 }
 
+// Alpha-over blending of the previews, with or without the depth
+// test and write.
+void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::SrcAlpha;
+    settings.destBlend = BlendFactor::InvSrcAlpha;
+    settings.blendOp = BlendOp::Add;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+    settings.blendOpAlpha = BlendOp::Add;
+    settings.depthEnable = depth;
+    settings.depthWriteEnable = depth;
+    settings.depthFunc = depth ? ComparisonFunc::Less : ComparisonFunc::None;
+}
+
 // Makes an upload buffer of at least `bytes` for the contour preview.
 void EnsureUploadBuffer(nq::render::Device& device, nq::render::UniquePtr<nq::render::Buffer>& buffer,
                         std::string_view name, uint64_t bytes, nq::render::BufferUsage usage) {
@@ -233,16 +248,7 @@ void RecordContourPreview(nq::CommandListWrapper& list, Cache& cache, const Sour
     draw.mViewport = viewport;
     draw.mScissorRect = scissor;
     auto& settings = draw.mPipelineSettings;
-    settings.blendEnable = true;
-    settings.srcBlend = BlendFactor::SrcAlpha;
-    settings.destBlend = BlendFactor::InvSrcAlpha;
-    settings.blendOp = BlendOp::Add;
-    settings.srcBlendAlpha = BlendFactor::One;
-    settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
-    settings.blendOpAlpha = BlendOp::Add;
-    settings.depthEnable = false;
-    settings.depthWriteEnable = false;
-    settings.depthFunc = ComparisonFunc::None;
+    ApplyOverState(settings, /*depth=*/false);
     settings.fillMode = FillMode::Solid;
     settings.cullMode = CullMode::None;
     settings.primitiveTopology = nq::render::PrimitiveTopology::LineList;
@@ -517,16 +523,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
         quad->mViewport = viewport;
         quad->mScissorRect = scissor;
         auto& settings = quad->mPipelineSettings;
-        settings.blendEnable = true;
-        settings.srcBlend = BlendFactor::SrcAlpha;
-        settings.destBlend = BlendFactor::InvSrcAlpha;
-        settings.blendOp = BlendOp::Add;
-        settings.srcBlendAlpha = BlendFactor::One;
-        settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
-        settings.blendOpAlpha = BlendOp::Add;
-        settings.depthEnable = true;
-        settings.depthWriteEnable = true;
-        settings.depthFunc = ComparisonFunc::Less;
+        ApplyOverState(settings, /*depth=*/true);
         settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
         settings.cullMode = CullMode::None;
         quad->Draw(list, 0, 6);

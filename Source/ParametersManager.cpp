@@ -1,5 +1,6 @@
 #include "ParametersManager.h"
 
+#include "GizmoOverlay.h"
 #include "ModelFit.h"
 #include "Parameters/ParametersEmbedded.h"
 
@@ -31,6 +32,11 @@ void FollowSwitch(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperti
 }  // namespace
 
 std::string ParametersManager::GetParametersJSON() { return std::string(GetParametersDescriptionText()); }
+
+void ParametersManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
+    nq::ParametersManagerBase::Init(host, textFiles);
+    AddOverlayInteractFactory(MakeGizmoOverlayFactory());
+}
 
 void ParametersManager::UpdateParamsUI(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) {
     namespace P = ParamInd;

@@ -23,6 +23,9 @@ public:
     // Title of the dialog of the Render Info button.
     static constexpr const char* kRenderInfoTitle = "Render Info";
 
+    // The base's initialisation, then the gizmo overlay of composition and
+    // layer windows (GizmoOverlay.h) as the one overlay factory.
+    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override;
     // The base's handlers, then which parameters the host shows for the
     // current source type and switches. Every update recomputes every rule.
     void UpdateParamsUI(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) override;

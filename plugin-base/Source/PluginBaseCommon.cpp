@@ -3,6 +3,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/OverlayComponentsManager.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/Render/Render.h>
@@ -86,6 +87,9 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
         // The manager's packer reads its scripts from the text-file registry,
         // which outlives it.
         mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+        if (!SkipOverlayComponents() && UseOverlayComponents()) {
+            mParametersManager->AddOverlayInteractFactory(MakeOverlayComponentsFactory(*mParametersManager));
+        }
         mParametersManager->GetPacker().SetPrepareScript(
             [this](JSContext& context, ParameterCurrentValueGetter& getter) { PrepareParameterScript(context, getter); });
     }

@@ -2,6 +2,7 @@
 // handlers each type adds under After Effects and under the other hosts.
 // A handler registered for an index shows as a refusal to register another.
 
+#include <PluginBase/Parameters/Custom/Interact.h>
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
 #include <PluginBase/Parameters/GradientColorSpaceSettings.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -96,7 +97,11 @@ TEST(FrameworkCustomTypes, HandlersUnderEachHost) {
         EXPECT_TRUE(outline.mInteractInfo->mOverlay);
         EXPECT_EQ(outline.mInteractInfo->mWidth, 109);
         EXPECT_EQ(outline.mInteractInfo->mHeight, 28);
-        EXPECT_THROW(outline.mInteractInfo->mFactory(9), std::exception);
+        // The vector path editor is built in: the factory makes it for the
+        // parameter, which it watches.
+        const nq::InteractPtr editor = outline.mInteractInfo->mFactory(9);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->GetWatchedParameters(), std::vector<int32_t>{9});
     }
 }
 

@@ -194,11 +194,6 @@ protected:
         draw.SetIndexBuffer(mCache->mIndexes->GetBuffer(), IndexFormat::Uint32, 0);
     }
 
-    void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 
     Cache* mCache = nullptr;
     UniquePtr<Texture> mTarget;
@@ -237,7 +232,7 @@ TEST_F(DrawPassesTest, TubesLandWhereThePinholeCameraPutsThem) {
         draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-wire-quads");
+    SaveFrame(image, "draw-wire-quads");
 
     int32_t red = 0;
     int32_t green = 0;
@@ -338,7 +333,7 @@ TEST_F(DrawPassesTest, WireframeDrawsTheTriangleEdgesOnly) {
         draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-wire-wireframe");
+    SaveFrame(image, "draw-wire-wireframe");
     draw.mPipelineSettings.fillMode = FillMode::Solid;
 
     const glm::vec2 a = PinholePixel(quad.left, quad.top, quad.z);
@@ -414,7 +409,7 @@ TEST_F(DrawPassesTest, TheDepthPassGreysWiresByDistanceOverBlack) {
         draw.DrawIndexedIndirect(wrapper, *mCache->mDrawIndirectArgs, 0);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-wire-depth");
+    SaveFrame(image, "draw-wire-depth");
     int32_t covered = 0;
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -574,7 +569,7 @@ TEST_F(DrawPassesTest, TheSourceQuadShowsTheLayerFromItsAtlasAtItsPlace) {
         draw.Draw(wrapper, 0, 6);
     });
     const Image image = ReadImage(*mTarget);
-    Save(image, "draw-source-quad");
+    SaveFrame(image, "draw-source-quad");
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const int32_t lx = x - origin.x;

@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EffectFrameImage.h"
 #include "FrameDeviceFixture.h"
 
 #include <cmath>
@@ -87,24 +88,6 @@ protected:
         return result;
     }
 
-    static Image ToImage(const nq::host::SmartRenderResult& result) {
-        Image image;
-        image.width = result.outputWidth;
-        image.height = result.outputHeight;
-        for (A_long y = 0; y < result.outputHeight; ++y) {
-            for (A_long x = 0; x < result.outputWidth; ++x) {
-                const PF_PixelFloat p = result.OutputPixel(x, y);
-                image.texels.insert(image.texels.end(), {p.red, p.green, p.blue, p.alpha});
-            }
-        }
-        return image;
-    }
-
-    static void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 
     nq::host::SmartRenderHost mRender{mEffect, &mStore};
 };
@@ -127,8 +110,8 @@ TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {
         ASSERT_TRUE(result.outputCheckedOut);
         ASSERT_EQ(result.outputWidth, kWidth);
         ASSERT_EQ(result.outputHeight, kHeight);
-        images.push_back(ToImage(result));
-        Save(images.back(), "first-frame-" + std::to_string(bitdepth));
+        images.push_back(ImageOf(result));
+        SaveFrame(images.back(), "first-frame-" + std::to_string(bitdepth));
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t insideSphere = 0;
@@ -205,7 +188,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     SetFloat(ParamInd::WiresSource_diameter, kDiameter);
     SetFloat(ParamInd::WireLength, kWireLength);
     SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
-    const Image whole = ToImage(RenderFrame(32));
+    const Image whole = ImageOf(RenderFrame(32));
     const int64_t coloured = Coloured(whole);
     ASSERT_GT(coloured, 1000);
 
@@ -213,7 +196,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     // frame cache's buffers.
     const WireBatchPlan plan = PlanWireBatches(kWireLength, 10.0f, 7, 500, int64_t{1} << 40);
     SetWireBatchBudgetOverride(plan.bytesPerWire * 60);
-    const Image batched = ToImage(RenderFrame(32));
+    const Image batched = ImageOf(RenderFrame(32));
     SetWireBatchBudgetOverride(0);
     const auto [batchCoverage, batchColour] = Differences(whole, batched, 1e-6f);
     EXPECT_EQ(batchCoverage, 0);
@@ -224,7 +207,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     std::vector<Image> images(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < images.size(); ++i) {
-        threads.emplace_back([&, i] { images[i] = ToImage(RenderFrame(32)); });
+        threads.emplace_back([&, i] { images[i] = ImageOf(RenderFrame(32)); });
     }
     for (std::thread& thread : threads) {
         thread.join();
@@ -290,7 +273,7 @@ TEST_F(FirstFrameTest, TheSourceLayerIsTracedAndItsMeshSeedsWires) {
         const auto result = mRender.Render(request);
         EXPECT_EQ(result.render.err, PF_Err_NONE) << bitdepth << " bits: " << result.render.message;
         ASSERT_TRUE(result.outputCheckedOut);
-        EXPECT_GT(Coloured(ToImage(result)), 0) << bitdepth << " bits";
+        EXPECT_GT(Coloured(ImageOf(result)), 0) << bitdepth << " bits";
     }
 }
 
@@ -356,8 +339,8 @@ TEST_F(FirstFrameTest, WiresHeldOnTheSurfaceStayInsideTheSpheresDiscAndCoverIt) 
         ASSERT_TRUE(result.outputCheckedOut);
         ASSERT_EQ(result.outputWidth, kWidth);
         ASSERT_EQ(result.outputHeight, kHeight);
-        images.push_back(ToImage(result));
-        Save(images.back(), "held-on-surface-" + std::to_string(bitdepth));
+        images.push_back(ImageOf(result));
+        SaveFrame(images.back(), "held-on-surface-" + std::to_string(bitdepth));
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t inner = 0;
@@ -410,7 +393,7 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
     SetFloat(ParamInd::WiresSource_diameter, kDiameter);
     SetFloat(ParamInd::WireLength, kWireLength);
     SetPoint3(ParamInd::Transform_translation, kWidth / 2.0, kHeight / 2.0, 0.0);
-    const Image plain = ToImage(RenderFrame(32));
+    const Image plain = ImageOf(RenderFrame(32));
     const int64_t coloured = Coloured(plain);
     ASSERT_GT(coloured, 1000);
 
@@ -418,7 +401,7 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
     SetValue(ParamInd::RenderSettings_dOFIterations, [](PF_ParamDefUnion& u) { u.sd.value = 4; });
     SetPopup(ParamInd::RenderSettings_dOFShiftType, static_cast<A_long>(DOFShiftType::Circle));
     {
-        const Image image = ToImage(RenderFrame(32));
+        const Image image = ImageOf(RenderFrame(32));
         const auto [coverage, colour] = Differences(plain, image, 1e-6f);
         EXPECT_EQ(coverage, 0);
         EXPECT_LE(colour, coloured / 1000);
@@ -442,8 +425,8 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
     std::vector<Image> images;
     for (A_short bitdepth : {32, 16, 8}) {
         SCOPED_TRACE(bitdepth);
-        images.push_back(ToImage(RenderFrame(bitdepth)));
-        Save(images.back(), "depth-of-field-" + std::to_string(bitdepth));
+        images.push_back(ImageOf(RenderFrame(bitdepth)));
+        SaveFrame(images.back(), "depth-of-field-" + std::to_string(bitdepth));
         int64_t partial = 0;
         int64_t notFinite = 0;
         for (size_t t = 0; t < images.back().texels.size(); t += 4) {

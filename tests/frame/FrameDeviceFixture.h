@@ -44,6 +44,10 @@ struct Image {
 // person to look at; returns false when the file could not be written.
 bool SavePng(const Image& image, const std::string& path);
 
+// Saves the image as frames/<name>.png below the test's working folder, for a
+// person to look at; a file that cannot be written fails the test.
+void SaveFrame(const Image& image, const std::string& name);
+
 class FrameDeviceTest : public VulkanContextTest {
 protected:
     FrameDeviceTest() : VulkanContextTest("frame test") {}

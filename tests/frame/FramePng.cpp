@@ -1,9 +1,11 @@
 #include "FrameDeviceFixture.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace frametest {
 
@@ -21,6 +23,12 @@ bool SavePng(const Image& image, const std::string& path) {
     const int ok = png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), image.width * 4, nullptr);
     png_image_free(&png);
     return ok != 0;
+}
+
+void SaveFrame(const Image& image, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "frames";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string())) << name;
 }
 
 }  // namespace frametest

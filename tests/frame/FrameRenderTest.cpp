@@ -256,11 +256,6 @@ protected:
         return ReadImage(*target);
     }
 
-    void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
-    }
 };
 
 struct Coverage {
@@ -323,7 +318,7 @@ int64_t CountDifferences(const Image& a, const Image& b) {
 
 TEST_F(FrameRenderTest, WiresHeldOnTheSphereStayInsideItsSilhouette) {
     const Image image = Render(Scene());
-    Save(image, "sphere-on-surface");
+    SaveFrame(image, "sphere-on-surface");
     // Every dot lies on the sphere; a tube ring reaches its radius further.
     const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0);
     EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
@@ -335,7 +330,7 @@ TEST_F(FrameRenderTest, FlowingWiresStayWithinTheirReach) {
     Scene scene;
     scene.WithDefaultForces();
     const Image image = Render(scene);
-    Save(image, "sphere-default-forces");
+    SaveFrame(image, "sphere-default-forces");
     // A wire moves one segment length per step and is as long as its
     // length at most: no dot leaves the sphere grown by that length.
     const Coverage c = Measure(image, kDiameter / 2.0 + scene.all.wireLength + kWireDiameter / 2.0);
@@ -358,7 +353,7 @@ TEST_F(FrameRenderTest, SeveralBatchesDrawTheImageOfOne) {
                   .batchCount,
               7);
     const Image batched = Render(scene);
-    Save(batched, "sphere-seven-batches");
+    SaveFrame(batched, "sphere-seven-batches");
     EXPECT_EQ(CountDifferences(whole, batched), 0);
 }
 
@@ -416,7 +411,7 @@ TEST_F(FrameRenderTest, ZeroScalesDrawWhatIsLeftWithoutInfinities) {
         Scene scene;
         scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
         const Image image = Render(scene);
-        Save(image, "sphere-flattened");
+        SaveFrame(image, "sphere-flattened");
         for (float value : image.texels) {
             ASSERT_TRUE(std::isfinite(value));
         }
@@ -611,11 +606,11 @@ TEST_F(FrameRenderTest, CentredOrZeroLensSamplesGiveThePlainView) {
 
 TEST_F(FrameRenderTest, OutOfFocusWiresAreTheMeanOfTheMovedViews) {
     const Image plain = Render(FlatScene());
-    Save(plain, "dof-plain");
+    SaveFrame(plain, "dof-plain");
     Scene scene = WithDepthOfField(FlatScene(), 1, 4);
     scene.focusDistance = kWidth / 2.0f;
     const Image blurred = Render(scene);
-    Save(blurred, "dof-circle-4-out-of-focus");
+    SaveFrame(blurred, "dof-circle-4-out-of-focus");
     ExpectFinite(blurred);
     const int32_t r = static_cast<int32_t>(kLensScale);
     const Image expected = MeanOfShifted(plain, {{r, 0}, {0, r}, {-r, 0}, {0, -r}});
@@ -636,7 +631,7 @@ TEST_F(FrameRenderTest, MoreSamplesBlurOutOfFocusWiresAndKeepInFocusOnesSharp) {
     // In focus: every view puts the wires on the same pixels.
     {
         const Image image = Render(WithDepthOfField(FlatScene(), 1, 16));
-        Save(image, "dof-circle-16-in-focus");
+        SaveFrame(image, "dof-circle-16-in-focus");
         const int64_t far = CountFar(plain, image, 1e-4f);
         EXPECT_LT(far, plainSpread.covered / 200) << far << " of " << plainSpread.covered;
     }
@@ -649,7 +644,7 @@ TEST_F(FrameRenderTest, MoreSamplesBlurOutOfFocusWiresAndKeepInFocusOnesSharp) {
         Scene scene = WithDepthOfField(FlatScene(), 1, samples);
         scene.focusDistance = kWidth / 2.0f;
         const Image image = Render(scene);
-        Save(image, "dof-circle-" + std::to_string(samples) + "-out-of-focus");
+        SaveFrame(image, "dof-circle-" + std::to_string(samples) + "-out-of-focus");
         const AlphaSpread spread = MeasureAlpha(image);
         EXPECT_NEAR(spread.sum, plainSpread.sum, plainSpread.sum * 0.01);
         EXPECT_GT(spread.partial, previousPartial);
@@ -700,7 +695,7 @@ TEST_F(FrameRenderTest, AddBlendingSumsOverlapsAndTheDepthPassDrawsNormally) {
     std::fill(scene.gradients.begin(), scene.gradients.end(), colour);
     scene.all.blendMode = 1;
     const Image added = Render(scene);
-    Save(added, "sphere-add");
+    SaveFrame(added, "sphere-add");
     int64_t coloured = 0;
     int64_t overlaps = 0;
     int64_t wrong = 0;
@@ -754,7 +749,7 @@ TEST_F(FrameRenderTest, TheDepthPassGreysByDistanceBetweenNearAndFar) {
     scene.all.renderSettings_drawDepth_near = 962.0f;
     scene.all.renderSettings_drawDepth_far = 972.0f;
     const Image image = Render(scene);
-    Save(image, "sphere-depth-pass");
+    SaveFrame(image, "sphere-depth-pass");
     int64_t wires = 0;
     int64_t wrong = 0;
     int64_t clampedWhite = 0;
@@ -800,7 +795,7 @@ TEST_F(FrameRenderTest, WireframeDrawsFewerPixelsWithinTheSameReach) {
     const Coverage solid = Measure(Render(scene), kDiameter / 2.0 + 6.0);
     scene.all.renderSettings_wireframe = 1;
     const Image image = Render(scene);
-    Save(image, "sphere-wireframe");
+    SaveFrame(image, "sphere-wireframe");
     // Edges only: within the solid tubes' reach (a line may touch one pixel
     // beyond a filled triangle), and fewer pixels: the draw passes' own
     // test shows that a triangle's inside stays empty.

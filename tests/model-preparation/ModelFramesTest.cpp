@@ -17,6 +17,7 @@
 
 #include <PackedParameters.h>
 
+#include "EffectFrameImage.h"
 #include "FrameDeviceFixture.h"
 #include "MeshReference.h"
 #include "ObjLoader.h"
@@ -199,22 +200,7 @@ protected:
         EXPECT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
         EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
         EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
-        Image image;
-        image.width = result.outputWidth;
-        image.height = result.outputHeight;
-        for (A_long y = 0; y < result.outputHeight; ++y) {
-            for (A_long x = 0; x < result.outputWidth; ++x) {
-                const PF_PixelFloat p = result.OutputPixel(x, y);
-                image.texels.insert(image.texels.end(), {p.red, p.green, p.blue, p.alpha});
-            }
-        }
-        return image;
-    }
-
-    static void Save(const Image& image, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::current_path() / "frames";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string()));
+        return ImageOf(result);
     }
 
     // The OBJ model's placement: anchored at its centre and scaled so that
@@ -259,7 +245,7 @@ TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
         const double margin = 0.5 * (kWireDiameter + kSegmentLength) * kWidth / (nearest - kWireDiameter) + 0.05;
         const Silhouette silhouette = ProjectTriangles(scene, mesh.indices, margin);
         const Image image = RenderFrame();
-        Save(image, std::string("model-") + name);
+        SaveFrame(image, std::string("model-") + name);
         int64_t coloured = 0;
         int64_t outside = 0;
         int64_t inside = 0;
@@ -293,7 +279,7 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
     SetFloat(ParamInd::WiresSource_contourDepth, kDepth);
     SetRingLayer(kInner, kOuter);
     const Image image = RenderFrame();
-    Save(image, "ring");
+    SaveFrame(image, "ring");
     const double front = kWidth / (kWidth - kDepth);
     // Tracing keeps the outline within about a pixel of the pixel edges; a
     // tube reaches its radius beyond its dots.
@@ -335,7 +321,7 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     const Silhouette silhouette = ProjectTriangles(PlaceModel(mesh), mesh.indices, 0.75);
     ChooseModel(path);
     const Image model = RenderFrame();
-    Save(model, "preview-model");
+    SaveFrame(model, "preview-model");
     int64_t green = 0;
     int64_t other = 0;
     int64_t outside = 0;
@@ -362,7 +348,7 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     SetCheckbox(ParamInd::RenderSettings_previewContours, true);
     SetRingLayer(kInner, kOuter);
     const Image outlines = RenderFrame();
-    Save(outlines, "preview-contours");
+    SaveFrame(outlines, "preview-contours");
     int64_t white = 0;
     int64_t offOutline = 0;
     for (A_long y = 0; y < kHeight; ++y) {
@@ -380,6 +366,65 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
     // Both circles drawn: at least most of their circumference in pixels.
     EXPECT_GT(white, static_cast<int64_t>(0.7 * 2.0 * 3.14159 * (kInner + kOuter)));
     EXPECT_EQ(offOutline, 0);
+}
+
+// An OBJ quad whose texture coordinates run from u = 0 at its left edge to
+// 1 at its right, with a model texture red in its left half and blue in its
+// right: short wires take the colour of the texture where they start, red
+// on the quad's left, blue on its right.
+TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-quad-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "quad.obj";
+    objtest::WriteFile(path,
+                       "v -1 -0.5 0\nv 1 -0.5 0\nv 1 0.5 0\nv -1 0.5 0\n"
+                       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                       "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    ChooseModel(path);
+    // 0.1 % scale: the quad is 2000 x 1000 scene units, shown 200 x 100.
+    SetFloat(ParamInd::ModelAlign_alignScale, 10.0);
+    SetCheckbox(ParamInd::WiresSource_useSeparateModelTexture, true);
+    SetFloat(ParamInd::GradientFactor, 0.0);
+    SetFloat(ParamInd::SourceFactor, 100.0);
+    SetFloat(ParamInd::WireLength, 4.0);
+    SetFloat(ParamInd::WireSegmentLength, 1.0);
+    nq::host::LayerPixels texture;
+    texture.width = 64;
+    texture.height = 32;
+    for (A_long y = 0; y < texture.height; ++y) {
+        for (A_long x = 0; x < texture.width; ++x) {
+            texture.pixels.push_back(x < 32 ? PF_PixelFloat{1.0f, 1.0f, 0.0f, 0.0f} : PF_PixelFloat{1.0f, 0.0f, 0.0f, 1.0f});
+        }
+    }
+    mRender.SetLayer(HostIndex(ParamInd::WiresSource_modelTexture), std::move(texture));
+    const Image image = RenderFrame();
+    SaveFrame(image, "model-texture");
+    int64_t left = 0;
+    int64_t right = 0;
+    for (A_long y = 0; y < kHeight; ++y) {
+        for (A_long x = 0; x < kWidth; ++x) {
+            const auto p = image.At(x, y);
+            if (p[3] <= 0.0f) {
+                continue;
+            }
+            // The quad spans x 60 .. 260 on screen; the middle band, where
+            // the texture's two halves are filtered together, is left out.
+            if (x < kWidth / 2 - 12) {
+                ++left;
+                EXPECT_NEAR(p[0], 1.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 0.0f, 1e-3f) << x << ", " << y;
+            } else if (x > kWidth / 2 + 12) {
+                ++right;
+                EXPECT_NEAR(p[0], 0.0f, 1e-3f) << x << ", " << y;
+                EXPECT_NEAR(p[2], 1.0f, 1e-3f) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(left, 1000);
+    EXPECT_GT(right, 1000);
+    std::filesystem::remove_all(folder);
 }
 
 // A model whose every triangle lies on one line has nowhere to start a wire:

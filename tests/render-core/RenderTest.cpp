@@ -23,12 +23,11 @@ TEST_F(RenderTest, CreateRejectsUnknownTypes) {
 }
 
 #if !defined(_WIN32)
-TEST_F(RenderTest, Direct3D12IsNotBuiltHere) {
+TEST_F(RenderTest, Direct3D12WithoutItsRuntimeFailsToFindAFactory) {
     for (const int32_t type : {kRenderTypeDX12, kRenderTypeDX12Alternate}) {
-        EXPECT_TRUE(Throws(
+        EXPECT_TRUE(Throws<RenderException>(
             [type] { Render::Create(type, 0, 0); },
-            fmt::format("Failed to create a render of type {}: the Direct3D 12 render is not built on this platform",
-                        type)));
+            TextPart("Failed to call DX12 function (DXGI_ERROR_UNSUPPORTED): CreateDXGIFactory2(")));
     }
     EXPECT_EQ(kBuildRenderType, kRenderTypeVulkan) << "builds without Direct3D 12 make the Vulkan render";
 }

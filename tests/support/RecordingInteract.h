@@ -30,6 +30,8 @@ struct RecordingInteractSetup {
     std::string name;
     // Areas the interact is visible in (IsVisible); all when empty.
     std::vector<InteractArea> visibleIn;
+    // The usual rule instead (IsVisibleWithShowControl), where not -1.
+    int32_t showControlIndex = -1;
     bool drawAnswer = true;
     InteractClickResult clickAnswer;
     InteractEventResult cursorAnswer;
@@ -39,6 +41,8 @@ struct RecordingInteractSetup {
     // Painted when drawn: the view's rectangle, or this window rectangle.
     std::optional<ui::Color> paint;
     std::optional<ui::Rect> paintRect;
+    // Answers clicks instead of clickAnswer, where set.
+    std::function<InteractClickResult(const InteractEvent&)> clickBy;
     // Run on a click or a draw before the answer is given.
     std::function<void(ParameterCurrentValueGetter&, ParameterValueSetter&, const InteractEvent&)> onClick;
     std::function<void(ParameterCurrentValueGetter&, const InteractView&, ui::Graphics&)> onDraw;
@@ -49,7 +53,10 @@ public:
     RecordingInteract(RecordingInteractSetup setup, std::shared_ptr<std::vector<InteractCall>> log)
         : mSetup(std::move(setup)), mLog(std::move(log)) {}
 
-    bool IsVisible(InteractArea area, ParameterCurrentValueGetter&) override {
+    bool IsVisible(InteractArea area, ParameterCurrentValueGetter& getter) override {
+        if (mSetup.showControlIndex != -1) {
+            return IsVisibleWithShowControl(area, getter, mSetup.showControlIndex);
+        }
         if (mSetup.visibleIn.empty()) {
             return true;
         }
@@ -81,7 +88,7 @@ public:
         if (mSetup.onClick) {
             mSetup.onClick(getter, setter, event);
         }
-        return mSetup.clickAnswer;
+        return mSetup.clickBy ? mSetup.clickBy(event) : mSetup.clickAnswer;
     }
 
     InteractEventResult OnAdjustCursor(ParameterCurrentValueGetter&, ParameterValueSetter&,

@@ -4,24 +4,15 @@
 #include <PluginBase/Render/Render.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/Vulkan/RenderVulkanFactory.h>
-
-#if defined(_WIN32)
 #include <PluginBase/Render/DX12/RenderDX12Factory.h>
-#endif
+#include <PluginBase/Render/Vulkan/RenderVulkanFactory.h>
 
 namespace nq::render {
 
 UniquePtr<Render> Render::Create(int32_t type, int32_t vulkanArgument, int32_t mode) {
     switch (type) {
     case kRenderTypeDX12:
-    case kRenderTypeDX12Alternate:
-#if defined(_WIN32)
-        return CreateRenderDX12(mode);
-#else
-        NQ_THROW("Failed to create a render of type {}: the Direct3D 12 render is not built on this platform",
-                 type);
-#endif
+    case kRenderTypeDX12Alternate: return CreateRenderDX12(mode);
     case kRenderTypeVulkan: return CreateRenderVulkan(vulkanArgument, mode);
     default: break;
     }

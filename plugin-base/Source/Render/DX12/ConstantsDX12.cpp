@@ -53,6 +53,13 @@ constexpr std::array<DXGI_FORMAT, kFormatCount> kFormats = {
     DXGI_FORMAT_B8G8R8A8_UNORM_SRGB,
 };
 
+// Two flags together, usable in constant tables (the headers' flag operators
+// are not constexpr everywhere).
+template <typename Flags>
+constexpr Flags Combine(Flags a, Flags b) {
+    return static_cast<Flags>(static_cast<int>(a) | static_cast<int>(b));
+}
+
 // Looks a value up in a table indexed by the enumerator; nullptr outside it.
 template <typename Value, size_t N, typename Enum>
 const Value* Find(const std::array<Value, N>& table, Enum value) {
@@ -84,8 +91,7 @@ D3D12_RESOURCE_STATES GetResourceStateDX12(BufferState state) {
         D3D12_RESOURCE_STATE_COPY_DEST,
         D3D12_RESOURCE_STATE_COPY_SOURCE,
         D3D12_RESOURCE_STATE_GENERIC_READ,
-        static_cast<D3D12_RESOURCE_STATES>(D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE |
-                                           D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT),
+        Combine(D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT),
         D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
     };
     if (const auto* value = Find(kTable, state)) {
@@ -99,8 +105,7 @@ D3D12_RESOURCE_STATES GetResourceStateDX12(TextureState state) {
         D3D12_RESOURCE_STATE_COMMON,
         D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
         D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE,
-        static_cast<D3D12_RESOURCE_STATES>(D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE |
-                                           D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE),
+        Combine(D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE),
         D3D12_RESOURCE_STATE_RENDER_TARGET,
         D3D12_RESOURCE_STATE_DEPTH_WRITE,
         D3D12_RESOURCE_STATE_DEPTH_READ,
@@ -132,8 +137,7 @@ D3D12_RESOURCE_FLAGS GetResourceFlagsDX12(TextureUsage usage) {
         D3D12_RESOURCE_FLAG_NONE,
         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
-        static_cast<D3D12_RESOURCE_FLAGS>(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
-                                          D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
+        Combine(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
         D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
         D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS,
         D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Direct3D 12 render's factory, called by Render::Create for types 0 and
-// 1 on builds where the Direct3D 12 runtime exists.
+// 1. Where no Direct3D 12 runtime answers, the render fails to find its
+// factory or adapter and says so.
 
 #include <cstdint>
 

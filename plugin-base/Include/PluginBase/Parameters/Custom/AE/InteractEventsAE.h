@@ -22,7 +22,9 @@ class ParametersManagerBase;
 // reports an edit the interact asks to report to the manager's change
 // handler, sets send_drag when a click captures the mouse and
 // PF_EO_HANDLED_EVENT when the event was handled. needsRedraw answers stay
-// here. Events of a context whose window type is none of composition, layer
+// here. A draw event's GraphicsAE carries the manager's embedded content
+// provider when that provider is an nq::ui::ContentProvider (else none).
+// Events of a context whose window type is none of composition, layer
 // or effect panel are ignored (not handled), except NEW_CONTEXT and
 // CLOSE_CONTEXT. Failures are thrown; the event is then not handled.
 void ProcessInteractEventAE(ParametersManagerBase& manager, PF_ParamDef* params[], PF_EventExtra* extra);
