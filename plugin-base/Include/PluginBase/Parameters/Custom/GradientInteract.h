@@ -25,7 +25,6 @@
 
 #include <PluginBase/Parameters/Custom/Interact.h>
 #include <PluginBase/Parameters/Custom/UIGraphics.h>
-#include <PluginBase/Parameters/GradientKey.h>
 
 #include <cstdint>
 #include <memory>
@@ -81,7 +80,8 @@ public:
     // The title of the colour picker a double click on a key opens.
     static constexpr const char* kColorPickerTitle = "Gradient Color";
 
-    // One event's copy of the value as the editor sees and edits it.
+    // One event's copy of the value as the editor sees and edits it; each
+    // editor's Open makes its own kind (GradientInteract.cpp).
     class Session;
 
 protected:
