@@ -9,6 +9,7 @@
 
 #include <PluginBase/Parameters/Custom/ColorPicker.h>
 #include <PluginBase/Parameters/Custom/GradientInteract.h>
+#include <PluginBase/Parameters/Custom/UIGraphics.h>
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
 #include <PluginBase/Parameters/Gradient.h>
 #include <PluginBase/Parameters/GradientColorSpace.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -277,6 +279,135 @@ TEST_F(GradientSelection, ADoubleClickOnAKeyAsksThePickerAndWritesItsAnswer) {
     EXPECT_TRUE(single.captureDrag);
     EXPECT_TRUE(mSetter.mWrites.empty());
     EXPECT_EQ(gPickerCalls.size(), 2u);
+}
+
+// With the vertical axis flipped (yUp) the tabs sit above the bar and only
+// the edge above them removes a dragged key.
+TEST_F(GradientSelection, FlippedViewsRemoveKeysPastTheirOtherEdge) {
+    mValues.SetCustom(kColors, kThreeKeys);
+    const nq::InteractPtr editor = nq::MakeGradientInteract(kColors, kKeyColor, kShow, true);
+    nq::InteractEvent event = At(69.0f);
+    event.yUp = 1;
+    ASSERT_TRUE(editor->OnClick(mValues, mSetter, event, 1).captureDrag);
+    event.mouseY = 95.0f;  // below the control: still inside when flipped
+    event.mouseX = 26.0f + 80.0f;
+    editor->OnDrag(mValues, mSetter, event);
+    ASSERT_EQ(Colors().GetKeys().size(), 3u);
+    EXPECT_EQ(std::next(Colors().GetKeys().begin())->first, 80.0f / 138.0f);
+    event.mouseY = 39.0f;  // one pixel above it
+    editor->OnDrag(mValues, mSetter, event);
+    EXPECT_EQ(Colors().GetKeys().size(), 2u);
+}
+
+// A drawing that keeps what it is asked to draw.
+class RecordingGraphics : public nq::ui::Graphics {
+public:
+    struct Shape {
+        std::vector<nq::ui::Point> points;
+        nq::ui::Color fill;
+        float outline = 0.0f;
+    };
+    class Path : public nq::ui::Polygon {
+    public:
+        void AddPoint(const nq::ui::Point& point) override { points.push_back(point); }
+        void Close() override { closed = true; }
+        std::vector<nq::ui::Point> points;
+        bool closed = false;
+    };
+
+    RecordingGraphics() : Graphics(nullptr) {}
+
+    nq::ui::Color GetStandardColor(int index) override { return {0.1f * static_cast<float>(index), 0.0f, 0.0f, 1.0f}; }
+    nq::ui::BrushPtr MakeBrush(const nq::ui::Color& color) override {
+        return nq::ui::BrushPtr(new nq::ui::Brush(color), [](nq::ui::Brush* b) { delete b; });
+    }
+    nq::ui::PenPtr MakePen(const nq::ui::Color& color, float thickness) override {
+        return nq::ui::PenPtr(new nq::ui::Pen(color, thickness), [](nq::ui::Pen* p) { delete p; });
+    }
+    nq::ui::PolygonPtr MakePolygon() override {
+        return nq::ui::PolygonPtr(new Path, [](nq::ui::Polygon* p) { delete p; });
+    }
+    void DrawLine(nq::ui::Point, nq::ui::Point, const nq::ui::Pen&) override {}
+    void DrawLineStrip(const std::vector<nq::ui::Point>&, const nq::ui::Pen&) override {}
+    void FillRect(const nq::ui::Rect& rect, const nq::ui::Brush& brush) override { rects.push_back({rect, brush.GetColor()}); }
+    void DrawRect(const nq::ui::Rect&, const nq::ui::Pen&) override {}
+    void FillPolygon(const nq::ui::Polygon& polygon, const nq::ui::Brush& brush) override {
+        const auto& path = dynamic_cast<const Path&>(polygon);
+        EXPECT_TRUE(path.closed);
+        shapes.push_back({path.points, brush.GetColor()});
+    }
+    void DrawPolygon(const nq::ui::Polygon& polygon, const nq::ui::Pen& pen) override {
+        ASSERT_FALSE(shapes.empty());
+        EXPECT_EQ(dynamic_cast<const Path&>(polygon).points.size(), shapes.back().points.size());
+        shapes.back().outline = pen.GetThickness();
+    }
+    void FillGradientRect(const nq::ui::Rect& rect, const nq::ui::Color* colors) override {
+        bar = rect;
+        barColors.assign(colors, colors + static_cast<int>(rect.width));
+    }
+    void DrawImage(nq::ui::Point, const nq::ui::ImageView&) override {}
+
+    std::vector<std::pair<nq::ui::Rect, nq::ui::Color>> rects;
+    std::vector<Shape> shapes;
+    nq::ui::Rect bar;
+    std::vector<nq::ui::Color> barColors;
+};
+
+// The tab outlines from the key types, point by point: the right half by
+// the key's own type, the left half by the type of the key before it (a box
+// for the first key).
+TEST_F(GradientSelection, TabOutlinesFollowTheKeyTypes) {
+    const std::string keys = R"({"keys":[[0.0,{"color":[1.0,0.0,0.0],"type":0}],[0.25,{"color":[0.0,1.0,0.0],"type":1}],)"
+                             R"([0.5,{"color":[0.0,0.0,1.0],"type":2}],[0.75,{"color":[1.0,1.0,0.0],"type":3}]],"interactInfo":2})";
+    mValues.SetCustom(kColors, keys);
+    mValues.SetCustom(kSpaced, keys);
+    mValues.SetPopup(kSpace, 0);
+    using Points = std::vector<std::pair<float, float>>;
+    const Points right[] = {{{5, 7.5f}, {0, 15}},
+                            {{2.5f, 0}, {5, 3.75f}, {5, 11.25f}, {2.5f, 15}},
+                            {{5, 0}, {5, 15}, {0, 15}},
+                            {{1.25f, 0}, {5, 7.5f}, {1.25f, 15}, {0, 15}}};
+    const Points left[] = {{{-5, 7.5f}},
+                           {{-2.5f, 15}, {-5, 11.25f}, {-5, 3.75f}, {-2.5f, 0}},
+                           {{-5, 15}, {-5, 0}},
+                           {{-1.25f, 15}, {-5, 7.5f}, {-1.25f, 0}}};
+    struct Editor {
+        nq::InteractPtr interact;
+        bool narrowDiamond;
+    };
+    Editor editors[] = {{nq::MakeGradientInteract(kColors, kKeyColor, kShow, false), true},
+                        {nq::MakeGradientColorSpaceInteract(kSpaced, kSpacedColor, kShow, kSpace, kHue, false), false}};
+    for (Editor& editor : editors) {
+        SCOPED_TRACE(editor.narrowDiamond ? "gradient" : "colour space");
+        RecordingGraphics graphics;
+        ASSERT_TRUE(editor.interact->Draw(mValues, At(0.0f), graphics));
+        // The control's background at 0.7 alpha, then the bar.
+        ASSERT_EQ(graphics.rects.size(), 1u);
+        EXPECT_EQ(graphics.rects[0].second.alpha, 0.7f);
+        EXPECT_EQ(graphics.bar.x, 26.0f);
+        EXPECT_EQ(graphics.bar.width, 138.0f);
+        EXPECT_EQ(graphics.barColors.size(), 138u);
+        ASSERT_EQ(graphics.shapes.size(), 4u);
+        // The colour-space value reads type 3 as 0.
+        const int types[] = {0, 1, 2, editor.narrowDiamond ? 3 : 0};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const float x = static_cast<float>(std::lround(138.0f * 0.25f * static_cast<float>(k))) + 26.5f;
+            const float top = 40.0f + 50.0f - 16.5f;
+            Points expected = {{0, 0}};
+            expected.insert(expected.end(), right[types[k]].begin(), right[types[k]].end());
+            const int previous = k == 0 ? 2 : types[k - 1];
+            expected.insert(expected.end(), left[previous].begin(), left[previous].end());
+            const auto& shape = graphics.shapes[static_cast<size_t>(k)];
+            ASSERT_EQ(shape.points.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(shape.points[i].x, x + expected[i].first) << "point " << i;
+                EXPECT_EQ(shape.points[i].y, top + expected[i].second) << "point " << i;
+            }
+            // The selected key (2) has the thicker outline.
+            EXPECT_EQ(shape.outline, k == 2 ? 2.0f : 1.0f);
+        }
+    }
 }
 
 }  // namespace
