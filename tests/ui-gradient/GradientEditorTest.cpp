@@ -494,6 +494,25 @@ TEST_F(GradientEditorTest, TitleRowEventsAreNotTheEditors) {
     EXPECT_TRUE(cursor.Handled());
 }
 
+// The host's float picker may answer beyond [0, 1]: the key keeps the
+// colour, and the bar and tab show it clamped rather than wrapped around.
+TEST_F(GradientEditorTest, ColoursBeyondTheDisplayRangeDrawClamped) {
+    PF_PixelFloat picked{};
+    picked.alpha = 1.0f;
+    picked.red = 1.5f;
+    picked.green = -0.25f;
+    picked.blue = 0.5f;
+    mModel.QueueColorPick(picked);
+    const Bar bar = BarOf(kColors);
+    DoubleClick(kColors, bar.X(0.0f));
+    ExpectKeys(KeysOf(Colors().GetKeys()), {{0.0f, 0, {1.5f, -0.25f, 0.5f}}, {1.0f, 0, {0, 0, 1}}});
+    Draw(kColors);
+    SaveWindow(Panel(), "gradient-beyond-range");
+    EXPECT_TRUE(Near(Panel().Surface().Pixel(bar.left, bar.Row()), Rgba8{255, 0, 127, 255}, 0));
+    // (The tab is filled through a brush, which rounds rather than truncates.)
+    EXPECT_TRUE(Near(Panel().Surface().Pixel(bar.X(0.0f), bar.TabRow()), Rgba8{255, 0, 127, 255}, 1));
+}
+
 // Geometry of the bar and tabs from the view alone.
 TEST(GradientEditorLayout, BarColumnsAndTabCentres) {
     nq::InteractView view;
