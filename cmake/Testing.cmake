@@ -57,10 +57,16 @@ function(nq_add_test name)
   # gtest_discover_tests flattens list-valued PROPERTIES (only the first label
   # and the first variable would survive), so the discovered tests get their
   # labels and environment from a file CTest reads after the discovery.
+  # Tests labelled "long" fill the device's largest buffers and gigabytes of
+  # host memory each: they take turns rather than run side by side.
+  set(lock "")
+  if("long" IN_LIST ARG_LABELS)
+    set(lock " RESOURCE_LOCK large-memory")
+  endif()
   set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${properties_file}"
     "foreach(test IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS}\" ENVIRONMENT \"${env}\")\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS}\" ENVIRONMENT \"${env}\"${lock})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()

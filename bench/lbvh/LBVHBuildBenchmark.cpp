@@ -6,7 +6,9 @@
 // triangles, and the OBJ test models (polygons fanned into triangles; the
 // folder is NQ_MODELS_DIR when set, else the configured one). After the runs
 // the GPU time divided by each peer's is printed (the median with
-// --benchmark_repetitions).
+// --benchmark_repetitions). To compare one core with one core on a busy
+// machine, run with LP_NUM_THREADS=1 (lavapipe's threads) and
+// NQ_EMBREE_THREADS=1 (Embree's).
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
@@ -186,7 +188,11 @@ void BM_GpuLBVH(benchmark::State& state, const std::string& mesh) {
 }
 
 RTCDevice EmbreeDevice() {
-    static RTCDevice device = rtcNewDevice(nullptr);
+    static RTCDevice device = [] {
+        const char* threads = std::getenv("NQ_EMBREE_THREADS");
+        const std::string config = threads != nullptr ? std::string("threads=") + threads : std::string();
+        return rtcNewDevice(config.empty() ? nullptr : config.c_str());
+    }();
     return device;
 }
 

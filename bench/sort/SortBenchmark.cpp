@@ -91,9 +91,9 @@ void BM_GpuRadixSort(benchmark::State& state) {
     Device& device = *session.device;
     const auto count = static_cast<uint32_t>(state.range(0));
     const uint64_t bytes = uint64_t{count} * sizeof(uint32_t);
-    if (device.GetMaxBufferSize() != 0 && bytes > device.GetMaxBufferSize()) {
-        const std::string why = std::to_string(count) + " keys need buffers of " + std::to_string(bytes) +
-                                " bytes, above the device's limit of " + std::to_string(device.GetMaxBufferSize());
+    if (count > nq::ParallelSort::GetMaxKeyCount(device)) {
+        const std::string why = std::to_string(count) + " keys are more than the sorter takes on this device (" +
+                                std::to_string(nq::ParallelSort::GetMaxKeyCount(device)) + ")";
         state.SkipWithError(why.c_str());
         return;
     }

@@ -1,9 +1,58 @@
 #include <NqHost/EffectInstance.h>
 
+#include <AE_EffectUI.h>
+
 #include <cstring>
 #include <stdexcept>
 
 namespace nq::host {
+
+namespace {
+
+// The calls running on this thread, innermost first: the plug-in may call
+// the host, which calls the plug-in again, before a call returns.
+struct RunningCall {
+    const EffectInstance* instance;
+    PointScale scale;
+    const RunningCall* outer;
+};
+
+thread_local const RunningCall* tRunningCall = nullptr;
+
+// Marks a call running on this thread for its duration, whichever way it
+// ends.
+class RunningCallScope {
+public:
+    RunningCallScope(const EffectInstance& instance, const PointScale& scale)
+        : mCall{&instance, scale, tRunningCall} {
+        tRunningCall = &mCall;
+    }
+    ~RunningCallScope() { tRunningCall = mCall.outer; }
+    RunningCallScope(const RunningCallScope&) = delete;
+    RunningCallScope& operator=(const RunningCallScope&) = delete;
+
+private:
+    RunningCall mCall;
+};
+
+bool HandsPointsDownsampled(PF_Cmd cmd, const void* extra) {
+    if (cmd == PF_Cmd_USER_CHANGED_PARAM) {
+        return false;
+    }
+    if (cmd != PF_Cmd_EVENT) {
+        return true;
+    }
+    // An event without a window is not one of the composition or layer
+    // window's, so its points come downsampled.
+    const auto* event = static_cast<const PF_EventExtra*>(extra);
+    if (event == nullptr || event->contextH == nullptr || *event->contextH == nullptr) {
+        return true;
+    }
+    const PF_WindowType window = (*event->contextH)->w_type;
+    return window != PF_Window_COMP && window != PF_Window_LAYER;
+}
+
+}  // namespace
 
 EffectInstance::EffectInstance(Host& host, PF_EffectMainFunc entry) : mHost(host), mEntry(entry) {
     if (entry == nullptr) {
@@ -49,6 +98,22 @@ PF_InData EffectInstance::Settings() const {
     return mSettings;
 }
 
+PointScale EffectInstance::PointScaleOf(PF_Cmd cmd, const void* extra, const PF_InData& in) {
+    if (!HandsPointsDownsampled(cmd, extra)) {
+        return {};
+    }
+    return {in.downsample_x, in.downsample_y};
+}
+
+PointScale EffectInstance::RunningPointScale() const {
+    for (const RunningCall* call = tRunningCall; call != nullptr; call = call->outer) {
+        if (call->instance == this) {
+            return call->scale;
+        }
+    }
+    return {};
+}
+
 void EffectInstance::SetParamCount(A_long count) {
     std::lock_guard lock(mMutex);
     mSettings.num_params = count;
@@ -73,7 +138,10 @@ CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* 
     std::memset(out.return_msg, '#', sizeof(out.return_msg) - 1);
 
     CallResult result;
-    result.err = mEntry(cmd, &in, &out, params, output, extra);
+    {
+        const RunningCallScope running(*this, PointScaleOf(cmd, extra, in));
+        result.err = mEntry(cmd, &in, &out, params, output, extra);
+    }
     out.return_msg[PF_MAX_EFFECT_MSG_LEN] = 0;
     result.message = out.return_msg;
     result.out = out;

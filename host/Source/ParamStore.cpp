@@ -125,6 +125,115 @@ private:
     std::vector<Entry> mEntries;
 };
 
+bool IsPoint(PF_ParamType type) { return type == PF_Param_POINT || type == PF_Param_POINT_3D; }
+
+// Host units per full-resolution pixel along one axis: a downsample factor
+// in (0, 1]; any other cannot place a point.
+double Factor(const PF_RationalScale& scale, PF_ParamIndex index) {
+    if (scale.num <= 0 || scale.den == 0 || static_cast<A_u_long>(scale.num) > scale.den) {
+        throw std::invalid_argument("downsample factor " + std::to_string(scale.num) + "/" +
+                                    std::to_string(scale.den) + " cannot scale point parameter " +
+                                    std::to_string(index));
+    }
+    return static_cast<double>(scale.num) / static_cast<double>(scale.den);
+}
+
+std::optional<PF_Fixed> RoundFixed(double value) {
+    const double rounded = std::round(value);
+    if (!(rounded >= static_cast<double>(std::numeric_limits<PF_Fixed>::min()) &&
+          rounded <= static_cast<double>(std::numeric_limits<PF_Fixed>::max()))) {
+        return std::nullopt;
+    }
+    return static_cast<PF_Fixed>(rounded);
+}
+
+// A point's value in the units of a call with `scale`: x and a 3-D point's
+// z times the horizontal factor, y times the vertical one; fixed-point
+// coordinates to the nearest step (a factor of at most 1 keeps them in
+// range).
+void DownsamplePoint(PF_ParamDef& record, const PointScale& scale, PF_ParamIndex index) {
+    const double x = Factor(scale.x, index);
+    const double y = Factor(scale.y, index);
+    if (record.param_type == PF_Param_POINT) {
+        PF_PointDef& point = record.u.td;
+        point.x_value = *RoundFixed(point.x_value * x);
+        point.y_value = *RoundFixed(point.y_value * y);
+    } else if (record.param_type == PF_Param_POINT_3D) {
+        PF_Point3DDef& point = record.u.point3d_d;
+        point.x_value *= x;
+        point.y_value *= y;
+        point.z_value *= x;
+    }
+}
+
+// The point values a call gets downsampled, and the way back to full
+// resolution for those the plug-in changes. A coordinate the plug-in left as
+// it was handed keeps its full-resolution value exactly, so calls that write
+// back unchanged points move nothing.
+class CallPoints {
+public:
+    explicit CallPoints(const PointScale& scale) : mScale(scale) {}
+
+    void Hand(PF_ParamDef& record, PF_ParamIndex index) {
+        if (mScale.IsFull() || !IsPoint(record.param_type)) {
+            return;
+        }
+        const PF_ParamDefUnion full = record.u;
+        DownsamplePoint(record, mScale, index);
+        mHanded[index] = {full, record.u};
+    }
+
+    // The full-resolution value of what the plug-in left in the record of
+    // parameter `index`; a coordinate past the fixed-point range at full
+    // resolution is clamped and reported in `problems`.
+    PF_ParamDefUnion Back(const PF_ParamDef& record, PF_ParamIndex index, std::vector<std::string>& problems) const {
+        const auto found = mHanded.find(index);
+        if (found == mHanded.end()) {
+            return record.u;
+        }
+        const Handed& handed = found->second;
+        const double x = Factor(mScale.x, index);
+        const double y = Factor(mScale.y, index);
+        PF_ParamDefUnion value = record.u;
+        if (record.param_type == PF_Param_POINT) {
+            const auto back = [&](PF_Fixed left, PF_Fixed given, PF_Fixed full, double factor, const char* axis) {
+                if (left == given) {
+                    return full;
+                }
+                if (const auto scaled = RoundFixed(left / factor)) {
+                    return *scaled;
+                }
+                problems.push_back("point parameter " + std::to_string(index) + ": " + axis + " value " +
+                                   std::to_string(left) + " written by the plug-in is past the fixed-point range "
+                                   "at full resolution; clamped");
+                return left < 0 ? std::numeric_limits<PF_Fixed>::min() : std::numeric_limits<PF_Fixed>::max();
+            };
+            value.td.x_value = back(record.u.td.x_value, handed.handed.td.x_value, handed.full.td.x_value, x, "x");
+            value.td.y_value = back(record.u.td.y_value, handed.handed.td.y_value, handed.full.td.y_value, y, "y");
+        } else if (record.param_type == PF_Param_POINT_3D) {
+            const auto back = [](double left, double given, double full, double factor) {
+                return left == given ? full : left / factor;
+            };
+            const PF_Point3DDef& left = record.u.point3d_d;
+            const PF_Point3DDef& given = handed.handed.point3d_d;
+            const PF_Point3DDef& full = handed.full.point3d_d;
+            value.point3d_d.x_value = back(left.x_value, given.x_value, full.x_value, x);
+            value.point3d_d.y_value = back(left.y_value, given.y_value, full.y_value, y);
+            value.point3d_d.z_value = back(left.z_value, given.z_value, full.z_value, x);
+        }
+        return value;
+    }
+
+private:
+    struct Handed {
+        PF_ParamDefUnion full;
+        PF_ParamDefUnion handed;
+    };
+
+    PointScale mScale;
+    std::map<PF_ParamIndex, Handed> mHanded;
+};
+
 }  // namespace
 
 A_long ParamStore::ArbTime(A_long time, A_u_long scale) {
@@ -243,6 +352,7 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
     std::vector<std::pair<ArbParam*, size_t>> arbitrary;
     const PF_InData settings = mInstance.Settings();
     const double seconds = Seconds(settings.current_time, settings.time_scale);
+    CallPoints points(EffectInstance::PointScaleOf(cmd, extra, settings));
     {
         std::lock_guard lock(mMutex);
         records.reserve(mParams.size());
@@ -252,6 +362,7 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
                 arbitrary.emplace_back(mParams[i].arb.get(), i);
             } else {
                 records.push_back(ValueAtLocked(static_cast<PF_ParamIndex>(i), seconds));
+                points.Hand(records.back(), static_cast<PF_ParamIndex>(i));
             }
             records.back().uu.change_flags = 0;
         }
@@ -280,10 +391,11 @@ CallResult ParamStore::Call(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
             continue;
         }
         Param& param = mParams[i];
+        const PF_ParamDefUnion value = points.Back(records[i], static_cast<PF_ParamIndex>(i), mProblems);
         if (param.keys.empty()) {
-            param.def.u = records[i].u;
+            param.def.u = value;
         } else {
-            param.keys[seconds] = records[i].u;
+            param.keys[seconds] = value;
         }
     }
     return result;
@@ -486,6 +598,9 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A
     if (param == nullptr || scale == 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
+    // Handed in the units of the call running on this thread, as the
+    // parameter array of that call is.
+    const PointScale points = mInstance.RunningPointScale();
     ArbParam* arb = nullptr;
     {
         std::lock_guard lock(mMutex);
@@ -494,7 +609,16 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A
         }
         arb = mParams[static_cast<size_t>(index)].arb.get();
         if (arb == nullptr) {
-            *param = ValueAtLocked(index, Seconds(time, scale));
+            PF_ParamDef value = ValueAtLocked(index, Seconds(time, scale));
+            if (!points.IsFull() && IsPoint(value.param_type)) {
+                try {
+                    DownsamplePoint(value, points, index);
+                } catch (const std::invalid_argument& e) {
+                    mProblems.push_back(std::string("PF_CHECKOUT_PARAM: ") + e.what());
+                    return PF_Err_BAD_CALLBACK_PARAM;
+                }
+            }
+            *param = value;
             mCheckedOut.emplace(param, index);
             return PF_Err_NONE;
         }

@@ -14,14 +14,14 @@ uint CountLeadingZeros(uint value)
     return value == 0 ? 32u : 31u - firstbithigh(value);
 }
 
-// Common prefix length of keys i and j; -1 when j lies outside the keys.
-int Delta(int i, int j)
+// Common prefix length of keys i (whose code is a) and j; -1 when j lies
+// outside the keys.
+int Delta(int i, uint a, int j)
 {
     if (j < 0 || j >= Constants.mLeafCount)
     {
         return -1;
     }
-    uint a = _InSortedMortonCodes[i];
     uint b = _InSortedMortonCodes[j];
     if (a != b)
     {
@@ -39,25 +39,26 @@ void CSComputeLBVHHierarchy(uint3 threadId : SV_DispatchThreadID)
     }
     int i = (int)threadId.x;
     int leafCount = Constants.mLeafCount;
+    uint code = _InSortedMortonCodes[i];
 
-    int d = Delta(i, i + 1) >= Delta(i, i - 1) ? 1 : -1;
-    int deltaMin = Delta(i, i - d);
+    int d = Delta(i, code, i + 1) >= Delta(i, code, i - 1) ? 1 : -1;
+    int deltaMin = Delta(i, code, i - d);
 
     int lengthMax = 2;
-    while (Delta(i, i + lengthMax * d) > deltaMin)
+    while (Delta(i, code, i + lengthMax * d) > deltaMin)
     {
         lengthMax *= 2;
     }
     int length = 0;
     for (int t = lengthMax / 2; t >= 1; t /= 2)
     {
-        if (Delta(i, i + (length + t) * d) > deltaMin)
+        if (Delta(i, code, i + (length + t) * d) > deltaMin)
         {
             length += t;
         }
     }
     int j = i + length * d;
-    int deltaNode = Delta(i, j);
+    int deltaNode = Delta(i, code, j);
 
     int step = 1;
     while (step * 2 <= length)
@@ -67,7 +68,7 @@ void CSComputeLBVHHierarchy(uint3 threadId : SV_DispatchThreadID)
     int split = 0;
     for (; step >= 1; step /= 2)
     {
-        if (Delta(i, i + (split + step) * d) > deltaNode)
+        if (Delta(i, code, i + (split + step) * d) > deltaNode)
         {
             split += step;
         }

@@ -98,6 +98,7 @@ void FfxParallelSortScatter(uint localId : SV_GroupThreadID, uint groupId : SV_G
     uint shift = cbShift.shift;
     uint waveIndex = localId / WaveGetLaneCount();
     uint waveCount = FfxParallelSortWaveCount();
+    uint lastLane = min(WaveGetLaneCount(), FFX_PARALLELSORT_THREADGROUP_SIZE - waveIndex * WaveGetLaneCount()) - 1;
 
     // Thread b < 16 keeps the running output position of bin b.
     uint binOffset = 0;
@@ -125,11 +126,11 @@ void FfxParallelSortScatter(uint localId : SV_GroupThreadID, uint groupId : SV_G
         for (uint r = 0; r < FFX_PARALLELSORT_ROUNDS; ++r)
         {
             lanePrefix[r] = FfxParallelSortWaveExclusivePrefix4(counts[r]);
-            uint4 waveTotal = WaveActiveSum(counts[r]);
-            if (WaveIsFirstLane())
+            // The wave's last lane holds the wave's total in its inclusive sum.
+            if (WaveGetLaneIndex() == lastLane)
             {
                 gs_FFX_PARALLELSORT_WaveCounts[(parity * FFX_PARALLELSORT_MAX_WAVES + waveIndex) *
-                                                   FFX_PARALLELSORT_ROUNDS + r] = waveTotal;
+                                                   FFX_PARALLELSORT_ROUNDS + r] = lanePrefix[r] + counts[r];
             }
         }
         GroupMemoryBarrierWithGroupSync();

@@ -442,7 +442,10 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
     // Each view is drawn into the bit depth's render target and averaged
     // from there, then the mean is rounded again on its way out. Colours are
     // compared premultiplied: where little of a pixel is covered, its
-    // un-premultiplied colour magnifies the rounding.
+    // un-premultiplied colour magnifies the rounding. Where two tubes meet at
+    // the same depth the one drawn first stays, and each lens view draws its
+    // tubes in an order of its own, so a few pixels more than in one view
+    // (observed up to 0.11 % under ThreadSanitizer's scheduling) may differ.
     const float tolerance[] = {0.0f, 4.0f / 32768.0f, 2.5f / 255.0f};
     for (size_t i = 1; i < images.size(); ++i) {
         int64_t far = 0;
@@ -455,7 +458,7 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
             }
             far += near ? 0 : 1;
         }
-        EXPECT_LE(far, coloured / 1000) << "image " << i;
+        EXPECT_LE(far, coloured / 200) << "image " << i;
     }
 }
 

@@ -262,6 +262,15 @@ TEST_F(LBVHBuilderRecordingTest, MeshAboveTheLargestBufferIsRefusedBeforeAnyWork
 
     mBuilder.BuildLBVH(mWrapper, mVertexes.get(), mIndexes.get(), 30, 12);
     EXPECT_NE(mBuilder.GetNodesBuffer(), nullptr);
+
+    // A device whose largest buffer holds no node takes no triangle; one
+    // without a known limit takes as many as an int32 index count can name.
+    mDevice.SetMaxBufferSize(47);
+    EXPECT_EQ(LBVHBuilder::GetMaxTriangleCount(mDevice), 0);
+    mDevice.SetMaxBufferSize(48);
+    EXPECT_EQ(LBVHBuilder::GetMaxTriangleCount(mDevice), 1);
+    mDevice.SetMaxBufferSize(0);
+    EXPECT_EQ(LBVHBuilder::GetMaxTriangleCount(mDevice), INT32_MAX / 3);
 }
 
 }  // namespace

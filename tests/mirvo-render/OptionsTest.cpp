@@ -102,6 +102,19 @@ const BadCase kBadCases[] = {
      "--camera-zoom: \"0\" is not a zoom: a number of pixels above 0 and at most 1000000"},
     {"CameraLooksNowhere", {"--camera-position", "1,2,3", "--camera-point-of-interest", "1,2,3"},
      "--camera-point-of-interest: \"1,2,3\" is the camera's position: the camera would look nowhere"},
+    {"FocusDistanceZero", {"--camera-focus-distance", "0"},
+     "--camera-focus-distance: \"0\" is not a focus distance: a number of pixels above 0 and at most 10000000"},
+    {"FocusDistanceText", {"--camera-focus-distance", "near"},
+     "--camera-focus-distance: \"near\" is not a focus distance: a number of pixels above 0 and at most 10000000"},
+    {"ApertureNegative", {"--camera-aperture", "-1"},
+     "--camera-aperture: \"-1\" is not an aperture: a number of pixels from 0 to 10000000"},
+    {"ApertureInfinite", {"--camera-aperture", "inf"},
+     "--camera-aperture: \"inf\" is not an aperture: a number of pixels from 0 to 10000000"},
+    {"BlurLevelAbove", {"--camera-blur-level", "1001"},
+     "--camera-blur-level: \"1001\" is not a blur level: a percentage from 0 to 1000"},
+    {"BlurLevelNaN", {"--camera-blur-level", "nan"},
+     "--camera-blur-level: \"nan\" is not a blur level: a percentage from 0 to 1000"},
+    {"FitModelWithValue", {"--fit-model=yes"}, "--fit-model: \"yes\" given to an option that takes no value"},
     {"NameWithFolder", {"--name", "a/b"}, "--name: \"a/b\" is not a file name: a name without '/'"},
     {"OutputEmpty", {"--output="}, "--output: \"\" is not a folder"},
 };
@@ -151,6 +164,7 @@ TEST_F(OptionsTest, DefaultsAndGivenValues) {
     EXPECT_EQ(defaults.outputFolder, "out/render");
     EXPECT_EQ(defaults.source, nq::tool::SourceKind::Default);
     EXPECT_FALSE(defaults.camera.has_value());
+    EXPECT_FALSE(defaults.fitModel);
     EXPECT_EQ(nq::tool::FramePath(defaults, 7), "out/render/frame_0007.png");
 
     const auto given = ParseOptions({"--size=320x200", "--bit-depth", "32", "--downsample", "2x4", "--frames",
@@ -172,6 +186,25 @@ TEST_F(OptionsTest, DefaultsAndGivenValues) {
     EXPECT_EQ(given.camera->zoom, 800.0);
     EXPECT_FALSE(given.camera->position.has_value());
     EXPECT_EQ(nq::tool::FramePath(given, 12345), "out/shot_12345.png");
+
+    // The button's anchor point is kept at full resolution, whatever the
+    // downsampling.
+    const auto fitDownsampled = ParseOptions({"--fit-model", "--size", "64x64", "--downsample", "2x1"});
+    EXPECT_TRUE(fitDownsampled.fitModel);
+    EXPECT_EQ(fitDownsampled.downsampleX, 2);
+    EXPECT_EQ(fitDownsampled.downsampleY, 1);
+
+    // Depth of field alone adds the camera and turns its switch on.
+    const auto depth = ParseOptions({"--camera-focus-distance", "1200.5", "--camera-aperture", "0", "--camera-blur-level",
+                                     "250", "--fit-model"});
+    ASSERT_TRUE(depth.camera.has_value());
+    EXPECT_EQ(depth.camera->focusDistance, 1200.5);
+    EXPECT_EQ(depth.camera->aperture, 0.0);
+    EXPECT_EQ(depth.camera->blurLevel, 250.0);
+    EXPECT_TRUE(depth.camera->DepthOfField());
+    EXPECT_FALSE(depth.camera->zoom.has_value());
+    EXPECT_TRUE(depth.fitModel);
+    EXPECT_FALSE(given.camera->DepthOfField());
 
     const auto model = ParseOptions({"--source", "model.obj"});
     EXPECT_EQ(model.source, nq::tool::SourceKind::Model);
@@ -198,7 +231,8 @@ TEST_F(OptionsTest, HelpNamesEveryOption) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     for (const char* option :
          {"--plugin", "--source", "--values", "--set", "--size", "--bit-depth", "--downsample", "--frames", "--fps",
-          "--camera-position", "--camera-point-of-interest", "--camera-zoom", "--output", "--name", "--progress",
+          "--camera-position", "--camera-point-of-interest", "--camera-zoom", "--camera-focus-distance",
+          "--camera-aperture", "--camera-blur-level", "--fit-model", "X,Y,Z", "--output", "--name", "--progress",
           "--help", "un-premultiplied", "16-bit PNG"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }

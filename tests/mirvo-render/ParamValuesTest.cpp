@@ -53,6 +53,12 @@ nq::tool::ParameterTable Table() {
     parameters.push_back(Param(9, PF_Param_BUTTON, "Load Model", 109));
     parameters.push_back(Param(10, PF_Param_GROUP_END, "", 110));
     parameters.push_back(Param(11, PF_Param_ARBITRARY_DATA, "Ramp", 111));
+    parameters.push_back(Param(12, PF_Param_POINT, "Centre", 112));
+    parameters.push_back(Param(13, PF_Param_POINT_3D, "Anchor", 113));
+    // A button that shows its text on its face and has no name.
+    HostParameter fit = Param(14, PF_Param_BUTTON, "", 114);
+    fit.def.u.button_d.u.namesptr = "Fit Model";
+    parameters.push_back(fit);
     return nq::tool::ParameterTable(std::move(parameters));
 }
 
@@ -81,6 +87,17 @@ TEST(ParamValuesTest, ValuesReachTheHostInItsUnits) {
     EXPECT_EQ(model.index, 8);
     // Custom values go to the effect as JSON text.
     EXPECT_EQ(*set("Ramp", R"({"keys": [0, 1]})").customText, R"({"keys":[0,1]})");
+
+    // Points in the layer's pixels at full resolution: 2-D ones in 16.16
+    // fixed point, 3-D ones as doubles.
+    const PF_PointDef centre = set("Centre", "480.5,-270.25").value->td;
+    EXPECT_EQ(centre.x_value, 480 * 65536 + 32768);
+    EXPECT_EQ(centre.y_value, -(270 * 65536 + 16384));
+    const PF_Point3DDef anchor = set("Anchor", "1000,-500.125,1e3").value->point3d_d;
+    EXPECT_EQ(anchor.x_value, 1000.0);
+    EXPECT_EQ(anchor.y_value, -500.125);
+    EXPECT_EQ(anchor.z_value, 1000.0);
+    EXPECT_EQ(set("Anchor", "0,0,0").index, 13);
 
     // The JSON form: by id, typed values.
     const auto byId = [&](int64_t id, const json& value) {
@@ -141,7 +158,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Button", "Load Model", "1",
                     "parameter \"Load Model\": \"1\" cannot be set: mirvo-render sets no button"},
         RefusedCase{"EmptyPath", "Model File", "", "parameter \"Model File\": \"\" is not a file path"},
-        RefusedCase{"CustomNotJson", "Ramp", "{keys", "parameter \"Ramp\": \"{keys\" is not JSON"}),
+        RefusedCase{"CustomNotJson", "Ramp", "{keys", "parameter \"Ramp\": \"{keys\" is not JSON"},
+        RefusedCase{"PointOneNumber", "Centre", "480",
+                    "parameter \"Centre\": \"480\" is not a point X,Y: 1 numbers instead of 2 (pixels of the layer "
+                    "at full resolution)"},
+        RefusedCase{"PointThreeNumbers", "Centre", "1,2,3",
+                    "parameter \"Centre\": \"1,2,3\" is not a point X,Y: 3 numbers instead of 2 (pixels of the "
+                    "layer at full resolution)"},
+        RefusedCase{"PointNaN", "Centre", "nan,2", "parameter \"Centre\": \"nan,2\" is not a point X,Y: \"nan\" is "
+                                                   "not a finite number"},
+        RefusedCase{"PointBeyondFixed", "Centre", "40000,0",
+                    "parameter \"Centre\": \"40000,0\" is out of range: every coordinate from -32767 to 32767"},
+        RefusedCase{"Point3DTwoNumbers", "Anchor", "1,2",
+                    "parameter \"Anchor\": \"1,2\" is not a 3-D point X,Y,Z: 2 numbers instead of 3 (pixels of "
+                    "the layer at full resolution)"},
+        RefusedCase{"Point3DEmptyPart", "Anchor", "1,,3",
+                    "parameter \"Anchor\": \"1,,3\" is not a 3-D point X,Y,Z: \"\" is not a finite number"},
+        RefusedCase{"Point3DInfinite", "Anchor", "1,-inf,3",
+                    "parameter \"Anchor\": \"1,-inf,3\" is not a 3-D point X,Y,Z: \"-inf\" is not a finite "
+                    "number"},
+        RefusedCase{"Point3DOverflow", "Anchor", "1,1e400,3",
+                    "parameter \"Anchor\": \"1,1e400,3\" is not a 3-D point X,Y,Z: \"1e400\" is not a finite "
+                    "number"},
+        RefusedCase{"Point3DFar", "Anchor", "1,2,2e7",
+                    "parameter \"Anchor\": \"1,2,2e7\" is out of range: every coordinate from -10000000 to "
+                    "10000000"},
+        RefusedCase{"Point3DSpaced", "Anchor", "1, 2, 3",
+                    "parameter \"Anchor\": \"1, 2, 3\" is not a 3-D point X,Y,Z: \" 2\" is not a finite number"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(ParamValuesTest, JsonValuesOfTheWrongTypeAreRefused) {
@@ -157,6 +200,14 @@ TEST(ParamValuesTest, JsonValuesOfTheWrongTypeAreRefused) {
                    "Model, 2 Sphere, 3 Rounded Box)"},
         {105, json::array({1, "x", 0}), "file: parameter \"Tint\": \"x\" is not a number"},
         {108, 7, "file: parameter \"Model File\": 7 is not a file path"},
+        // The effect saves some points as fractions of the composition, which
+        // the host's definition does not tell apart.
+        {113, json::array({1, 2, 3}),
+         "file: parameter \"Anchor\": [1,2,3] cannot be set from a values file: give the 3-D point with --set "
+         "\"Anchor=X,Y,Z\""},
+        {112, json::array({1, 2}),
+         "file: parameter \"Centre\": [1,2] cannot be set from a values file: give the point with --set "
+         "\"Centre=X,Y\""},
     };
     for (const auto& c : cases) {
         try {
@@ -177,7 +228,7 @@ TEST(ParamValuesTest, UnknownNamesAndIdsListWhatTheEffectHas) {
         EXPECT_EQ(std::string(e.what()),
                   "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
                   "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Scale\", \"Model File\", \"Load "
-                  "Model\", \"Ramp\")");
+                  "Model\", \"Ramp\", \"Centre\", \"Anchor\")");
     }
     try {
         table.ById(999, "--values \"v.json\" entry 2");
@@ -185,6 +236,14 @@ TEST(ParamValuesTest, UnknownNamesAndIdsListWhatTheEffectHas) {
     } catch (const InputError& e) {
         EXPECT_EQ(std::string(e.what()), "--values \"v.json\" entry 2: the effect has no parameter with id 999");
     }
+    // A button by the text on its face, or by its name; other kinds never.
+    ASSERT_NE(table.FindButton("Fit Model"), nullptr);
+    EXPECT_EQ(table.FindButton("Fit Model")->index, 14);
+    ASSERT_NE(table.FindButton("Load Model"), nullptr);
+    EXPECT_EQ(table.FindButton("Load Model")->index, 9);
+    EXPECT_EQ(table.FindButton("Level"), nullptr);
+    EXPECT_EQ(table.FindButton(""), nullptr);
+
     // The input layer and group ends have no id to set.
     EXPECT_THROW(table.ById(0, "x"), InputError);
     EXPECT_THROW(table.ById(110, "x"), InputError);

@@ -180,6 +180,65 @@ TEST_F(RunTest, TheCompositionCameraReachesTheEffect) {
     EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
 }
 
+// The camera's depth of field as the effect reads it (aperture and blur
+// level in the effect's units: a tenth of the host's pixels, a fraction),
+// and points in the layer's full-resolution pixels at any downsampling.
+TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
+    const std::regex pattern(
+        R"(focus ([-\d.]+) aperture ([-\d.]+) blur ([-\d.]+) dof (\d) centre ([-\d.]+),([-\d.]+) anchor ([-\d.]+),([-\d.]+),([-\d.]+))");
+    const auto report = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--set", "Report Values=true", "--size", "64x48"});
+        const ToolRun run = Render(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        std::smatch match;
+        std::vector<double> values;
+        if (!std::regex_search(run.err, match, pattern)) {
+            ADD_FAILURE() << "no report in: " << run.err;
+            return values;
+        }
+        for (size_t i = 1; i < match.size(); ++i) {
+            values.push_back(std::stod(match[i].str()));
+        }
+        return values;
+    };
+    const std::vector<double> given =
+        report({"--camera-zoom", "500", "--camera-focus-distance", "750.5", "--camera-aperture", "40",
+                "--camera-blur-level", "150", "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000"});
+    ASSERT_EQ(given.size(), 9u);
+    EXPECT_NEAR(given[0], 750.5, 0.005);
+    EXPECT_NEAR(given[1], 4.0, 0.0005);
+    EXPECT_NEAR(given[2], 1.5, 0.0005);
+    EXPECT_EQ(given[3], 1.0);
+    EXPECT_NEAR(given[4], 12.5, 0.0005);
+    EXPECT_NEAR(given[5], -40.0, 0.0005);
+    EXPECT_NEAR(given[6], 100.0, 0.0005);
+    EXPECT_NEAR(given[7], -200.25, 0.0005);
+    EXPECT_NEAR(given[8], 3000.0, 0.0005);
+
+    // Downsampled, the render reads the points at full resolution still:
+    // the host hands them shrunk and the effect scales them back.
+    for (const char* downsample : {"2", "3x2"}) {
+        SCOPED_TRACE(downsample);
+        const std::vector<double> shrunk =
+            report({"--downsample", downsample, "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000"});
+        ASSERT_EQ(shrunk.size(), 9u);
+        EXPECT_NEAR(shrunk[4], 12.5, 0.0005);
+        EXPECT_NEAR(shrunk[5], -40.0, 0.0005);
+        EXPECT_NEAR(shrunk[6], 100.0, 0.0005);
+        EXPECT_NEAR(shrunk[7], -200.25, 0.0005);
+        EXPECT_NEAR(shrunk[8], 3000.0, 0.0005);
+    }
+
+    // A camera without depth-of-field options: the focus at the zoom, the
+    // host's aperture and blur level, the switch off.
+    const std::vector<double> plain = report({"--camera-zoom", "500"});
+    ASSERT_EQ(plain.size(), 9u);
+    EXPECT_NEAR(plain[0], 500.0, 0.005);
+    EXPECT_NEAR(plain[1], 2.5, 0.0005);
+    EXPECT_NEAR(plain[2], 1.0, 0.0005);
+    EXPECT_EQ(plain[3], 0.0);
+}
+
 struct BadParameterCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -210,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--set", "Colour=1"},
                          "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
                          "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Offset\", \"Scale\", "
-                         "\"Depth\", \"Obj Model\")"},
+                         "\"Depth\", \"Obj Model\", \"Centre\", \"Anchor\", \"Report Values\")"},
         BadParameterCase{"OutOfRange", {"--set", "Count=11"},
                          "--set \"Count=11\": parameter \"Count\": 11.0 is out of range: 0 to 10"},
         BadParameterCase{"WrongType", {"--set", "Level=bright"},
@@ -225,6 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "false"},
         BadParameterCase{"MissingLayerFile", {"--set", "Obj Model=gone.obj"},
                          "parameter \"Obj Model\": \"gone.obj\" is not a file"},
+        BadParameterCase{"PointWrongCount", {"--set", "Anchor=1,2"},
+                         "--set \"Anchor=1,2\": parameter \"Anchor\": \"1,2\" is not a 3-D point X,Y,Z: 2 numbers "
+                         "instead of 3 (pixels of the layer at full resolution)"},
+        BadParameterCase{"PointNotFinite", {"--set", "Centre=nan,4"},
+                         "--set \"Centre=nan,4\": parameter \"Centre\": \"nan,4\" is not a point X,Y: \"nan\" is not "
+                         "a finite number"},
+        BadParameterCase{"FitModelWithoutTheButton", {"--source", "sphere", "--fit-model"},
+                         "--fit-model: the effect has no button \"Fit Model\""},
         BadParameterCase{"CameraOnItsTarget", {"--camera-position", "8,8,0"},
                          "--camera-position: \"8,8,0\" is the camera's point of interest: the camera would look "
                          "nowhere"}),

@@ -31,6 +31,24 @@ json Entry(const std::string& control, int index, const std::string& name, const
     return entry;
 }
 
+// The controls a 3-D point shows in hosts without one; ids past the host
+// indexes.
+json Point3Controls(const std::string& name) {
+    const auto control = [&](const std::string& kind, int id, const std::string& suffix, const char* flag) {
+        json entry = {{"control", kind}, {"uniqueID", id}, {"fullName", name + " " + suffix},
+                      {"hint", name + " " + suffix}, {"scriptName", "Test_" + name + suffix}};
+        if (flag != nullptr) {
+            entry["flags"] = {flag};
+            entry.update({{"displayMin", V(0)}, {"displayMax", V(1000)}, {"precision", V(1)}});
+        }
+        return entry;
+    };
+    return {{"xyControl", control("Point2", 900, "XY", nullptr)},
+            {"xControl", control("FloatSlider", 901, "X", "XCoordinate")},
+            {"yControl", control("FloatSlider", 902, "Y", "YCoordinate")},
+            {"zControl", control("FloatSlider", 903, "Z", "ZCoordinate")}};
+}
+
 class Manager final : public nq::ParametersManagerBase {
 public:
     std::string GetParametersJSON() override {
@@ -65,7 +83,10 @@ public:
                      {"openDialog",
                       {{"caption", "Load Model"}, {"filters", {{{"caption", "OBJ"}, {"extensions", {"obj"}}}}}}}}),
               Entry("Button", kLoadModel, "Load Model", {{"label", V("Load")}}),
-              Entry("Button", kResetModel, "Reset Model", {{"label", V("Reset")}})}},
+              Entry("Button", kResetModel, "Reset Model", {{"label", V("Reset")}}),
+              Entry("Point2", kCentre, "Centre"),
+              Entry("Point3", kAnchor, "Anchor", Point3Controls("Anchor")),
+              Entry("Checkbox", kReportValues, "Report Values", {{"default", V(false)}})}},
             {"packJSFilenames", {"Test/MirvoRenderTest.js"}},
             {"packs",
              {{{"name", "AllParameters"},
@@ -82,7 +103,7 @@ public:
     }
 
     bool NeedCamera(nq::ParameterCurrentValueGetter& current, nq::ParameterTemporalValueGetter&) override {
-        return current.GetBool(kReportCamera);
+        return current.GetBool(kReportCamera) || current.GetBool(kReportValues);
     }
 
     ClipPlanes GetClipPlanes(nq::ParameterCurrentValueGetter&, nq::ParameterTemporalValueGetter&) override {
@@ -102,6 +123,14 @@ public:
                      "{:.4f},{:.4f},{:.4f}",
                      camera.mFocalLength, world[3].x, world[3].y, world[3].z, world[2].x, world[2].y, world[2].z,
                      world[0].x, world[0].y, world[0].z);
+        }
+        if (current.GetBool(kReportValues)) {
+            const nq::CameraInfo camera = GetCamera(current, temporal);
+            const glm::vec2 centre = current.GetVec2(kCentre);
+            const glm::vec3 anchor = current.GetVec3(kAnchor);
+            NQ_THROW("focus {:.2f} aperture {:.3f} blur {:.3f} dof {} centre {:.3f},{:.3f} anchor {:.3f},{:.3f},{:.3f}",
+                     camera.mDOFFocusDistance, camera.mDOFAperture, camera.mDOFBlurLevel, camera.mDOFEnabled,
+                     centre.x, centre.y, anchor.x, anchor.y, anchor.z);
         }
         return nullptr;
     }

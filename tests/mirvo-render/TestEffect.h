@@ -11,7 +11,8 @@
 //
 // Its failures are the tool's to report: the "3D Model" item fails with a
 // message naming the model file the effect sees, and "Report Camera" fails
-// with the composition camera it was given.
+// with the composition camera it was given; "Report Values" fails with the
+// camera's depth of field and the values of its points.
 
 namespace testeffect {
 
@@ -30,6 +31,9 @@ inline constexpr int kDepth = 11;
 inline constexpr int kModelFile = 12;
 inline constexpr int kLoadModel = 13;
 inline constexpr int kResetModel = 14;
+inline constexpr int kCentre = 15;  // a 2-D point
+inline constexpr int kAnchor = 16;  // a 3-D point
+inline constexpr int kReportValues = 17;
 
 // Unique ids: host index + 100.
 inline constexpr int IdOf(int index) { return index + 100; }

@@ -3,8 +3,8 @@
 // the same keys, payload included; words past the sorted range stay as they
 // were; the probe reports the device's own subgroup size and the sorter picks
 // its kernel variants from it; the plain kernels, asked for, sort alike.
-// CTest runs these tests twice: on lavapipe's own waves of 8 lanes and on
-// waves widened to 16 lanes.
+// CTest runs these tests three times: on lavapipe's own waves of 8 lanes, on
+// waves widened to 16 lanes and on waves narrowed to 4.
 
 #include "ParallelSortGpuFixture.h"
 

@@ -74,10 +74,58 @@ std::optional<double> ParseNumber(const std::string& text) {
     return value;
 }
 
+// 16.16 fixed point, as 2-D points are kept.
+constexpr double kMaxFixed = 32767.0;
+// 3-D points: the range of positions the tool takes elsewhere (camera).
+constexpr double kMaxPoint3D = 1e7;
+
+// "X,Y" or "X,Y,Z": `count` finite numbers, in the layer's pixels at full
+// resolution (what the host shows; it scales them for downsampled renders).
+std::vector<double> ParsePoint(const HostParameter& parameter, const std::string& text, const std::string& input,
+                               size_t count) {
+    const char* what = count == 2 ? "is not a point X,Y" : "is not a 3-D point X,Y,Z";
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (parts.size() != count) {
+        Refuse(input, parameter, "\"" + text + "\"",
+               fmt::format("{}: {} numbers instead of {} (pixels of the layer at full resolution)", what,
+                           parts.size(), count));
+    }
+    const double limit = count == 2 ? kMaxFixed : kMaxPoint3D;
+    std::vector<double> point;
+    for (const std::string& part : parts) {
+        const auto number = ParseNumber(part);
+        if (!number) {
+            Refuse(input, parameter, "\"" + text + "\"", fmt::format("{}: \"{}\" is not a finite number", what, part));
+        }
+        if (std::fabs(*number) > limit) {
+            Refuse(input, parameter, "\"" + text + "\"",
+                   fmt::format("is out of range: every coordinate from {} to {}", -limit, limit));
+        }
+        point.push_back(*number);
+    }
+    return point;
+}
+
 }  // namespace
 
 std::string ParameterName(const PF_ParamDef& def) {
     return std::string(def.name, strnlen(def.name, sizeof(def.name)));
+}
+
+std::string ButtonText(const PF_ParamDef& def) {
+    if (def.param_type != PF_Param_BUTTON || def.u.button_d.u.namesptr == nullptr) {
+        return {};
+    }
+    return def.u.button_d.u.namesptr;
 }
 
 std::vector<std::string> PopupItems(const PF_ParamDef& def) {
@@ -103,6 +151,19 @@ ParameterTable::ParameterTable(std::vector<HostParameter> parameters) : mParamet
 const HostParameter* ParameterTable::FindByName(const std::string& name) const {
     for (const HostParameter& parameter : mParameters) {
         if (parameter.def.param_type != PF_Param_GROUP_END && ParameterName(parameter.def) == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+const HostParameter* ParameterTable::FindButton(const std::string& name) const {
+    if (name.empty()) {
+        return nullptr;
+    }
+    for (const HostParameter& parameter : mParameters) {
+        if (parameter.def.param_type == PF_Param_BUTTON &&
+            (ParameterName(parameter.def) == name || ButtonText(parameter.def) == name)) {
             return &parameter;
         }
     }
@@ -211,6 +272,14 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
     case PF_Param_ARBITRARY_DATA:
         assignment.customText = value.dump();
         return assignment;
+    case PF_Param_POINT:
+    case PF_Param_POINT_3D:
+        // The effect saves points in a form of its own (some as fractions of
+        // the composition), which the host's definition does not tell apart.
+        Refuse(input, parameter, value.dump(),
+               fmt::format("cannot be set from a values file: give the {} with --set \"{}=X,Y{}\"",
+                           KindName(def.param_type), ParameterName(def),
+                           def.param_type == PF_Param_POINT_3D ? ",Z" : ""));
     default: Refuse(input, parameter, value.dump(), "cannot be set: mirvo-render sets no " + KindName(def.param_type));
     }
     assignment.value = u;
@@ -268,6 +337,21 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
             start = comma + 1;
         }
         return ValueFromJson(parameter, channels, input);
+    }
+    case PF_Param_POINT: {
+        const std::vector<double> point = ParsePoint(parameter, text, input, 2);
+        ParamAssignment assignment{parameter.index, ParameterName(def), input, def.u, {}, {}};
+        assignment.value->td.x_value = static_cast<PF_Fixed>(std::lround(point[0] * kFixedOne));
+        assignment.value->td.y_value = static_cast<PF_Fixed>(std::lround(point[1] * kFixedOne));
+        return assignment;
+    }
+    case PF_Param_POINT_3D: {
+        const std::vector<double> point = ParsePoint(parameter, text, input, 3);
+        ParamAssignment assignment{parameter.index, ParameterName(def), input, def.u, {}, {}};
+        assignment.value->point3d_d.x_value = point[0];
+        assignment.value->point3d_d.y_value = point[1];
+        assignment.value->point3d_d.z_value = point[2];
+        return assignment;
     }
     case PF_Param_ARBITRARY_DATA: {
         nlohmann::json value;

@@ -12,7 +12,10 @@
 // slider as a fraction), angles in radians, checkboxes as booleans, popups
 // as 0-based item numbers, colours as [R, G, B] in 0..1, file and layer
 // parameters as file paths, custom values as the JSON the effect gives them
-// (on the command line: JSON text).
+// (on the command line: JSON text). Points are taken from the command line
+// only, as X,Y or X,Y,Z in the layer's pixels at full resolution - as the
+// host shows them; the host scales them for downsampled renders - since the
+// effect's saved form of a point depends on flags the host does not see.
 
 #include "RenderOptions.h"
 
@@ -52,6 +55,9 @@ public:
     const HostParameter& ByName(const std::string& name, const std::string& input) const;
     const HostParameter& ById(int64_t id, const std::string& input) const;
     const HostParameter* FindByName(const std::string& name) const;
+    // A button by its name or by the text on its face (a button often has
+    // no name of its own and shows its text on the button).
+    const HostParameter* FindButton(const std::string& name) const;
 
     const std::vector<HostParameter>& All() const { return mParameters; }
 
@@ -61,6 +67,8 @@ private:
 
 // The host's name of a parameter.
 std::string ParameterName(const PF_ParamDef& def);
+// The text on a button's face ("" for other parameters).
+std::string ButtonText(const PF_ParamDef& def);
 // The items of a popup, in order.
 std::vector<std::string> PopupItems(const PF_ParamDef& def);
 

@@ -296,6 +296,30 @@ RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
                 Refuse(option, text, "is not a zoom: a number of pixels above 0 and at most 1000000");
             }
             Camera(options).zoom = *zoom;
+        } else if (option == "--camera-focus-distance") {
+            const std::string text = value();
+            const auto distance = ParseNumber(text);
+            if (!distance || !(*distance > 0.0) || *distance > kMaxCameraDistance) {
+                Refuse(option, text, "is not a focus distance: a number of pixels above 0 and at most 10000000");
+            }
+            Camera(options).focusDistance = *distance;
+        } else if (option == "--camera-aperture") {
+            const std::string text = value();
+            const auto aperture = ParseNumber(text);
+            if (!aperture || *aperture < 0.0 || *aperture > kMaxCameraDistance) {
+                Refuse(option, text, "is not an aperture: a number of pixels from 0 to 10000000");
+            }
+            Camera(options).aperture = *aperture;
+        } else if (option == "--camera-blur-level") {
+            const std::string text = value();
+            const auto level = ParseNumber(text);
+            if (!level || *level < 0.0 || *level > kMaxBlurLevel) {
+                Refuse(option, text, "is not a blur level: a percentage from 0 to 1000");
+            }
+            Camera(options).blurLevel = *level;
+        } else if (option == "--fit-model") {
+            flag();
+            options.fitModel = true;
         } else if (option == "--output") {
             const std::string folder = value();
             if (folder.empty()) {
@@ -375,7 +399,9 @@ smart pre-render and render of every frame, then setdown.
                        sliders (angles in radians), true/false for checkboxes,
                        an item name or 0-based item number for popups, R,G,B
                        (0..1) for colours, a file path for file and layer
-                       parameters, JSON for custom values
+                       parameters, X,Y or X,Y,Z for 2-D and 3-D points (in
+                       the layer's pixels at full resolution), JSON for
+                       custom values
   --size WxH           frame size in pixels, 1 to {max} a side (default
                        960x540, or the source image's size)
   --bit-depth N        8, 16 or 32 bits per channel (default 8)
@@ -385,10 +411,22 @@ smart pre-render and render of every frame, then setdown.
                        exact NTSC rates)
   --camera-position X,Y,Z
   --camera-point-of-interest X,Y,Z
-  --camera-zoom Z      a composition camera (any of the three adds it;
+  --camera-zoom Z      a composition camera (any camera option adds it;
                        defaults: position (W/2, H/2, -zoom), point of
                        interest (W/2, H/2, 0), zoom W); without them the
                        composition has no camera
+  --camera-focus-distance D
+  --camera-aperture A
+  --camera-blur-level P
+                       the camera's depth of field (any of the three turns
+                       it on): focus distance in pixels (default: the zoom),
+                       aperture in pixels (default 25), blur level in percent
+                       (default 100); the effect blurs with its own switch
+                       on too: --set "DOF Enabled=true"
+  --fit-model          press the effect's Fit Model button once the source
+                       and the values are set, so that the model or the
+                       source image fills the frame; its warnings are shown
+                       and stop the run (exit 1)
   --output FOLDER      where the frames go (default out/render; made if
                        missing)
   --name PREFIX        frame files are PREFIX_NNNN.png (default frame)

@@ -35,6 +35,15 @@ struct CameraOptions {
     std::optional<std::array<double, 3>> position;
     std::optional<std::array<double, 3>> pointOfInterest;
     std::optional<double> zoom;
+    // Depth of field as the camera layer holds it: the focus distance in
+    // pixels, the aperture in pixels and the blur level in percent. Any of
+    // them turns the layer's depth-of-field switch on; the effect blurs only
+    // with its own depth-of-field parameter on.
+    std::optional<double> focusDistance;
+    std::optional<double> aperture;
+    std::optional<double> blurLevel;
+
+    bool DepthOfField() const { return focusDistance || aperture || blurLevel; }
 };
 
 struct RenderOptions {
@@ -57,6 +66,8 @@ struct RenderOptions {
     uint32_t timeScale = 25;
     int32_t timeStep = 1;
     std::optional<CameraOptions> camera;
+    // Press the effect's Fit Model button once the source is set.
+    bool fitModel = false;
     std::filesystem::path outputFolder = "out/render";
     std::string name = "frame";
     bool progress = false;
@@ -67,6 +78,8 @@ inline constexpr int32_t kMaxFrameSide = 30000;
 inline constexpr int32_t kMaxDownsample = 64;
 inline constexpr int32_t kMaxFrame = 1000000;
 inline constexpr double kMaxFrameRate = 1000.0;
+inline constexpr double kMaxCameraDistance = 1e7;  // pixels: positions, focus distance, aperture
+inline constexpr double kMaxBlurLevel = 1000.0;    // percent
 
 // Parses argv[1..argc-1]; InputError on bad input. The frame size of an
 // image source without --size is the image's, read from its header.

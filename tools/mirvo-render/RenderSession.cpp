@@ -9,6 +9,7 @@
 #include <NqHost/ParamStore.h>
 #include <NqHost/PluginLibrary.h>
 #include <NqHost/ProjectModel.h>
+#include <NqHost/ScriptHost.h>
 #include <NqHost/SmartRender.h>
 
 #include <fmt/format.h>
@@ -92,6 +93,9 @@ public:
             CheckCall(mStore->Call(PF_Cmd_SEQUENCE_SETUP), "sequence setup");
             mSequenceSetUp = true;
             ApplyValues();
+            if (mOptions.fitModel) {
+                FitModel();
+            }
             RenderFrames();
         } catch (...) {
             failure = std::current_exception();
@@ -162,7 +166,14 @@ private:
         layer.streams[AEGP_LayerStream_ROTATE_Y].one_d = rotation[1];
         layer.streams[AEGP_LayerStream_ROTATION].one_d = rotation[2];
         layer.streams[AEGP_LayerStream_ZOOM].one_d = zoom;
-        layer.streams[AEGP_LayerStream_FOCUS_DISTANCE].one_d = zoom;
+        layer.streams[AEGP_LayerStream_FOCUS_DISTANCE].one_d = camera.focusDistance.value_or(zoom);
+        if (camera.aperture) {
+            layer.streams[AEGP_LayerStream_APERTURE].one_d = *camera.aperture;
+        }
+        if (camera.blurLevel) {
+            layer.streams[AEGP_LayerStream_BLUR_LEVEL].one_d = *camera.blurLevel;
+        }
+        layer.streams[AEGP_LayerStream_DEPTH_OF_FIELD].one_d = camera.DepthOfField() ? 1.0 : 0.0;
     }
 
     ParameterTable Parameters() const {
@@ -206,11 +217,94 @@ private:
         }
         if (mOptions.source == SourceKind::Image) {
             try {
-                mRender->SetLayer(0, LayerFromImage(ReadPng(mOptions.sourcePath)));
+                mSourceImage = ReadPng(mOptions.sourcePath);
             } catch (const std::runtime_error& e) {
                 throw InputError(fmt::format("--source: {}", e.what()));
             }
+            mRender->SetLayer(0, LayerFromImage(*mSourceImage));
         }
+    }
+
+    // Presses the effect's Fit Model button as the user does, with the
+    // source image as the Source layer's pixels. Every dialog the button
+    // shows says that it fitted nothing (no model file, a model that does
+    // not load, no outline in the image, an empty size), so each is shown
+    // and the run stops.
+    void FitModel() {
+        const ParameterTable table = Parameters();
+        const HostParameter* button = table.FindButton(kFitModelParameter);
+        if (button == nullptr) {
+            throw InputError(fmt::format("--fit-model: the effect has no button \"{}\"", kFitModelParameter));
+        }
+        nq::host::ScriptHost& scripts = mModel->Scripts();
+        scripts.Clear();
+        PF_UserChangedParamExtra extra{};
+        extra.param_index = button->index;
+        nq::host::CallResult result;
+        if (mSourceImage) {
+            // The Source layer holds the image for the call only; the world
+            // goes back to the host whichever way the call ends.
+            struct SourceLayer {
+                Session& session;
+                PF_EffectWorld world;
+                PF_ParamDefUnion value;
+                PF_LayerDef empty;
+                ~SourceLayer() {
+                    value.ld = empty;
+                    session.mStore->SetValue(0, value);
+                    session.mHost.Worlds().DisposeWorld(&world);
+                }
+            } source{*this, SourceWorld(*mSourceImage), mStore->Definition(0).u, {}};
+            source.empty = source.value.ld;
+            PF_ParamDefUnion layer = source.value;
+            layer.ld = source.world;
+            mStore->SetValue(0, layer);
+            result = mStore->Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
+        } else {
+            result = mStore->Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
+        }
+        CheckCall(result, "to fit the model (--fit-model)");
+        const std::vector<nq::host::ShownDialog> dialogs = scripts.Shown();
+        scripts.Clear();
+        if (dialogs.empty()) {
+            return;
+        }
+        for (const nq::host::ShownDialog& dialog : dialogs) {
+            const std::string text = dialog.texts.empty() ? std::string() : dialog.texts.front();
+            mLog << fmt::format("mirvo-render: {}: {}: {}\n", kFitModelParameter, dialog.title, text);
+        }
+        throw RenderError(fmt::format("--fit-model: the effect's {} fitted nothing: {}", kFitModelParameter,
+                                      dialogs.back().texts.empty() ? dialogs.back().title
+                                                                   : dialogs.back().texts.front()));
+    }
+
+    // The image as a world of the host's, in the image's depth, straight
+    // colour as the host's layers hold it.
+    PF_EffectWorld SourceWorld(const RgbaImage& image) {
+        const bool deep = image.bits == 16;
+        PF_EffectWorld world{};
+        const PF_Err err = mHost.Worlds().NewWorld(A_long(image.width), A_long(image.height),
+                                                   deep ? PF_PixelFormat_ARGB64 : PF_PixelFormat_ARGB32, &world);
+        if (err != PF_Err_NONE) {
+            throw RenderError(fmt::format("the host cannot hold the {} x {} source image (error {})", image.width,
+                                          image.height, err));
+        }
+        for (uint32_t y = 0; y < image.height; ++y) {
+            char* row = reinterpret_cast<char*>(world.data) + size_t(y) * size_t(world.rowbytes);
+            for (uint32_t x = 0; x < image.width; ++x) {
+                if (deep) {
+                    // 16-bit layers run from 0 to 32768.
+                    const auto channel = [&](int c) {
+                        return A_u_short((uint32_t(image.At(x, y, c)) * 32768u + 32767u) / 65535u);
+                    };
+                    reinterpret_cast<PF_Pixel16*>(row)[x] = {channel(3), channel(0), channel(1), channel(2)};
+                } else {
+                    const auto channel = [&](int c) { return A_u_char(image.At(x, y, c)); };
+                    reinterpret_cast<PF_Pixel*>(row)[x] = {channel(3), channel(0), channel(1), channel(2)};
+                }
+            }
+        }
+        return world;
     }
 
     void AddSourceAssignments(const ParameterTable& table, std::vector<ParamAssignment>& assignments) {
@@ -402,6 +496,7 @@ private:
     std::optional<nq::host::SmartRenderHost> mRender;
     nq::host::ProjectItem* mComp = nullptr;
     nq::host::ProjectLayer* mLayer = nullptr;
+    std::optional<RgbaImage> mSourceImage;
     bool mGlobalSetUp = false;
     bool mParamsSetUp = false;
     bool mSequenceSetUp = false;

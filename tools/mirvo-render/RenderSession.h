@@ -19,6 +19,8 @@ inline constexpr const char* kSourceTypeSphere = "Sphere";
 inline constexpr const char* kSourceTypeBox = "Rounded Box";
 // The name of the effect's OBJ model file parameter (a layer parameter).
 inline constexpr const char* kModelFileParameter = "Obj Model";
+// The button that --fit-model presses.
+inline constexpr const char* kFitModelParameter = "Fit Model";
 
 // Renders every frame of `options` with the library at `plugin`; messages
 // (errors, progress when `progress`) go to `log`. Returns the exit code.

@@ -29,6 +29,19 @@ struct CallResult {
     bool DisplaysError() const { return (out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0; }
 };
 
+// The factors by which a call hands point-parameter values. The host keeps
+// points in full-resolution pixels of the layer and hands them downsampled
+// (x and a 3-D point's z times in_data's downsample_x, y times downsample_y)
+// to every command but PF_Cmd_USER_CHANGED_PARAM and custom-UI events
+// (PF_Cmd_EVENT) in the composition and layer windows, which get them at
+// full resolution.
+struct PointScale {
+    PF_RationalScale x{1, 1};
+    PF_RationalScale y{1, 1};
+
+    bool IsFull() const { return x.num == static_cast<A_long>(x.den) && y.num == static_cast<A_long>(y.den); }
+};
+
 class EffectInstance {
 public:
     EffectInstance(Host& host, PF_EffectMainFunc entry);
@@ -51,6 +64,14 @@ public:
     // Sets num_params of the settings under the instance's lock, so that a
     // parameter store may keep it current while other threads start calls.
     void SetParamCount(A_long count);
+
+    // The point scale of command `cmd` with its `extra` (PF_EventExtra for
+    // PF_Cmd_EVENT) under the downsampling of `in`.
+    static PointScale PointScaleOf(PF_Cmd cmd, const void* extra, const PF_InData& in);
+    // The point scale of this instance's innermost call running on the
+    // calling thread (what PF_CHECKOUT_PARAM hands); full resolution outside
+    // any call of this instance.
+    PointScale RunningPointScale() const;
 
     PF_Handle GetGlobalData() const;
     PF_Handle GetSequenceData() const;

@@ -26,6 +26,12 @@
 //   parameter is keyframed, else as its static value).
 // - The instance's PF_CHECKOUT_PARAM / PF_CHECKIN_PARAM reach the store at
 //   any time during a call; checkouts and checkins must balance.
+// - Point values are kept in full-resolution pixels of the layer. The call's
+//   parameter array and its checkouts hand them in the call's units
+//   (PointScale: downsampled in every command but USER_CHANGED_PARAM and
+//   events in the composition and layer windows); a point the plug-in
+//   changes is stored back at full resolution, and a coordinate it leaves as
+//   handed keeps its stored value exactly.
 // - "PF Param Utils Suite" version 3: PF_UpdateParamUI is recorded and its
 //   flags are applied to the definition.
 //
@@ -80,7 +86,9 @@ public:
     // through the plug-in.
     void Release();
     // Runs a command with the parameter array at the current time, then
-    // writes back changed values.
+    // writes back changed values. Throws std::invalid_argument, calling
+    // nothing, when the command hands points downsampled and a downsample
+    // factor of the settings is not a fraction in (0, 1].
     CallResult Call(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
 
     int32_t Count() const;

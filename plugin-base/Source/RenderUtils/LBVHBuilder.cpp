@@ -65,10 +65,15 @@ int32_t LBVHBuilder::GetMaxTriangleCount(const render::Device& device) noexcept 
     const uint64_t largestBuffer = device.GetMaxBufferSize();
     const BufferSpec& nodes = kBufferSpecs[kNodes];
     // The node buffer is the largest one; n triangles need 96 n - 48 bytes.
-    const uint64_t fits = largestBuffer == 0 ? UINT64_MAX
-                                             : (largestBuffer - static_cast<uint64_t>(nodes.fixed)) /
-                                                   static_cast<uint64_t>(nodes.perTriangle);
-    return static_cast<int32_t>(std::min<uint64_t>(fits, INT32_MAX / 3));
+    const auto perTriangle = static_cast<uint64_t>(nodes.perTriangle);
+    const auto lessFixed = static_cast<uint64_t>(-nodes.fixed);
+    if (largestBuffer == 0) {
+        return INT32_MAX / 3;
+    }
+    if (largestBuffer + lessFixed < perTriangle) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::min<uint64_t>((largestBuffer + lessFixed) / perTriangle, INT32_MAX / 3));
 }
 
 int32_t LBVHBuilder::GetMaxInternalDepth(int32_t triangleCount) noexcept {

@@ -8,9 +8,9 @@
 // Construction probes the GPU's wave lane count (one submission and wait on
 // the calling thread's queue, so the thread must hold a bound render context
 // when the device reports wave operations) and builds the eight kernels. When
-// the device reports wave operations, whatever its lane count, the per-pass
-// kernels use their wave-intrinsic variants; the lane count and the variants
-// are fixed for the sorter's life.
+// the device reports wave operations with at least 4 lanes (lavapipe has 8),
+// the per-pass kernels use their wave-intrinsic variants; the lane count and
+// the variants are fixed for the sorter's life.
 //
 // Sort records into an encoder that the caller opened and closes; nothing is
 // read back. The constants of a sort are written by the CPU while it records,
