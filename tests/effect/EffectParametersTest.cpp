@@ -12,7 +12,9 @@
 
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/GradientInteract.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
+#include <PluginBase/Parameters/Custom/Interact.h>
 #include <PluginBase/Parameters/Custom/RampInteract.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
@@ -285,19 +287,16 @@ TEST_F(EffectParameters, CustomTypesOfTheFrameworkWithoutStandIns) {
         ASSERT_TRUE(d.mInteractInfo.has_value());
         EXPECT_EQ(d.mInteractInfo->mWidth, 150);
         EXPECT_EQ(d.mInteractInfo->mHeight, type == "Ramp" ? 140 : 50);
+        const nq::InteractPtr editor = d.mInteractInfo->mFactory(index);
+        ASSERT_NE(editor, nullptr) << index;
         if (type == "Ramp") {
             // The custom-UI library's ramp editor.
-            const nq::InteractPtr editor = d.mInteractInfo->mFactory(index);
             EXPECT_NE(dynamic_cast<nq::RampInteract*>(editor.get()), nullptr) << index;
-            continue;
-        }
-        try {
-            d.mInteractInfo->mFactory(index);
-            ADD_FAILURE() << "an editor was made for " << index;
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find("parameter " + std::to_string(index) + " is not built in"),
-                      std::string::npos)
-                << e.what();
+        } else {
+            // The gradient editor, made for the parameter, watches the
+            // entry's colour and show-control parameters.
+            EXPECT_NE(dynamic_cast<nq::GradientInteract*>(editor.get()), nullptr) << index;
+            EXPECT_EQ(editor->GetWatchedParameters(), (std::vector<int32_t>{index + 1, index + 2}));
         }
     }
 }

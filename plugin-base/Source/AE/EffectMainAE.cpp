@@ -6,6 +6,7 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/ErrorReport.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/Custom/ColorPicker.h>
 #include <PluginBase/Parameters/Custom/FrameworkEditorsUI.h>
 #include <PluginBase/PluginBase.h>
 
@@ -156,9 +157,12 @@ namespace {
     return true;
 }();
 
-// The framework's editors, for the parameters that ask for them.
+// The framework's editors, for the parameters that ask for them, and the
+// host's colour picker they open.
 [[maybe_unused]] const bool kFrameworkEditorsRegistered = [] {
     RegisterFrameworkEditors();
+    SetInteractColorPicker(
+        [](const glm::vec4& color, const std::string& title) { return GetPlugin()->ColorPickerDialog(color, title); });
     return true;
 }();
 

@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/Custom/FrameworkEditorsUI.h>
 
 #include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
+#include <PluginBase/Parameters/Custom/GradientInteract.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/Custom/RampInteract.h>
 #include <PluginBase/Parameters/Custom/VectorPath2DInteract.h>
@@ -25,6 +26,16 @@ void RegisterFrameworkEditors() {
 
     SetFrameworkEditorMaker(FrameworkEditor::VectorPath2D,
                             [](const FrameworkEditorArgs& args) { return MakeVectorPath2DInteract(args.index); });
+
+    // Gradient editors.
+    SetFrameworkEditorMaker(FrameworkEditor::Gradient, [](const FrameworkEditorArgs& args) {
+        return MakeGradientInteract(args.index, args.colorIndex, args.showControlIndex, args.editWithColorPicker);
+    });
+    SetFrameworkEditorMaker(FrameworkEditor::GradientColorSpace, [](const FrameworkEditorArgs& args) {
+        return MakeGradientColorSpaceInteract(args.index, args.colorIndex, args.showControlIndex,
+                                              args.colorSpaceIndex, args.hueInterpolationIndex,
+                                              args.editWithColorPicker);
+    });
 }
 
 }  // namespace nq
