@@ -9,16 +9,18 @@
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
+#include "CustomOnlySetter.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace editors_test {
 
-class StoringSetter : public nq::ParameterValueSetter {
+class StoringSetter : public nq::test::CustomOnlySetter {
 public:
     StoringSetter(const nq::ParametersManagerBase& manager, nq::ParameterDefaultValueGetter& values)
-        : ParameterValueSetter(manager, nq::SpatialValues::Identity()), mValues(values) {}
+        : CustomOnlySetter(manager, nq::SpatialValues::Identity()), mValues(values) {}
 
     struct Write {
         int32_t index;
@@ -28,24 +30,13 @@ public:
     std::vector<Write> mWrites;
 
 protected:
-    void DoSetInt(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetDouble(const nq::ParameterDescription&, double) override { Refuse(); }
-    void DoSetVec2(const nq::ParameterDescription&, const glm::vec2&) override { Refuse(); }
-    void DoSetVec3(const nq::ParameterDescription&, const glm::vec3&) override { Refuse(); }
-    void DoSetBool(const nq::ParameterDescription&, bool) override { Refuse(); }
-    void DoSetFilePath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoSetClipPath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoResetFilePath(const nq::ParameterDescription&) override { Refuse(); }
-    void DoSetPopup(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetCustom(const nq::ParameterDescription& description, const std::string& typeName,
+    void WriteCustom(const nq::ParameterDescription& description, const std::string& typeName,
                      const std::string& json) override {
         mWrites.push_back({description.mIndex, typeName, json});
         mValues.SetCustom(description.mIndex, json);
     }
 
 private:
-    [[noreturn]] static void Refuse() { throw std::logic_error("the editors here write only custom values"); }
-
     nq::ParameterDefaultValueGetter& mValues;
 };
 

@@ -4,6 +4,7 @@
 // from the host), and the drawn control, saved as PNG, shows the curve
 // through the pixels its keys predict with a handle at each key.
 
+#include "CustomOnlySetter.h"
 #include "ParamsTestUtil.h"
 #include "UIHostFixture.h"
 
@@ -31,31 +32,20 @@ const char* const kCurveDefault = R"({"interpolation":0,"keys":[[0.0,0.25],[0.5,
 
 // Forwards the custom values an editor writes to the event's own setter,
 // keeping each write's text.
-class ForwardingSetter : public nq::ParameterValueSetter {
+class ForwardingSetter : public nq::test::CustomOnlySetter {
 public:
     ForwardingSetter(const nq::ParametersManagerBase& manager, nq::ParameterValueSetter& inner,
                      std::vector<std::string>& writes)
-        : ParameterValueSetter(manager, inner.GetSpatialValues()), mInner(inner), mWrites(writes) {}
+        : CustomOnlySetter(manager, inner.GetSpatialValues()), mInner(inner), mWrites(writes) {}
 
 protected:
-    void DoSetInt(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetDouble(const nq::ParameterDescription&, double) override { Refuse(); }
-    void DoSetVec2(const nq::ParameterDescription&, const glm::vec2&) override { Refuse(); }
-    void DoSetVec3(const nq::ParameterDescription&, const glm::vec3&) override { Refuse(); }
-    void DoSetBool(const nq::ParameterDescription&, bool) override { Refuse(); }
-    void DoSetFilePath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoSetClipPath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoResetFilePath(const nq::ParameterDescription&) override { Refuse(); }
-    void DoSetPopup(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetCustom(const nq::ParameterDescription& description, const std::string& typeName,
+    void WriteCustom(const nq::ParameterDescription& description, const std::string& typeName,
                      const std::string& text) override {
         mWrites.push_back(text);
         mInner.SetCustom(description.mIndex, typeName, text);
     }
 
 private:
-    [[noreturn]] static void Refuse() { throw std::logic_error("the ramp editor writes only its ramp"); }
-
     nq::ParameterValueSetter& mInner;
     std::vector<std::string>& mWrites;
 };

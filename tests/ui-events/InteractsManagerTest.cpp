@@ -2,6 +2,7 @@
 // order clicks are offered in, which change report wins, the captured
 // interact across clicks, and the watched parameters.
 
+#include "CustomOnlySetter.h"
 #include "ParamsTestUtil.h"
 #include "RecordingInteract.h"
 
@@ -19,24 +20,14 @@ using nq::test::RecordingInteract;
 using nq::test::RecordingInteractSetup;
 
 // The interacts here never write.
-class RefusingSetter : public nq::ParameterValueSetter {
+class RefusingSetter : public nq::test::CustomOnlySetter {
 public:
-    using nq::ParameterValueSetter::ParameterValueSetter;
+    using nq::test::CustomOnlySetter::CustomOnlySetter;
 
 protected:
-    void DoSetInt(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetDouble(const nq::ParameterDescription&, double) override { Refuse(); }
-    void DoSetVec2(const nq::ParameterDescription&, const glm::vec2&) override { Refuse(); }
-    void DoSetVec3(const nq::ParameterDescription&, const glm::vec3&) override { Refuse(); }
-    void DoSetBool(const nq::ParameterDescription&, bool) override { Refuse(); }
-    void DoSetFilePath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoSetClipPath(const nq::ParameterDescription&, const std::u16string&) override { Refuse(); }
-    void DoResetFilePath(const nq::ParameterDescription&) override { Refuse(); }
-    void DoSetPopup(const nq::ParameterDescription&, int) override { Refuse(); }
-    void DoSetCustom(const nq::ParameterDescription&, const std::string&, const std::string&) override { Refuse(); }
-
-private:
-    [[noreturn]] static void Refuse() { throw std::logic_error("no interact of this test writes"); }
+    void WriteCustom(const nq::ParameterDescription&, const std::string&, const std::string&) override {
+        throw std::logic_error("no interact of this test writes");
+    }
 };
 
 class InteractsManagerTest : public ::testing::Test {
