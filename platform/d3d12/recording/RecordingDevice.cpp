@@ -166,7 +166,7 @@ public:
         }
     }
 
-    // The journal's "GetDeviceRemovedReason" result, when a test set one, else the spec's.
+    // The journal's "GetDeviceRemovedReason" result, when a test set one, else the adapter's own removal reason.
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override {
         {
             std::lock_guard lock(mJournal->mutex);
