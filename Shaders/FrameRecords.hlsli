@@ -26,6 +26,32 @@ struct DrawConstants
     float mInvZDepthRange;
 };
 
+// Constants of the bounding-volume debug draws, 152 bytes.
+struct DrawLBVHConstants
+{
+    float4x4 mWorldViewProj;
+    float4 mTestPoint;  // w: half size of the point markers
+    float4 mTrianglesColor;
+    float4 mNodesColor;
+    float4 mTestPointColor;
+    float4 mClosestPointColor;
+    uint mTrianglesCount;
+    uint mLBVHDepth;
+};
+
+// Constants of the distance-field passes, 80 bytes.
+struct DistanceFieldConstants
+{
+    int mWidth;
+    int mHeight;
+    float mAlphaThreshold;
+    int mStep;
+    float mMaxInitDist;
+    float mDummy0;
+    float2 mDummy1;
+    ClipAtlasInfo mInTextureInfo;
+};
+
 // The image's pixel position p sampled from the part of the atlas that
 // holds it. Positions are non-negative, so truncation is the floor.
 float4 SampleClipAtlas(Texture2DArray atlas, SamplerState atlasSampler, ClipAtlasInfo info, float2 p)

@@ -2,7 +2,9 @@
 
 #include <PluginBase/Exception.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 using nq::render::BufferFlags;
@@ -70,6 +72,8 @@ Cache::~Cache() {
     mDepthTexture.reset();
     mDrawSourceQuadDepth.reset();
     mDrawSourceQuad.reset();
+    mDrawLBVHTriangles.reset();
+    mDrawLBVH.reset();
     mDrawObj.reset();
     mDrawWireDepth.reset();
     mDrawWireEnvMap.reset();
@@ -95,6 +99,8 @@ Cache::~Cache() {
     mWireDotsBuffer.reset();
     mWireBuffer.reset();
     mWireCounters.reset();
+    mContourPoints.reset();
+    mContourInfo.reset();
     mObjModelTexCoords.reset();
     mUploadZeroCounters.reset();
 }
@@ -135,6 +141,16 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
         mObjModelTexCoords = MakeStructuredBuffer<glm::vec4>(device, "ObjModelTexCoords", HeapType::Upload,
                                                              {BufferUsage::Storage}, BufferState::GenericRead,
                                                              BufferFlags::None);
+    }
+    if (!mContourInfo) {
+        mContourInfo = MakeStructuredBuffer<ContourInfo>(device, "ContourInfo", HeapType::Upload,
+                                                         {BufferUsage::Uniform}, BufferState::GenericRead,
+                                                         BufferFlags::None);
+    }
+    if (!mContourPoints) {
+        mContourPoints = MakeStructuredBuffer<glm::vec2>(device, "ContourPoints", HeapType::Upload,
+                                                         {BufferUsage::Uniform}, BufferState::GenericRead,
+                                                         BufferFlags::None);
     }
     auto counters = [&](std::string_view name, uint64_t size, nq::render::BufferUsages usages) {
         return device.CreateBuffer(name, size, HeapType::Default, std::move(usages), BufferState::Common,
@@ -215,6 +231,12 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     if (!mDrawObj) {
         mDrawObj = MakeWrapper<DrawObj>(device);
     }
+    if (!mDrawLBVH) {
+        mDrawLBVH = MakeWrapper<DrawLBVH>(device);
+    }
+    if (!mDrawLBVHTriangles) {
+        mDrawLBVHTriangles = MakeWrapper<DrawLBVHTriangles>(device);
+    }
     if (!mDrawSourceQuad) {
         mDrawSourceQuad = MakeWrapper<DrawSourceQuad>(device);
     }
@@ -290,6 +312,34 @@ void Cache::UpdateRampsAndGradientsTextures(nq::CommandListWrapper& list, const 
     nq::ScopedMarker marker(list, "UpdateRampsAndGradientsTextures");
     UploadRows(list, packs, "Ramps", kRampsBytes, *mRampsUploadBuffer, *mRampsTexture);
     UploadRows(list, packs, "Gradients", kGradientsBytes, *mGradientsUploadBuffer, *mGradientsTexture);
+}
+
+namespace {
+
+template <typename T>
+void UploadElements(StructuredBuffer<T>& buffer, const std::vector<T>& elements) {
+    if (elements.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        NQ_THROW("Too many elements for the buffer {}: {}", buffer.GetName(), elements.size());
+    }
+    buffer.Resize(std::max<int32_t>(1, static_cast<int32_t>(elements.size())));
+    void* mapped = buffer.Map();
+    if (elements.empty()) {
+        std::memset(mapped, 0, sizeof(T));
+    } else {
+        std::memcpy(mapped, elements.data(), elements.size() * sizeof(T));
+    }
+    buffer.Unmap();
+}
+
+}  // namespace
+
+void Cache::UploadContours(nq::CommandListWrapper& list, const SourceContours& contours) {
+    if (contours.contours.empty()) {
+        return;
+    }
+    nq::ScopedMarker marker(list, "UploadContours");
+    UploadElements(*mContourInfo, contours.contours);
+    UploadElements(*mContourPoints, contours.points);
 }
 
 MeshPreparer& Cache::GetOrCreateMeshPreparer(nq::render::Device& device) {

@@ -12,7 +12,9 @@
 
 #include "DepthOfFieldPasses.h"
 #include "DrawPasses.h"
+#include "HierarchyDraws.h"
 #include "ModelPreparation.h"
+#include "SourceContours.h"
 #include "WireRecords.h"
 #include "WireWrappers.h"
 
@@ -129,9 +131,17 @@ public:
     // Copies the Ramps and Gradients packs into their textures.
     void UpdateRampsAndGradientsTextures(nq::CommandListWrapper& list, const nq::PackedParametersView& packs);
 
+    // Copies the traced outlines' records and points into ContourInfo and
+    // ContourPoints (each grown to at least one element); does nothing for
+    // a frame without outlines.
+    void UploadContours(nq::CommandListWrapper& list, const SourceContours& contours);
+
     // In the order of their creation; destroyed in reverse.
     nq::render::UniquePtr<nq::render::Buffer> mUploadZeroCounters;
     StructuredBufferPtr<glm::vec4> mObjModelTexCoords;
+    // The traced outlines of the frame (upload heap).
+    StructuredBufferPtr<ContourInfo> mContourInfo;
+    StructuredBufferPtr<glm::vec2> mContourPoints;
     nq::render::UniquePtr<nq::render::Buffer> mWireCounters;
     StructuredBufferPtr<Wire> mWireBuffer;
     StructuredBufferPtr<WireDot> mWireDotsBuffer;
@@ -159,6 +169,8 @@ public:
     WrapperPtr<DrawWireEnvMap> mDrawWireEnvMap;
     WrapperPtr<DrawWireDepth> mDrawWireDepth;
     WrapperPtr<DrawObj> mDrawObj;
+    WrapperPtr<DrawLBVH> mDrawLBVH;
+    WrapperPtr<DrawLBVHTriangles> mDrawLBVHTriangles;
     WrapperPtr<DrawSourceQuad> mDrawSourceQuad;
     WrapperPtr<DrawSourceQuadDepth> mDrawSourceQuadDepth;
     nq::render::UniquePtr<nq::render::Texture> mDepthTexture;

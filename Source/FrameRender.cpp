@@ -121,6 +121,9 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             if (meshSource) {
                 UploadAndPrepareMesh(wrapper);
             }
+            if (HasContours()) {
+                mCache->UploadContours(wrapper, *mContours);
+            }
             wrapper.EndCopyEncoding();
             mDrawContext->mClipsTextures.at(kSourceLayer);
             if (mDOFEnabled) {

@@ -591,7 +591,8 @@ TEST_F(DrawPassesTest, EveryDrawBindsWhatItsRootSignatureDeclares) {
     const std::vector<nq::RenderShaderWrapperBase*> wrappers = {
         cache.mDrawDepthBackground.get(), cache.mDrawContour.get(), cache.mDrawWire.get(),
         cache.mDrawWireEnvMap.get(),      cache.mDrawWireDepth.get(), cache.mDrawObj.get(),
-        cache.mDrawSourceQuad.get(),      cache.mDrawSourceQuadDepth.get()};
+        cache.mDrawSourceQuad.get(),      cache.mDrawSourceQuadDepth.get(), cache.mDrawLBVH.get(),
+        cache.mDrawLBVHTriangles.get()};
     const auto& shaders = mRender->GetEmbeddedShaders();
     for (nq::RenderShaderWrapperBase* wrapper : wrappers) {
         SCOPED_TRACE(wrapper->GetName());

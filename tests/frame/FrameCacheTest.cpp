@@ -6,14 +6,18 @@
 
 #include "FrameDeviceFixture.h"
 #include "PackedBlocks.h"
+#include "PipelineTestHelpers.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace frametest {
 namespace {
@@ -199,6 +203,101 @@ TEST_F(FrameCacheTest, PacksOfAnotherSizeThanTheirTexturesAreRefused) {
         });
         EXPECT_NE(message.find(test.message), std::string::npos) << message;
     }
+}
+
+// Outlines made up here: contour k has k + 3 points, its bounds and indices
+// follow from them, every other one a hole.
+SourceContours MakeContours(int32_t count, float shift) {
+    SourceContours contours;
+    for (int32_t k = 0; k < count; ++k) {
+        ContourInfo info;
+        info.firstPoint = static_cast<int32_t>(contours.points.size());
+        info.pointCount = k + 3;
+        info.endPoint = info.firstPoint + info.pointCount;
+        info.isOuter = k % 2 == 0 ? 1 : 0;
+        info.boundsMin = glm::vec2(std::numeric_limits<float>::max());
+        info.boundsMax = glm::vec2(std::numeric_limits<float>::lowest());
+        for (int32_t i = 0; i < info.pointCount; ++i) {
+            const glm::vec2 p{shift + 10.0f * static_cast<float>(k) + static_cast<float>(i) * 1.25f,
+                              static_cast<float>(i * i) * 0.5f - static_cast<float>(k)};
+            contours.points.push_back(p);
+            info.boundsMin = glm::min(info.boundsMin, p);
+            info.boundsMax = glm::max(info.boundsMax, p);
+        }
+        contours.contours.push_back(info);
+    }
+    return contours;
+}
+
+
+template <typename T>
+std::vector<uint8_t> BytesOf(const std::vector<T>& values) {
+    std::vector<uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST_F(FrameCacheTest, ContourRecordsAndPointsReachTheirBuffersAsTheyAre) {
+    Cache& cache = GetOrCreateFrameCache(Context());
+    cache.CreateResources(Device(), Context());
+    EXPECT_EQ(cache.mContourInfo->GetElementSize(), 32);
+    EXPECT_EQ(cache.mContourPoints->GetElementSize(), 8);
+    // The bytes the GPU reads from a buffer, through a copy.
+    const auto readBack = [&](Buffer& buffer) {
+        return vktest::Read(*vktest::ReadBackBuffer(Device(), *Context().mCommandQueue, buffer));
+    };
+    const auto upload = [&](const SourceContours& contours) {
+        Submit([&](CommandList& list) {
+            nq::CommandListWrapper wrapper(list);
+            cache.UploadContours(wrapper, contours);
+        });
+    };
+
+    // No outlines: nothing is made.
+    upload(SourceContours{});
+    EXPECT_EQ(cache.mContourInfo->GetBuffer(), nullptr);
+    EXPECT_EQ(cache.mContourPoints->GetBuffer(), nullptr);
+
+    struct Case {
+        std::string what;
+        int32_t contours;
+        float shift;
+        size_t infoBytes, pointBytes;  // the buffers' sizes afterwards
+    };
+    const Case cases[] = {
+        {"three outlines", 3, 0.0f, 3 * 32, 12 * 8},
+        {"more outlines grow both buffers", 4, 100.0f, 4 * 32, 18 * 8},
+        {"fewer outlines fill the front of the larger buffers", 2, -50.0f, 4 * 32, 18 * 8},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const SourceContours contours = MakeContours(test.contours, test.shift);
+        upload(contours);
+        ASSERT_NE(cache.mContourInfo->GetBuffer(), nullptr);
+        EXPECT_TRUE(cache.mContourInfo->GetBuffer()->HasUsage(BufferUsage::Uniform));
+        const std::vector<uint8_t> info = readBack(*cache.mContourInfo->GetBuffer());
+        const std::vector<uint8_t> points = readBack(*cache.mContourPoints->GetBuffer());
+        ASSERT_EQ(info.size(), test.infoBytes);
+        ASSERT_EQ(points.size(), test.pointBytes);
+        const std::vector<uint8_t> expectedInfo = BytesOf(contours.contours);
+        const std::vector<uint8_t> expectedPoints = BytesOf(contours.points);
+        EXPECT_EQ(std::vector<uint8_t>(info.begin(), info.begin() + static_cast<std::ptrdiff_t>(expectedInfo.size())),
+                  expectedInfo);
+        EXPECT_EQ(
+            std::vector<uint8_t>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(expectedPoints.size())),
+            expectedPoints);
+    }
+
+    // Outlines without points (an image whose shapes have none left) still
+    // get a point buffer of at least one element.
+    SourceContours pointless;
+    pointless.contours.push_back(ContourInfo{});
+    auto fresh = MakeStructuredBuffer<glm::vec2>(Device(), "ContourPoints", HeapType::Upload, {BufferUsage::Uniform},
+                                                 BufferState::GenericRead, BufferFlags::None);
+    cache.mContourPoints = std::move(fresh);
+    upload(pointless);
+    ASSERT_NE(cache.mContourPoints->GetBuffer(), nullptr);
+    EXPECT_EQ(readBack(*cache.mContourPoints->GetBuffer()), std::vector<uint8_t>(8, 0));
 }
 
 }  // namespace

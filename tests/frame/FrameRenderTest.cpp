@@ -8,6 +8,7 @@
 
 #include "FrameDeviceFixture.h"
 #include "PackedBlocks.h"
+#include "PipelineTestHelpers.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandQueue.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -64,6 +66,8 @@ struct Scene {
     // one colour.
     bool withEnvMap = false;
     glm::vec4 envMapColour{0.0f};
+    // Traced outlines the frame carries (uploaded, not drawn).
+    const SourceContours* contours = nullptr;
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -240,6 +244,7 @@ protected:
         frame.mDevice = &Device();
         frame.mDrawContext = &context;
         frame.mMesh = &mesh;
+        frame.mContours = scene.contours;
         frame.mThreadContext = &Context();
         frame.mCache = &GetOrCreateFrameCache(Context());
         frame.mAllParameters = scene.all;
@@ -963,6 +968,31 @@ TEST_F(FrameRenderTest, TheEnvironmentMapLightsWiresWhenOnAndPresent) {
         EXPECT_GT(coloured, 1000);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A frame that carries traced outlines leaves their records and points in
+// the frame cache's buffers, byte for byte.
+TEST_F(FrameRenderTest, TheFrameUploadsItsOutlines) {
+    SourceContours contours;
+    contours.points = {{1.0f, 2.0f}, {7.5f, 2.0f}, {7.5f, 9.25f}, {1.0f, 2.0f}, {3.0f, 4.0f}, {4.0f, 4.0f},
+                       {3.5f, 5.0f}, {3.0f, 4.0f}};
+    contours.contours = {{{1.0f, 2.0f}, {7.5f, 9.25f}, 0, 4, 4, 1}, {{3.0f, 4.0f}, {4.0f, 5.0f}, 4, 8, 4, 0}};
+    Scene scene;
+    scene.contours = &contours;
+    Render(scene);
+    Cache& cache = GetOrCreateFrameCache(Context());
+    ASSERT_NE(cache.mContourInfo->GetBuffer(), nullptr);
+    ASSERT_NE(cache.mContourPoints->GetBuffer(), nullptr);
+    const auto records = vktest::ReadAs<ContourInfo>(
+        *vktest::ReadBackBuffer(Device(), *Context().mCommandQueue, *cache.mContourInfo->GetBuffer()));
+    const auto points = vktest::ReadAs<glm::vec2>(
+        *vktest::ReadBackBuffer(Device(), *Context().mCommandQueue, *cache.mContourPoints->GetBuffer()));
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(points.size(), contours.points.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&records[i], &contours.contours[i], sizeof(ContourInfo)), 0) << "record " << i;
+    }
+    EXPECT_EQ(points, contours.points);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // signature, and makes a compute pipeline on the device without validation
 // messages. The model-type variants are distinct programs.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,119 @@ TEST_F(EffectShaderTableTest, RegistersEveryVariantOfTheWirePasses) {
     EXPECT_EQ(&mRender->GetEmbeddedShaderData("ComputeWire", {"NQ_MODEL_TYPE=OBJ", "NQ_USE_TEX_COORDS=1"}),
               &computeWire[5]);
     EXPECT_THROW(mRender->GetEmbeddedShaderData("ComputeWire", {}), nq::Exception);
+}
+
+// The thread-group size a compute module declares (OpExecutionMode
+// LocalSize); zeros when it declares none.
+std::array<uint32_t, 3> LocalSize(const EmbeddedShaderStage& stage) {
+    constexpr uint32_t kOpExecutionMode = 16;
+    constexpr uint32_t kExecutionModeLocalSize = 17;
+    const auto* words = static_cast<const uint32_t*>(stage.mData);
+    const size_t count = stage.mSize / 4;
+    for (size_t at = 5; at < count;) {
+        const uint32_t length = words[at] >> 16;
+        if (length == 0) {
+            break;
+        }
+        if ((words[at] & 0xFFFFu) == kOpExecutionMode && length >= 6 && words[at + 2] == kExecutionModeLocalSize) {
+            return {words[at + 3], words[at + 4], words[at + 5]};
+        }
+        at += length;
+    }
+    return {0, 0, 0};
+}
+
+struct TableVariant {
+    Defines defines;
+    std::string vertex;   // entry points; empty for a stage the variant lacks
+    std::string pixel;
+    std::string compute;
+    std::array<uint32_t, 3> groupSize;  // compute only
+};
+
+struct TableShader {
+    std::string name;
+    std::vector<TableVariant> variants;
+};
+
+// Every shader the effect registers, its variants in order, their stages
+// and thread groups. DOFResolve is a draw, not a 16 x 16 kernel: it writes
+// the target as a colour attachment, so that a target of any render format
+// needs no format-less storage image (see DepthOfFieldPasses.h).
+const std::vector<TableShader>& EffectTable() {
+    const auto draw = [](std::string vertex = "VSMain") {
+        return std::vector<TableVariant>{{{}, std::move(vertex), "PSMain", "", {0, 0, 0}}};
+    };
+    const auto kernel = [](std::string entry, uint32_t x, uint32_t y) {
+        return std::vector<TableVariant>{{{}, "", "", std::move(entry), {x, y, 1}}};
+    };
+    const auto wire = [](Defines defines) {
+        return TableVariant{std::move(defines), "", "", "CSComputeWire", {256, 1, 1}};
+    };
+    static const std::vector<TableShader> table = {
+        {"DrawContour", draw()},
+        {"ComputeWire",
+         {wire({{"NQ_MODEL_TYPE", "SPHERE"}}), wire({{"NQ_MODEL_TYPE", "SPHERE"}, {"NQ_USE_TEX_COORDS", "1"}}),
+          wire({{"NQ_MODEL_TYPE", "BOX"}}), wire({{"NQ_MODEL_TYPE", "BOX"}, {"NQ_USE_TEX_COORDS", "1"}}),
+          wire({{"NQ_MODEL_TYPE", "OBJ"}}), wire({{"NQ_MODEL_TYPE", "OBJ"}, {"NQ_USE_TEX_COORDS", "1"}})}},
+        {"CalcGeometryArgs", kernel("CSCalcGeometryArgs", 1, 1)},
+        {"GenerateTube", kernel("CSGenerateTube", 256, 1)},
+        {"CalcDrawArgs", kernel("CSCalcDrawArgs", 1, 1)},
+        {"DrawWire", draw()},
+        {"DrawWireDepth", draw()},
+        {"DrawWireEnvMap", draw()},
+        {"DrawObj", draw()},
+        {"DrawLBVH", draw("VSAABB")},
+        {"DrawLBVHTriangles", draw("VSTriangles")},
+        {"DrawSourceQuad", draw()},
+        {"DrawSourceQuadDepth", draw()},
+        {"DrawDepthBackground", draw()},
+        {"DOFSet", kernel("CSDOFSet", 16, 16)},
+        {"DOFAccumulate", kernel("CSDOFAccumulate", 16, 16)},
+        {"DOFResolve", draw()},
+        {"FindEdges", kernel("CSFindEdges", 16, 16)},
+        {"JumpFloodAlgorithmStep", kernel("CSJumpFloodAlgorithmStep", 16, 16)},
+        {"ComputeTriangleNormals", kernel("CSComputeTriangleNormals", 256, 1)},
+        {"ComputeTriangleAreas", kernel("CSComputeTriangleAreas", 256, 1)},
+        {"ScanTriangleAreaSum", kernel("CSScanTriangleAreaSum", 256, 1)},
+        {"NormalizeTriangleAreaSum", kernel("CSNormalizeTriangleAreaSum", 256, 1)},
+    };
+    return table;
+}
+
+TEST_F(EffectShaderTableTest, RegistersTheEffectsTableNameByName) {
+    const auto& shaders = mRender->GetEmbeddedShaders();
+    for (const TableShader& expected : EffectTable()) {
+        SCOPED_TRACE(expected.name);
+        const auto found = shaders.find(expected.name);
+        ASSERT_NE(found, shaders.end()) << "not registered";
+        ASSERT_EQ(found->second.size(), expected.variants.size());
+        for (size_t i = 0; i < expected.variants.size(); ++i) {
+            SCOPED_TRACE("variant " + std::to_string(i));
+            const TableVariant& variant = expected.variants[i];
+            const EmbeddedShaderData& data = found->second[i];
+            EXPECT_EQ(data.mDefines, variant.defines);
+            for (const auto& [type, entry] : std::vector<std::pair<ShaderType, std::string>>{
+                     {ShaderType::Vertex, variant.vertex},
+                     {ShaderType::Pixel, variant.pixel},
+                     {ShaderType::Compute, variant.compute}}) {
+                const EmbeddedShaderStage& stage = data.GetStage(type);
+                EXPECT_EQ(stage.mEntryPoint, entry) << "stage " << static_cast<int>(type);
+                EXPECT_EQ(stage.mSize == 0, entry.empty()) << "stage " << static_cast<int>(type);
+            }
+            if (!variant.compute.empty()) {
+                EXPECT_EQ(LocalSize(data.GetStage(ShaderType::Compute)), variant.groupSize);
+            }
+            // A lookup by the variant's own defines finds it.
+            DefineSet request;
+            for (const auto& [name, value] : variant.defines) {
+                request.insert(name + "=" + value);
+            }
+            EXPECT_EQ(&mRender->GetEmbeddedShaderData(expected.name, request), &data);
+        }
+    }
+    // A draw has no compute stage.
+    EXPECT_TRUE(mRender->GetEmbeddedShaderData("DrawWire", {}).GetStage(ShaderType::Compute).mEntryPoint.empty());
 }
 
 // Each seed surface compiles its own branch: with model types that did not

@@ -59,6 +59,14 @@ void RenderShaderWrapperBase::Draw(CommandListWrapper& list, uint32_t startVerte
     encoder->EndEncoding();
 }
 
+void RenderShaderWrapperBase::DrawInstanced(CommandListWrapper& list, uint32_t startVertex, uint32_t vertexCount,
+                                            uint32_t startInstance, uint32_t instanceCount) {
+    PrepareDraw(list, nullptr);
+    auto encoder = CreateGraphicsCommandEncoder(list, true);
+    encoder->DrawInstanced(startVertex, vertexCount, startInstance, instanceCount);
+    encoder->EndEncoding();
+}
+
 void RenderShaderWrapperBase::DrawIndexed(CommandListWrapper& list, uint32_t startIndex, uint32_t indexCount) {
     PrepareDraw(list, nullptr);
     auto encoder = CreateGraphicsCommandEncoder(list, true);

@@ -70,6 +70,8 @@ public:
     // Runs the attachments' load actions without drawing.
     void Clear(CommandListWrapper& list);
     void Draw(CommandListWrapper& list, uint32_t startVertex, uint32_t vertexCount);
+    void DrawInstanced(CommandListWrapper& list, uint32_t startVertex, uint32_t vertexCount, uint32_t startInstance,
+                       uint32_t instanceCount);
     void DrawIndexed(CommandListWrapper& list, uint32_t startIndex, uint32_t indexCount);
     void DrawIndexedIndirect(CommandListWrapper& list, render::Buffer& arguments, int32_t offset);
 
