@@ -274,6 +274,7 @@ TEST_F(FrameCacheTest, ContourRecordsAndPointsReachTheirBuffersAsTheyAre) {
         const SourceContours contours = MakeContours(test.contours, test.shift);
         upload(contours);
         ASSERT_NE(cache.mContourInfo->GetBuffer(), nullptr);
+        ASSERT_NE(cache.mContourPoints->GetBuffer(), nullptr);
         EXPECT_TRUE(cache.mContourInfo->GetBuffer()->HasUsage(BufferUsage::Uniform));
         const std::vector<uint8_t> info = readBack(*cache.mContourInfo->GetBuffer());
         const std::vector<uint8_t> points = readBack(*cache.mContourPoints->GetBuffer());
