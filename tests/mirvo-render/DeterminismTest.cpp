@@ -166,10 +166,9 @@ protected:
         EXPECT_EQ(run.err, "");
     }
 
+    // Frame `frame` (0 to 9) of the render in folder `name`.
     pngcheck::Png Frame(const std::string& name, int frame) {
-        std::ostringstream file;
-        file << "frame_" << std::string(frame < 10 ? "000" : "00") << frame << ".png";
-        return pngcheck::Read(mFolder / name / file.str());
+        return pngcheck::Read(mFolder / name / ("frame_000" + std::to_string(frame) + ".png"));
     }
 
     TempFolder mFolder;
