@@ -166,6 +166,27 @@ void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, cons
     settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
 }
 
+// The second draw of a batch's tubes with the depth test. Tubes are placed in
+// their buffers in the order the GPU's threads reserve room, so the order in
+// which they are drawn changes from run to run; where two wires meet at the
+// same depth value (tubes crossing within the depth buffer's precision), the
+// first one drawn would win the pixel. The first draw leaves the nearest
+// depth; this one lets through only the fragments at exactly that depth and
+// keeps the largest of their colours, channel by channel, so every pixel
+// comes out the same whatever the order.
+void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::One;
+    settings.destBlend = BlendFactor::One;
+    settings.blendOp = BlendOp::Max;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::One;
+    settings.blendOpAlpha = BlendOp::Max;
+    settings.depthEnable = true;
+    settings.depthWriteEnable = false;
+    settings.depthFunc = ComparisonFunc::Equal;
+}
+
 // Alpha-over blending of the previews, with or without the depth
 // test and write.
 void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
@@ -422,6 +443,9 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     draw->mPipelineSettings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
     draw->mPipelineSettings.cullMode = CullMode::Back;
     draw->mPipelineSettings.frontFace = FrontFace::Clockwise;
+    const nq::render::GraphicsPipelineStateDescription wireSettings = draw->mPipelineSettings;
+    nq::render::GraphicsPipelineStateDescription resolveSettings = wireSettings;
+    ApplyEqualDepthResolveState(resolveSettings);
 
     for (int32_t batch = 0; batch < plan.batchCount; ++batch) {
         const int32_t first = batch * plan.batchSize;
@@ -449,9 +473,17 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
         draw->mDepthAttachment = &depthAttachment;
         draw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
         draw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
+        draw->mPipelineSettings = wireSettings;
         draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        if (wireState.depth) {
+            draw->mColorAttachments = {colorAttachment()};
+            depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+            draw->mPipelineSettings = resolveSettings;
+            draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        }
         stamp(3);
     }
+    draw->mPipelineSettings = wireSettings;
     draw->mDepthAttachment = nullptr;
 
     // 9. The model preview: the prepared mesh's triangle edges in the model
