@@ -284,8 +284,8 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
 
     // 2. Batches.
-    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
-                                               ap.wiresCount, GetWireBatchBudget(*mDevice));
+    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments, ap.wiresCount,
+                                         GetWireBatchBudget(*mDevice));
     // An align scale of 0 shrinks the seed surface to a point: no wire can be
     // seen, and its inverse would carry infinities to the GPU.
     if (!IsInvertible(model)) {
@@ -293,10 +293,11 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     }
     Cache& cache = *mCache;
     if (plan.batchCount > 0) {
-        cache.mWireBuffer->Resize(plan.batchSize);
-        cache.mWireDotsBuffer->Resize(plan.dotsPerWire * plan.batchSize);
-        cache.mVertexes->Resize(plan.verticesPerWire * plan.batchSize);
-        cache.mIndexes->Resize(plan.indicesPerWire * plan.batchSize);
+        // Each count is at most the budget (256 MiB) over its record size.
+        cache.mWireBuffer->Resize(static_cast<int32_t>(plan.wireElements));
+        cache.mWireDotsBuffer->Resize(static_cast<int32_t>(plan.dotElements));
+        cache.mVertexes->Resize(static_cast<int32_t>(plan.vertexElements));
+        cache.mIndexes->Resize(static_cast<int32_t>(plan.indexElements));
     }
 
     // 3, 4. Constants of the compute passes.
