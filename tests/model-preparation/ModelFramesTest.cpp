@@ -486,7 +486,7 @@ TEST_F(ModelFramesTest, ValuesAtTheEdgesOfTheirRangesRenderAFrame) {
         if (HasFailure()) {
             break;
         }
-        SaveCaseFrame(image, "edge", test.what);
+        SaveCaseFrame(image, "edge-host", test.what);
         if (!test.drawn) {
             EXPECT_EQ(CountNonZero(image), 0) << "a cleared frame";
             continue;
