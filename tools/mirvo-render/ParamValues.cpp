@@ -132,12 +132,8 @@ std::vector<std::string> PopupItems(const PF_ParamDef& def) {
 ParameterTable::ParameterTable(std::vector<HostParameter> parameters) : mParameters(std::move(parameters)) {
     std::vector<std::string> groups;
     for (const HostParameter& parameter : mParameters) {
-        if (parameter.def.param_type == PF_Param_GROUP_END) {
-            mPaths.push_back(groups);
-            if (!groups.empty()) {
-                groups.pop_back();
-            }
-            continue;
+        if (parameter.def.param_type == PF_Param_GROUP_END && !groups.empty()) {
+            groups.pop_back();
         }
         std::vector<std::string> path = groups;
         path.push_back(ParameterName(parameter.def));

@@ -7,6 +7,7 @@
 #include "TextValues.h"
 
 #include <ObjLoader.h>
+#include <PluginBase/Exception.h>
 
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
@@ -21,9 +22,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
-#include <iterator>
 #include <utf8.h>
 
 namespace nq::tool {
@@ -253,7 +254,7 @@ private:
         }
         try {
             return !LoadObj(text, path.string()).indices.empty();
-        } catch (const std::exception& e) {
+        } catch (const nq::Exception& e) {
             throw InputError(fmt::format("{}: parameter \"{}\": the model does not load: {}", assignment.input,
                                          assignment.name, WithoutThrowSites(e.what())));
         }
