@@ -407,13 +407,12 @@ smart pre-render and render of every frame, then setdown.
                        several parameters carry is refused: name one with
                        the groups it is in, GROUP/NAME (innermost group
                        last, as many as needed), or by its id, id:ID.
-                       Values: numbers for
-                       sliders (angles in radians), true/false for checkboxes,
-                       an item name or 0-based item number for popups, R,G,B
-                       (0..1) for colours, a file path for file and layer
-                       parameters, X,Y or X,Y,Z for 2-D and 3-D points (in
-                       the layer's pixels at full resolution), JSON for
-                       custom values
+                       Values: numbers for sliders (angles in radians),
+                       true/false for checkboxes, an item name or 0-based
+                       item number for popups, R,G,B (0..1) for colours, a
+                       file path for file and layer parameters, X,Y or X,Y,Z
+                       for 2-D and 3-D points (in the layer's pixels at full
+                       resolution), JSON for custom values
   --size WxH           frame size in pixels, 1 to {max} a side (default
                        960x540, or the source image's size)
   --bit-depth N        8, 16 or 32 bits per channel (default 8)
@@ -457,10 +456,11 @@ output world holds straight (un-premultiplied) colour, which PNG stores as is.
 
 Exit status: 0 when every frame was written, 1 when the effect, the host or
 writing failed (the effect's message is shown), 2 for bad input (named with
-its value, and a file given whose content cannot be used: an OBJ model that
-does not load, a PNG that does not decode), nothing rendered. A frame that
-is empty because of the input (a source type that needs a source image,
-without --source) is written, and said on stderr.
+its value; a file given whose content cannot be used, an OBJ model that does
+not load or a PNG that does not decode, is bad input too), nothing rendered.
+A frame that is empty because of the input (a source type that needs a
+source image or a model the run does not give) is written, and the reason
+said on stderr.
 )",
                        fmt::arg("max", kMaxFrameSide), fmt::arg("frames", kMaxFrame), fmt::arg("minfps", kMinFrameRate),
                        fmt::arg("maxfps", kMaxFrameRate));
