@@ -143,8 +143,9 @@ void ReadValuesFile(const std::string& option, const std::filesystem::path& path
 }
 
 // The host times arbitrary-data values in 32-bit ticks (ParamStore::ArbTime):
-// every frame rendered must start within them. Whether a frame fits grows
-// false once past the last one, so the last one is found by halving.
+// every frame rendered must start within them. Frames fit up to a last one
+// and none after it, so the last is found by halving; none when every frame
+// the options take fits.
 std::optional<int32_t> LastFrameInHostTime(const RenderOptions& options) {
     const auto fits = [&](int64_t frame) {
         const int64_t time = frame * options.timeStep;
@@ -161,7 +162,7 @@ std::optional<int32_t> LastFrameInHostTime(const RenderOptions& options) {
     if (fits(kMaxFrame)) {
         return std::nullopt;
     }
-    int64_t low = 0;  // fits
+    int64_t low = 0;           // fits
     int64_t high = kMaxFrame;  // does not
     while (high - low > 1) {
         const int64_t middle = (low + high) / 2;
