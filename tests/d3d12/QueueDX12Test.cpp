@@ -16,6 +16,7 @@
 #include <PluginBase/ErrorReport.h>
 
 #include "ExpectThrow.h"
+#include "QueueCallbacksCheck.h"
 #include "RecordingFixture.h"
 
 namespace nq::test {
@@ -40,22 +41,6 @@ protected:
     void HoldTheGpu() { Journal().autoComplete = false; }
 
     UniquePtr<CommandQueue> mQueue;
-};
-
-// Records what ran, in order.
-struct Log {
-    std::vector<std::string> entries;
-};
-
-class LoggingCallback : public CommandListFinishedCallback {
-public:
-    LoggingCallback(Log& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    ~LoggingCallback() override { mLog.entries.push_back("destroy " + mName); }
-    void OnFinished() override { mLog.entries.push_back("finished " + mName); }
-
-private:
-    Log& mLog;
-    std::string mName;
 };
 
 TEST_F(QueueDX12Test, ANewQueueSignalsOneThenTwo) {
@@ -108,23 +93,8 @@ TEST_F(QueueDX12Test, FenceValuesOverTwoListsInFlightAndWaitsOutOfOrder) {
     EXPECT_EQ(Queue().GetCompletedFenceValue(), 2u);
 }
 
-TEST_F(QueueDX12Test, FinishedCallbacksRunOnceInOrderAfterCompletion) {
-    HoldTheGpu();
-    Log log;
-    auto list = mQueue->CreateCommandList("frame");
-    list->AddFinishedCallback([&] { log.entries.push_back("A"); });
-    list->AddFinishedCallback([&] { log.entries.push_back("B"); });
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, LoggingCallback>(log, "X"));
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, LoggingCallback>(log, "Y"));
-    auto event = mQueue->Execute(*list);
-    EXPECT_TRUE(log.entries.empty());
-    Journal().CompletePending();
-    event->Wait();
-    EXPECT_EQ(log.entries,
-              (std::vector<std::string>{"A", "B", "finished X", "finished Y", "destroy X", "destroy Y"}));
-    event->Wait();
-    list.reset();
-    EXPECT_EQ(log.entries.size(), 6u) << "a second wait or the list's destruction ran something again";
+TEST_F(QueueDX12Test, FinishedCallbacksRunWhenTheListIsDestroyedNotWhenWaited) {
+    CheckFinishedCallbacksRunWhenTheListIsDestroyed(*mQueue);
 }
 
 // A list destroyed while its submission runs waits for it before its
