@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 
 #include <PluginBase/ErrorReport.h>
 
@@ -42,6 +43,18 @@ protected:
 
     UniquePtr<CommandQueue> mQueue;
 };
+
+// Object names reach the device as wide text converted exactly from UTF-8;
+// a name that is not UTF-8 fails the creation instead of being altered.
+TEST_F(QueueDX12Test, ObjectNamesAreConvertedExactlyFromUtf8) {
+    const size_t before = Journal().names.size();
+    auto queue = Device().CreateCommandQueue("Kontext \xC3\xBC \xF0\x9D\x84\x9E");
+    const std::wstring expected = L"Kontext \u00FC \U0001D11E";
+    ASSERT_EQ(Journal().names.size(), before + 2);
+    EXPECT_EQ(Journal().names[before], expected);      // the queue
+    EXPECT_EQ(Journal().names[before + 1], expected);  // its fence
+    EXPECT_THROW((void)Device().CreateCommandQueue("Kontext \xFF"), utf8::exception);
+}
 
 TEST_F(QueueDX12Test, ANewQueueSignalsOneThenTwo) {
     EXPECT_EQ(Queue().GetNextFenceValue(), 1u);
