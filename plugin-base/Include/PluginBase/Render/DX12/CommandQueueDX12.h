@@ -2,10 +2,10 @@
 
 // The Direct3D 12 command queue of one render context: a direct queue and
 // one fence. Execute closes a list, submits it and signals the next fence
-// value; the completion event waits for that value. The queue lends command allocators to its lists and
-// takes them back with the fence value of their last submission, lending an
-// allocator again only once the GPU has passed that value. Win32 events for
-// waits are cached too.
+// value; the completion event waits for that value. The queue lends command
+// allocators to its lists and takes them back with the fence value of their
+// last submission, lending an allocator again only once the GPU has passed
+// that value. Win32 events for waits are cached too.
 //
 // One thread executes on a queue at a time (each render context has its own);
 // waits and list destruction may come from any thread: the caches are
