@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -17,13 +16,58 @@ constexpr double kGridScale = 10000.0;  // 10^kDecimalPlaces
 
 std::pair<int64_t, int64_t> GridKey(double x, double y);
 
-struct GridKeyHash {
-    size_t operator()(const std::pair<int64_t, int64_t>& key) const noexcept {
-        const uint64_t h = static_cast<uint64_t>(key.first) * 0x9E3779B97F4A7C15ull ^
-                           (static_cast<uint64_t>(key.second) + 0x632BE59BD9B4E019ull);
-        return static_cast<size_t>(h ^ (h >> 29));
+// The outline points by their place on the triangulation's grid: one flat
+// table with linear probing, sized once, the first point kept for a place.
+class GridPoints {
+public:
+    explicit GridPoints(size_t count) {
+        size_t capacity = 16;
+        while (capacity < 2 * count) {
+            capacity *= 2;
+        }
+        mSlots.resize(capacity);
+        mMask = capacity - 1;
     }
+
+    void Add(const glm::vec2& p) {
+        const std::pair<int64_t, int64_t> key = GridKey(p.x, p.y);
+        Slot& slot = mSlots[Find(key)];
+        if (!slot.used) {
+            slot = {key.first, key.second, p, true};
+        }
+    }
+
+    // The outline point at the grid place of (x, y), else (x, y) as floats.
+    glm::vec2 Original(double x, double y) const {
+        const Slot& slot = mSlots[Find(GridKey(x, y))];
+        return slot.used ? slot.point : glm::vec2(static_cast<float>(x), static_cast<float>(y));
+    }
+
+private:
+    struct Slot {
+        int64_t x = 0;
+        int64_t y = 0;
+        glm::vec2 point{0.0f};
+        bool used = false;
+    };
+
+    // The slot of the key, or the empty slot where it would go.
+    size_t Find(const std::pair<int64_t, int64_t>& key) const {
+        uint64_t h = static_cast<uint64_t>(key.first) * 0x9E3779B97F4A7C15ull ^
+                     (static_cast<uint64_t>(key.second) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        for (size_t i = static_cast<size_t>(h) & mMask;; i = (i + 1) & mMask) {
+            const Slot& slot = mSlots[i];
+            if (!slot.used || (slot.x == key.first && slot.y == key.second)) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
 };
+
 bool Triangulate(const Clipper2Lib::PathsD& paths, Clipper2Lib::PathsD& triangles);
 
 bool SamePoint(const glm::vec2& a, const glm::vec2& b) {
@@ -110,10 +154,14 @@ std::vector<CapTriangle> CapTriangles(const std::vector<Outline>& outlines) {
     // a sliver whose corners move back to the outline may turn over in
     // floats, and winding it by its float area would leave its three edges
     // without their opposite in the neighbouring triangles.
-    std::unordered_map<std::pair<int64_t, int64_t>, glm::vec2, GridKeyHash> originals;
+    size_t pointCount = 0;
+    for (const Outline& outline : outlines) {
+        pointCount += outline.points.size();
+    }
+    GridPoints originals(pointCount);
     for (const Outline& outline : outlines) {
         for (const glm::vec2& p : outline.points) {
-            originals.emplace(GridKey(p.x, p.y), p);
+            originals.Add(p);
         }
     }
     std::vector<CapTriangle> triangles;
@@ -128,9 +176,7 @@ std::vector<CapTriangle> CapTriangles(const std::vector<Outline>& outlines) {
         }
         CapTriangle triangle;
         for (size_t k = 0; k < 3; ++k) {
-            const auto found = originals.find(GridKey(t[k].x, t[k].y));
-            triangle[k] = found != originals.end() ? found->second
-                                                   : glm::vec2(static_cast<float>(t[k].x), static_cast<float>(t[k].y));
+            triangle[k] = originals.Original(t[k].x, t[k].y);
         }
         if (h < 0.0) {
             std::swap(triangle[1], triangle[2]);
@@ -172,6 +218,13 @@ public:
     uint32_t AddVertex(float x, float y, float z) {
         mMesh.positions.emplace_back(x, y, z, 1.0f);
         return static_cast<uint32_t>(mMesh.positions.size() - 1);
+    }
+
+    // Room for `triangles` more triangles of their own three vertices.
+    void Reserve(size_t triangles) {
+        mMesh.positions.reserve(mMesh.positions.size() + 3 * triangles);
+        mMesh.indices.reserve(mMesh.indices.size() + 3 * triangles);
+        mMesh.texCoords.reserve(mMesh.texCoords.size() + 3 * triangles);
     }
 
     // One index entry with the texture coordinate of its corner.
@@ -247,6 +300,13 @@ Mesh BuildContourMesh(const SourceContours& contours, float zA, float zB, const 
     const bool distinct = std::fabs(zA - zB) > 0.000001f;
     const bool aInFront = zA >= zB;
     MeshWriter writer(mesh, contours);
+    size_t wallQuads = 0;
+    for (const Outline& outline : outlines) {
+        wallQuads += outline.points.size();
+    }
+    // At most both caps and the walls; a wall quad's four vertices serve two
+    // triangles, so reserving six per quad is an overestimate by a third.
+    writer.Reserve(2 * triangles.size() + 2 * wallQuads);
     if (!triangles.empty()) {
         if (parts.capA) {
             AddCap(writer, triangles, zA, aInFront);

@@ -240,6 +240,11 @@ TriangulateResult TriangulateGrid(const PathsD& paths, int decimalPlaces, PathsD
     MarkDepths(cdt);
 
     // Faces are counter-clockwise; those at odd depth are inside.
+    size_t inside = 0;
+    for (const Cdt::Face_handle f : cdt.finite_face_handles()) {
+        inside += f->info() % 2 == 1 ? 1 : 0;
+    }
+    solution.reserve(inside);
     for (const Cdt::Face_handle f : cdt.finite_face_handles()) {
         if (f->info() % 2 == 1) {
             PathD triangle(3);
