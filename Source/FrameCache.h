@@ -13,6 +13,7 @@
 #include "DepthOfFieldPasses.h"
 #include "DrawPasses.h"
 #include "ModelPreparation.h"
+#include "SeedSurfaceCache.h"
 #include "WireRecords.h"
 #include "WireWrappers.h"
 
@@ -172,6 +173,10 @@ public:
     // The contour preview's lines (upload heap), grown on demand.
     nq::render::UniquePtr<nq::render::Buffer> mContourVertBuffer;
     nq::render::UniquePtr<nq::render::Buffer> mContourIndBuffer;
+
+    // The source layer's outlines and contour mesh, kept while the layer and
+    // the settings that shape them stay the same.
+    SeedSurfaceCache mSeedSurface;
 
 private:
     std::unique_ptr<MeshPreparer> mMeshPreparer;
