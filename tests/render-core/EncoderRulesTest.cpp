@@ -1,9 +1,8 @@
 // What every backend's encoders promise, checked in front of them: a mapped
 // buffer is refused by every command that reads or writes it, before the
-// backend records anything, and a transition to the state a resource is
-// already in records nothing. The recording encoders of the fake render
-// stand for the backends here; the backends' own suites check that their
-// commands arrive as before.
+// backend records anything. The recording encoders of the fake render stand
+// for the backends here; the backends' own suites check that their commands
+// arrive as before.
 
 #include <PluginBase/Render/CommandEncoder.h>
 
@@ -92,30 +91,6 @@ TEST_F(EncoderRules, MapsNestAndAnUnmatchedUnmapIsNamed) {
     EXPECT_NO_THROW(buffer.CheckUnmapped());
     EXPECT_TRUE(Throws([&] { buffer.Unmap(); }, Message("The buffer Mapped is not mapped.")));
     EXPECT_EQ(buffer.GetMapCount(), 0);
-}
-
-TEST_F(EncoderRules, TransitionsToTheCurrentStateRecordNothing) {
-    auto compute = mList.CreateComputeCommandEncoder();
-    mLog.clear();
-    compute->TextureTransitionBarrier(mTexture, TextureState::Common);
-    compute->BufferTransitionBarrier(*mOther, BufferState::GenericRead, PipelineStage::Host,
-                                     PipelineStage::ComputeShader);
-    EXPECT_TRUE(mLog.empty()) << "recorded: " << mLog.front();
-
-    compute->TextureTransitionBarrier(mTexture, TextureState::UnorderedAccess);
-    compute->TextureTransitionBarrier(mTexture, TextureState::UnorderedAccess);
-    compute->BufferTransitionBarrier(*mOther, BufferState::CopySource, PipelineStage::Host, PipelineStage::Transfer);
-    compute->BufferTransitionBarrier(*mOther, BufferState::CopySource, PipelineStage::Host, PipelineStage::Transfer);
-    // Writes seen by later accesses in the same state: the unordered-access
-    // barrier, recorded every time.
-    compute->TextureUnorderedAccessBarrier(mTexture);
-    EXPECT_EQ(mLog, (Log{"compute.TextureTransition(Texture, " +
-                             std::to_string(static_cast<int>(TextureState::UnorderedAccess)) + ")",
-                         "compute.BufferTransition(Other, " + std::to_string(static_cast<int>(BufferState::CopySource)) +
-                             ", 14, 12)",
-                         "compute.TextureUAV(Texture)"}));
-    EXPECT_EQ(mTexture.GetState(), TextureState::UnorderedAccess);
-    EXPECT_EQ(mOther->GetState(), BufferState::CopySource);
 }
 
 }  // namespace

@@ -15,16 +15,12 @@ void CheckUnmapped(const Buffer* buffer) {
 }  // namespace
 
 void CommandEncoder::TextureTransitionBarrier(Texture& texture, TextureState state) {
-    if (state != texture.GetState()) {
-        DoTextureTransitionBarrier(texture, state);
-    }
+    DoTextureTransitionBarrier(texture, state);
 }
 
 void CommandEncoder::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                              PipelineStage destination) {
-    if (state != buffer.GetState()) {
-        DoBufferTransitionBarrier(buffer, state, source, destination);
-    }
+    DoBufferTransitionBarrier(buffer, state, source, destination);
 }
 
 void GraphicsAndComputeCommandEncoderBase::SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer,

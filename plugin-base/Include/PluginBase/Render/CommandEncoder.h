@@ -7,12 +7,12 @@
 // operations are called, and is ended and destroyed by the caller before the
 // list. One thread uses an encoder.
 //
-// What every backend promises is checked here, in front of the backend's
-// encoder (the public operations call the backend's Do... operations):
-// - Encoders keep each resource's current state in the resource, and a
-//   transition to the state a resource is already in records nothing. Writes
-//   that later accesses in the same state must see are ordered with the
-//   unordered-access barriers.
+// What every backend promises is stated here once, and checked here where it
+// can be, in front of the backends (public operations call their Do... ones):
+// - Encoders keep each resource's current state in the resource. A transition
+//   to the state it is already in orders the commands before it against those
+//   after it (two copies into one texture): Vulkan records a barrier in that
+//   state; Direct3D 12 needs none for it and records nothing.
 // - A command that reads or writes a buffer fails while the buffer is mapped
 //   (Buffer::CheckUnmapped), before anything is recorded.
 
@@ -100,7 +100,7 @@ public:
     virtual void EndEncoding() = 0;
 
 protected:
-    // From a state other than `state`.
+    // Also to the state the resource is in (the ordering above).
     virtual void DoTextureTransitionBarrier(Texture& texture, TextureState state) = 0;
     virtual void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                            PipelineStage destination) = 0;

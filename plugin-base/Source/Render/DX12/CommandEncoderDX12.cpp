@@ -106,6 +106,9 @@ EncoderCoreDX12::EncoderCoreDX12(CommandListDX12& commandList)
 
 void EncoderCoreDX12::TextureTransitionBarrier(Texture& texture, TextureState state) {
     auto& textureDX12 = NQ_CHECKED_CAST(TextureDX12, texture);
+    if (state == texture.GetState()) {
+        return;  // ordered already: see CommandEncoder.h
+    }
     // Both mapped before anything is recorded or changed.
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(texture.GetState());
     const D3D12_RESOURCE_STATES after = GetResourceStateDX12(state);
@@ -115,7 +118,7 @@ void EncoderCoreDX12::TextureTransitionBarrier(Texture& texture, TextureState st
 
 void EncoderCoreDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state) {
     auto& bufferDX12 = NQ_CHECKED_CAST(BufferDX12, buffer);
-    if (!IsBufferTransitionNeeded(buffer)) {
+    if (state == buffer.GetState() || !IsBufferTransitionNeeded(buffer)) {
         return;
     }
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(buffer.GetState());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The Direct3D 12 encoders: each records at once into its list's native
-// command list. Barriers keep the resources' tracked states (transitions
-// that are not needed never reach them: CommandEncoder.h); buffers on the
-// upload heap stay in GenericRead and record no transition; ending an
+// command list. Barriers keep the resources' tracked states and record no
+// transition to the state a resource is in (CommandEncoder.h); buffers on
+// the upload heap stay in GenericRead and record no transition; ending an
 // encoder records nothing.
 
 #include <string_view>
