@@ -1,4 +1,5 @@
-# Checks the includes of one framework library (see Framework.cmake):
+# Checks the includes of one framework library or effect library (see
+# Framework.cmake):
 #   cmake -DNQ_LIST=<library>.cmake -DNQ_STAMP=<stamp> -P CheckLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${NQ_LIST})
@@ -13,8 +14,9 @@ foreach(file IN LISTS NQ_FILES)
         set(owner "no framework library")
       endif()
       message(SEND_ERROR "${file}: error: ${NQ_LIBRARY} includes <PluginBase/${header}>, a header of ${owner}, "
-                         "which ${NQ_LIBRARY} does not link (it links: ${NQ_LINKS}). The dependency would run "
-                         "the wrong way or close a cycle between areas.")
+                         "which ${NQ_LIBRARY} may not include (it sees the headers of: ${NQ_LINKS}). The dependency "
+                         "would run the wrong way, close a cycle between areas or reach below a library that "
+                         "keeps its links to itself.")
       math(EXPR errors "${errors} + 1")
     endif()
   endforeach()

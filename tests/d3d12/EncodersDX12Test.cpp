@@ -414,7 +414,7 @@ TEST_F(EncodersDX12Test, Copies) {
 
     staging->Map(0, 0);
     EXPECT_TRUE(Throws([&] { encoder->CopyBuffer(*readback, *staging); },
-                       InFunction("nq::render::BufferDX12::CheckUnmapped", "The buffer Staging must be unmapped.")));
+                       InFunction("nq::render::Buffer::CheckUnmapped", "The buffer Staging must be unmapped.")));
     staging->Unmap();
 }
 

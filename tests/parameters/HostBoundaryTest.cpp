@@ -2,6 +2,7 @@
 // parameter records and the framework's values, read and written through the
 // host getters, setter and properties inside a host call.
 
+#include "HostCall.h"
 #include "ParamsTestUtil.h"
 
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -59,9 +60,12 @@ public:
     std::string mText = "\"stored\"";
 };
 
-// A host call: in_data, out_data, the parameter records and a basic suite
-// that offers only the parameter-utility suite.
-class HostCall : public ::testing::Test {
+// Calls of the in-process host (nq::test::HostCall) with this fixture's
+// parameter records: its in_data checks parameters out of them, and its
+// parameter-utility and handle suites, registered with the host, log the UI
+// updates and count the handle locks. The host's teardown check sees that
+// every suite acquired was released.
+class HostBoundary : public nq::test::HostTest {
 protected:
     void SetUp() override {
         sCurrent = this;
@@ -75,7 +79,6 @@ protected:
             nullptr);
         manager->LoadDescriptions(nq::HostEditor::AE, Parameters());
         std::memset(&inData, 0, sizeof(inData));
-        std::memset(&outData, 0, sizeof(outData));
         inData.num_params = kHostParams;
         inData.current_time = 48;
         inData.time_step = 2;
@@ -83,15 +86,14 @@ protected:
         SetDownsample(1, 1, 1, 1);
         inData.inter.checkout_param = &Checkout;
         inData.inter.checkin_param = &Checkin;
-        basic.AcquireSuite = &AcquireSuite;
-        basic.ReleaseSuite = &ReleaseSuite;
-        inData.pica_basicP = &basic;
         paramUtils.PF_UpdateParamUI = &UpdateParamUI;
         handles.host_lock_handle = [](PF_Handle handle) -> void* {
             ++sCurrent->locks;
             return *handle;
         };
         handles.host_unlock_handle = [](PF_Handle) { --sCurrent->locks; };
+        mHost.Suites().Register(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, &paramUtils);
+        mHost.Suites().Register(kPFHandleSuite, kPFHandleSuiteVersion1, &handles);
         for (int i = 0; i < kHostParams; ++i) {
             std::memset(&records[i], 0, sizeof(PF_ParamDef));
             pointers[i] = &records[i];
@@ -100,9 +102,9 @@ protected:
 
     void TearDown() override {
         EXPECT_EQ(checkouts, checkins) << "checkouts and checkins out of balance";
-        EXPECT_EQ(acquired, 0) << "suites left acquired";
         EXPECT_EQ(locks, 0) << "handles left locked";
         sCurrent = nullptr;
+        HostTest::TearDown();
     }
 
     void SetDownsample(A_long xNum, A_u_long xDen, A_long yNum, A_u_long yDen) {
@@ -110,9 +112,8 @@ protected:
         inData.downsample_y = {yNum, yDen};
     }
 
-    nq::ThreadContextAE Call(int cmd = PF_Cmd_SMART_RENDER) {
-        return nq::ThreadContextAE(cmd, &inData, &outData, pointers, nullptr);
-    }
+    // A call with the fixture's in_data as it is now.
+    nq::test::HostCall Call(PF_Cmd cmd = PF_Cmd_SMART_RENDER) { return nq::test::HostCall(mHost, cmd, inData); }
 
     static PF_Err Checkout(PF_ProgPtr, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
                            PF_ParamDef* param) {
@@ -134,23 +135,6 @@ protected:
         return PF_Err_NONE;
     }
 
-    static SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
-        if (std::strcmp(name, kPFParamUtilsSuite) == 0 && version == kPFParamUtilsSuiteVersion3) {
-            *suite = &sCurrent->paramUtils;
-        } else if (std::strcmp(name, kPFHandleSuite) == 0 && version == kPFHandleSuiteVersion1) {
-            *suite = &sCurrent->handles;
-        } else {
-            return kSPSuiteNotFoundError;
-        }
-        ++sCurrent->acquired;
-        return kSPNoError;
-    }
-
-    static SPErr ReleaseSuite(const char*, int32_t) {
-        --sCurrent->acquired;
-        return kSPNoError;
-    }
-
     static PF_Err UpdateParamUI(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
         sCurrent->uiUpdates.push_back({index, def->ui_flags, def->flags});
         return sCurrent->updateResult;
@@ -163,13 +147,11 @@ protected:
         bool operator==(const UIUpdate&) const = default;
     };
 
-    static inline HostCall* sCurrent = nullptr;
+    static inline HostBoundary* sCurrent = nullptr;
 
     std::unique_ptr<nq::ParametersManagerBase> manager;
     nq::SpatialValues composition = nq::SpatialValues::ForComposition(1920, 1080);
     PF_InData inData;
-    PF_OutData outData;
-    SPBasicSuite basic{};
     PF_ParamUtilsSuite3 paramUtils{};
     PF_HandleSuite1 handles{};
     int locks = 0;
@@ -177,13 +159,12 @@ protected:
     PF_ParamDef* pointers[kHostParams];
     int checkouts = 0;
     int checkins = 0;
-    int acquired = 0;
     std::vector<std::string> checkoutLog;
     std::vector<UIUpdate> uiUpdates;
     PF_Err updateResult = PF_Err_NONE;
 };
 
-TEST_F(HostCall, ReadsConvertHostValues) {
+TEST_F(HostBoundary, ReadsConvertHostValues) {
     const auto call = Call();
     records[1].u.fs_d.value = 50;
     records[2].u.fs_d.value = 50;
@@ -218,7 +199,7 @@ TEST_F(HostCall, ReadsConvertHostValues) {
 
 // Points come downsampled from the host in most calls; they are read and
 // written in full-resolution pixels, each axis with its own factor.
-TEST_F(HostCall, PointsAtFullHalfAndUnevenResolution) {
+TEST_F(HostBoundary, PointsAtFullHalfAndUnevenResolution) {
     const struct {
         const char* name;
         int cmd;
@@ -262,7 +243,7 @@ TEST_F(HostCall, PointsAtFullHalfAndUnevenResolution) {
     }
 }
 
-TEST_F(HostCall, WritesConvertToHostValuesAndFlagChanges) {
+TEST_F(HostBoundary, WritesConvertToHostValuesAndFlagChanges) {
     const auto call = Call();
     records[5].u.cd.value = {77, 1, 2, 3};
     nq::ParameterValueSetterAE setter(*manager, composition, pointers);
@@ -299,7 +280,7 @@ TEST_F(HostCall, WritesConvertToHostValuesAndFlagChanges) {
     EXPECT_EQ(records[3].u.ad.value, -1877468);
 }
 
-TEST_F(HostCall, CustomValuesLiveInTheirHandles) {
+TEST_F(HostBoundary, CustomValuesLiveInTheirHandles) {
     TextValue value;
     void* master = &value;
     records[14].u.arb_d.value = reinterpret_cast<PF_Handle>(&master);
@@ -317,7 +298,7 @@ TEST_F(HostCall, CustomValuesLiveInTheirHandles) {
     EXPECT_TRUE(Throws([&] { getter.GetCustom(13); }, TextPart("Parameter \"Ramp\" has no value handle")));
 }
 
-TEST_F(HostCall, ConversionFunctionsTable) {
+TEST_F(HostBoundary, ConversionFunctionsTable) {
     PF_AngleDef angle{};
     const std::pair<double, PF_Fixed> angles[] = {{0.0, 0}, {-0.5, -1877468}, {std::numbers::pi, Fixed(180)},
                                                   {std::numbers::pi / 2, Fixed(90)}};
@@ -352,8 +333,8 @@ TEST_F(HostCall, ConversionFunctionsTable) {
     EXPECT_TRUE(Throws([&] { nq::PointToHostAE(point, {1, 1}, {0.0, 1.0}); }, TextPart("The point scale is zero")));
 }
 
-TEST_F(HostCall, UnsupportedControlsAndSkippedParametersFail) {
-    const auto call = Call();
+TEST_F(HostBoundary, UnsupportedControlsAndSkippedParametersFail) {
+    auto call = Call();
     nq::ParameterCurrentValueGetterAE getter(*manager, composition, pointers);
     EXPECT_TRUE(Throws([&] { getter.GetDouble(8); }, TextPart(Message("nq::ParameterCurrentValueGetterAE::DoGetDouble", "Unsupported control type 12"))));
     EXPECT_TRUE(Throws([&] { getter.GetVec3(6); }, TextPart(Message("nq::ParameterCurrentValueGetterAE::DoGetVec3", "Unsupported control type 10"))));
@@ -366,11 +347,11 @@ TEST_F(HostCall, UnsupportedControlsAndSkippedParametersFail) {
     EXPECT_TRUE(Throws([&] { atNow.GetDouble(8); }, TextPart(Message("nq::ParameterTemporalValueGetterAE::DoGetDouble", "Unsupported control type 12"))));
     EXPECT_TRUE(Throws([&] { atNow.GetVec3(6); }, TextPart(Message("nq::ParameterTemporalValueGetterAE::DoGetVec3", "Unsupported control type 10"))));
     // A parameter array shorter than the description says.
-    inData.num_params = 5;
+    call.In().num_params = 5;
     EXPECT_TRUE(Throws([&] { getter.GetBool(8); }, TextPart("Host parameter 8 of \"On\" is not among the 5 parameters of this call")));
 }
 
-TEST_F(HostCall, TemporalReadsCheckOutAtTheAskedTime) {
+TEST_F(HostBoundary, TemporalReadsCheckOutAtTheAskedTime) {
     const auto call = Call();
     records[5].u.cd.value = {0, 255, 255, 0};
     records[10].u.ad.value = Fixed(90);
@@ -393,7 +374,7 @@ TEST_F(HostCall, TemporalReadsCheckOutAtTheAskedTime) {
                       "PF_Err_INVALID_INDEX"))));
 }
 
-TEST_F(HostCall, EnablingGoesThroughTheParamUtilsSuite) {
+TEST_F(HostBoundary, EnablingGoesThroughTheParamUtilsSuite) {
     {
         const auto call = Call(PF_Cmd_UPDATE_PARAMS_UI);
         records[8].ui_flags = PF_PUI_DISABLED;

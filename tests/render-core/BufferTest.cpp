@@ -13,8 +13,8 @@ class TestBuffer : public Buffer {
 public:
     TestBuffer(uint64_t size, BufferUsages usages)
         : Buffer("Vertices", size, HeapType::Default, std::move(usages), BufferState::Common, BufferFlags::None) {}
-    void* Map(int32_t, int32_t) override { return nullptr; }
-    void Unmap() override {}
+    void* DoMap(int32_t, int32_t) override { return nullptr; }
+    void DoUnmap() override {}
 };
 
 TEST(BufferViews, WholeAndPartialViews) {

@@ -159,6 +159,30 @@ TEST_F(DeviceTest, BaseRenderPassCopiesTheDescription) {
     EXPECT_EQ(pass->GetDescription().colorAttachments[0].loadAction, LoadAction::Clear);
 }
 
+// The limit on colour attachments holds for every backend: the pass itself
+// refuses a count outside it, before any backend sees the description.
+TEST_F(DeviceTest, RenderPassesHoldZeroToEightColourAttachments) {
+    const struct {
+        int32_t count;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {0, nullptr},
+        {kMaxColorAttachments, nullptr},
+        {kMaxColorAttachments + 1, "Render pass \"Pass\" has 9 colour attachments; at most 8 are possible"},
+        {-1, "Render pass \"Pass\" has -1 colour attachments; at most 8 are possible"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        RenderPassDescription description;
+        description.colorAttachmentCount = c.count;
+        if (c.error == nullptr) {
+            EXPECT_EQ(mDevice.CreateRenderPass("Pass", description)->GetDescription().colorAttachmentCount, c.count);
+        } else {
+            EXPECT_TRUE(Throws([&] { mDevice.CreateRenderPass("Pass", description); }, c.error));
+        }
+    }
+}
+
 TEST_F(DeviceTest, DeviceCacheLivesWithItsContext) {
     struct EffectCache : DeviceCache {
         explicit EffectCache(bool& destroyed) : mDestroyed(destroyed) {}

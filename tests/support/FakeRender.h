@@ -44,11 +44,11 @@ public:
                     BufferFlags flags, Log* log)
         : Buffer(name, size, heap, std::move(usages), state, flags), mBytes(size), mLog(log) {}
     ~RecordingBuffer() override { mLog->push_back(fmt::format("destroy {}", GetName())); }
-    void* Map(int32_t, int32_t) override {
+    void* DoMap(int32_t, int32_t) override {
         ++mMapped;
         return mBytes.data();
     }
-    void Unmap() override {
+    void DoUnmap() override {
         if (mMapped == 0) {
             throw std::logic_error("unmapped more often than mapped");
         }
@@ -101,11 +101,11 @@ public:
     RecordingEncoderBase(std::string kind, Log* log) : mKind(std::move(kind)), mLog(log) {}
     void Record(const std::string& text) { mLog->push_back(mKind + "." + text); }
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override {
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override {
         Record(fmt::format("TextureTransition({}, {})", NameOf(texture), static_cast<int>(state)));
         texture.SetState(state);
     }
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override {
         Record(fmt::format("BufferTransition({}, {}, {}, {})", NameOf(buffer), static_cast<int>(state),
                            static_cast<int>(source), static_cast<int>(destination)));
@@ -131,13 +131,13 @@ public:
     void SetRootDescriptorTable(uint32_t root, DescriptorRange& range, int32_t index) override {
         this->Record(fmt::format("Table({}, {}, {})", root, RangeName(&range), index));
     }
-    void SetRootConstantBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
+    void DoSetRootConstantBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
         this->Record(fmt::format("CBV({}, {}, {})", root, NameOf(buffer), offset));
     }
-    void SetRootShaderResourceBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
+    void DoSetRootShaderResourceBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
         this->Record(fmt::format("SRV({}, {}, {})", root, NameOf(buffer), offset));
     }
-    void SetRootUnorderedAccessBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
+    void DoSetRootUnorderedAccessBufferView(uint32_t root, Buffer& buffer, int32_t offset) override {
         this->Record(fmt::format("UAV({}, {}, {})", root, NameOf(buffer), offset));
     }
     void SetDescriptorHeaps(DescriptorHeap&, DescriptorHeap*) override {}
@@ -156,7 +156,7 @@ public:
     void Dispatch(uint32_t x, uint32_t y, uint32_t z, uint32_t sx, uint32_t sy, uint32_t sz) override {
         Record(fmt::format("Dispatch({}, {}, {}, {}, {}, {})", x, y, z, sx, sy, sz));
     }
-    void DispatchIndirect(Buffer& arguments, int32_t offset, uint32_t, uint32_t, uint32_t) override {
+    void DoDispatchIndirect(Buffer& arguments, int32_t offset, uint32_t, uint32_t, uint32_t) override {
         Record(fmt::format("DispatchIndirect({}, {})", NameOf(arguments), offset));
     }
 };
@@ -164,11 +164,11 @@ public:
 class RecordingGraphicsEncoder : public RecordingBindingEncoder<GraphicsCommandEncoder> {
 public:
     using RecordingBindingEncoder::RecordingBindingEncoder;
-    void SetVertexBuffer(const VertexBufferView& view, uint32_t slot) override {
+    void DoSetVertexBuffer(const VertexBufferView& view, uint32_t slot) override {
         Record(fmt::format("VertexBuffer({}, {}, {}, {}, {})", NameOf(*view.mBuffer), view.offset, view.size,
                            view.stride, slot));
     }
-    void SetIndexBuffer(const IndexBufferView& view) override {
+    void DoSetIndexBuffer(const IndexBufferView& view) override {
         Record(fmt::format("IndexBuffer({}, {}, {}, {})", NameOf(*view.mBuffer), view.offset, view.size,
                            static_cast<int>(view.format)));
     }
@@ -183,8 +183,8 @@ public:
         Record(fmt::format("DrawIndexed({}, {})", start, count));
     }
     void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, uint32_t) override { Record("DrawIndexedInstanced"); }
-    void DrawInstancedIndirect(Buffer&, int32_t) override { Record("DrawInstancedIndirect"); }
-    void DrawIndexedInstancedIndirect(Buffer& arguments, int32_t offset) override {
+    void DoDrawInstancedIndirect(Buffer&, int32_t) override { Record("DrawInstancedIndirect"); }
+    void DoDrawIndexedInstancedIndirect(Buffer& arguments, int32_t offset) override {
         Record(fmt::format("DrawIndexedIndirect({}, {})", NameOf(arguments), offset));
     }
 };
@@ -192,23 +192,23 @@ public:
 class RecordingCopyEncoder : public RecordingEncoderBase<CopyCommandEncoder> {
 public:
     using RecordingEncoderBase::RecordingEncoderBase;
-    void CopyToTextureFromBuffer(Texture&, Subresource, uint32_t, uint32_t, Buffer&, const SubresourceFootprint&,
+    void DoCopyToTextureFromBuffer(Texture&, Subresource, uint32_t, uint32_t, Buffer&, const SubresourceFootprint&,
                                  int32_t) override {
         Record("CopyRegionToTexture");
     }
-    void CopyToTextureFromBuffer(Texture& dst, Subresource, Buffer& src, int32_t offset) override {
+    void DoCopyToTextureFromBuffer(Texture& dst, Subresource, Buffer& src, int32_t offset) override {
         Record(fmt::format("CopyToTexture({}, {}, {})", NameOf(dst), NameOf(src), offset));
     }
-    void CopyToBufferFromTexture(Buffer&, const SubresourceFootprint&, int32_t, uint32_t, uint32_t, Texture&,
+    void DoCopyToBufferFromTexture(Buffer&, const SubresourceFootprint&, int32_t, uint32_t, uint32_t, Texture&,
                                  Subresource, uint32_t, uint32_t, uint32_t, uint32_t) override {
         Record("CopyRegionToBuffer");
     }
-    void CopyToBufferFromTexture(Buffer&, int32_t, Texture&, Subresource) override { Record("CopyToBuffer"); }
+    void DoCopyToBufferFromTexture(Buffer&, int32_t, Texture&, Subresource) override { Record("CopyToBuffer"); }
     void CopyTexture(Texture&, Subresource, Texture&, Subresource) override { Record("CopyTexture"); }
-    void CopyBuffer(Buffer& dst, Buffer& src) override {
+    void DoCopyBuffer(Buffer& dst, Buffer& src) override {
         Record(fmt::format("CopyBuffer({}, {})", NameOf(dst), NameOf(src)));
     }
-    void CopyBufferRegion(Buffer&, int32_t, Buffer&, int32_t, int32_t) override { Record("CopyBufferRegion"); }
+    void DoCopyBufferRegion(Buffer&, int32_t, Buffer&, int32_t, int32_t) override { Record("CopyBufferRegion"); }
 };
 
 class RecordingCommandList : public CommandList {

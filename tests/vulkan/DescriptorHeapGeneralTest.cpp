@@ -47,8 +47,8 @@ TEST(DescriptorHeapGeneral, SlotsRememberTheirViews) {
     // The slots keep pointers only: a buffer of no backend will do.
     struct CpuBuffer : Buffer {
         CpuBuffer() : Buffer("cpu", 1024, HeapType::Default, {}, BufferState::Common, BufferFlags::None) {}
-        void* Map(int32_t, int32_t) override { return nullptr; }
-        void Unmap() override {}
+        void* DoMap(int32_t, int32_t) override { return nullptr; }
+        void DoUnmap() override {}
     } buffer;
     slots.SetConstantBufferView(1, buffer, 256, 64);
     const ConstantBufferViewGeneral view = slots.GetConstantBufferView(1);

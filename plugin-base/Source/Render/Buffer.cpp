@@ -17,6 +17,26 @@ std::string GetUsageName(BufferUsage usage) {
     NQ_THROW("Unexpected buffer usage of {}", static_cast<int32_t>(usage));
 }
 
+void* Buffer::Map(int32_t readBegin, int32_t readEnd) {
+    void* data = DoMap(readBegin, readEnd);
+    ++mMapCount;
+    return data;
+}
+
+void Buffer::Unmap() {
+    if (mMapCount == 0) {
+        NQ_THROW("The buffer {} is not mapped.", GetName());
+    }
+    DoUnmap();
+    --mMapCount;
+}
+
+void Buffer::CheckUnmapped() const {
+    if (mMapCount != 0) {
+        NQ_THROW("The buffer {} must be unmapped.", GetName());
+    }
+}
+
 void Buffer::CheckUsage(BufferUsage usage) const {
     if (!HasUsage(usage)) {
         NQ_THROW("Failed to get a buffer view becase the buffer was not created with usage \"{}\"",

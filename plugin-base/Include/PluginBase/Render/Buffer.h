@@ -29,10 +29,18 @@ public:
           mFlags(flags) {}
 
     // Maps the buffer for the CPU; [readBegin, readEnd) is the byte range the
-    // CPU will read (an empty range declares that it reads nothing). Every Map
-    // is matched by one Unmap before an encoder uses the buffer.
-    virtual void* Map(int32_t readBegin, int32_t readEnd) = 0;
-    virtual void Unmap() = 0;
+    // CPU will read (an empty range declares that it reads nothing). Maps
+    // nest: every Map is matched by one Unmap before an encoder uses the
+    // buffer. A Map that fails counts nothing; an Unmap without a Map fails
+    // with "The buffer <name> is not mapped.".
+    void* Map(int32_t readBegin, int32_t readEnd);
+    void Unmap();
+    // The Maps not yet matched by an Unmap.
+    int32_t GetMapCount() const noexcept { return mMapCount; }
+    // Fails with "The buffer <name> must be unmapped." while a Map is
+    // unmatched. The encoders of every backend call it (CommandEncoder.h)
+    // for each buffer a command reads or writes.
+    void CheckUnmapped() const;
 
     // Views for the graphics encoder. They fail when the buffer lacks the
     // Index or Vertex usage, or when offset or size do not fit in int32.
@@ -49,6 +57,11 @@ public:
     void SetState(BufferState state) noexcept { mState = state; }
     BufferFlags GetFlags() const noexcept { return mFlags; }
 
+protected:
+    // The backend's map and unmap; the count of Maps is kept here.
+    virtual void* DoMap(int32_t readBegin, int32_t readEnd) = 0;
+    virtual void DoUnmap() = 0;
+
 private:
     void CheckUsage(BufferUsage usage) const;
     int32_t GetInt32OrThrow(std::string_view what, uint64_t value) const;
@@ -58,6 +71,7 @@ private:
     BufferUsages mUsages;
     BufferState mState;
     BufferFlags mFlags;
+    int32_t mMapCount = 0;
 };
 
 // Display name of a usage ("Uniform", "Storage", "Index", "Vertex"); fails

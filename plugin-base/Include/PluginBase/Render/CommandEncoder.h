@@ -5,8 +5,16 @@
 // compute encoder (dispatches) and a copy encoder (copies). All three record
 // barriers. An encoder is created by its command list, records while its
 // operations are called, and is ended and destroyed by the caller before the
-// list. Encoders keep each resource's current state in the resource and skip
-// transitions that are not needed. One thread uses an encoder.
+// list. One thread uses an encoder.
+//
+// What every backend promises is stated here once, and checked here where it
+// can be, in front of the backends (public operations call their Do... ones):
+// - Encoders keep each resource's current state in the resource. A transition
+//   to the state it is already in orders the commands before it against those
+//   after it (two copies into one texture): Vulkan records a barrier in that
+//   state; Direct3D 12 needs none for it and records nothing.
+// - A command that reads or writes a buffer fails while the buffer is mapped
+//   (Buffer::CheckUnmapped), before anything is recorded.
 
 #include <cstdint>
 #include <string_view>
@@ -85,12 +93,17 @@ public:
 
     virtual ~CommandEncoder() = default;
 
-    virtual void TextureTransitionBarrier(Texture& texture, TextureState state) = 0;
-    virtual void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
-                                         PipelineStage destination) = 0;
+    void TextureTransitionBarrier(Texture& texture, TextureState state);
+    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source, PipelineStage destination);
     virtual void TextureUnorderedAccessBarrier(Texture& texture) = 0;
     virtual void BufferUnorderedAccessBarrier(Buffer& buffer) = 0;
     virtual void EndEncoding() = 0;
+
+protected:
+    // Also to the state the resource is in (the ordering above).
+    virtual void DoTextureTransitionBarrier(Texture& texture, TextureState state) = 0;
+    virtual void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+                                           PipelineStage destination) = 0;
 };
 
 class GraphicsAndComputeCommandEncoderBase : public CommandEncoder {
@@ -100,18 +113,23 @@ public:
     virtual CommandList& GetCommandList() = 0;
     // Binds the descriptor table that starts at element `index` of the range.
     virtual void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) = 0;
-    virtual void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
-    virtual void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
-    virtual void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
+    void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset);
+    void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset);
+    void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset);
     virtual void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) = 0;
+
+protected:
+    virtual void DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
+    virtual void DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
+    virtual void DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) = 0;
 };
 
 class GraphicsCommandEncoder : public GraphicsAndComputeCommandEncoderBase {
 public:
     static constexpr std::string_view kTypeName = "GraphicsCommandEncoder";
 
-    virtual void SetVertexBuffer(const VertexBufferView& view, uint32_t slot) = 0;
-    virtual void SetIndexBuffer(const IndexBufferView& view) = 0;
+    void SetVertexBuffer(const VertexBufferView& view, uint32_t slot);
+    void SetIndexBuffer(const IndexBufferView& view);
     virtual void SetViewport(const Viewport& viewport) = 0;
     virtual void SetScissorRect(const ScissorRect& rect) = 0;
     virtual void SetPipelineState(GraphicsPipelineState& pipelineState) = 0;
@@ -122,8 +140,14 @@ public:
     virtual void DrawIndexed(uint32_t startIndex, uint32_t indexCount) = 0;
     virtual void DrawIndexedInstanced(uint32_t startIndex, uint32_t indexCount, uint32_t startInstance,
                                       uint32_t instanceCount) = 0;
-    virtual void DrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) = 0;
-    virtual void DrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) = 0;
+    void DrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset);
+    void DrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset);
+
+protected:
+    virtual void DoSetVertexBuffer(const VertexBufferView& view, uint32_t slot) = 0;
+    virtual void DoSetIndexBuffer(const IndexBufferView& view) = 0;
+    virtual void DoDrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) = 0;
+    virtual void DoDrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) = 0;
 };
 
 class ComputeCommandEncoder : public GraphicsAndComputeCommandEncoderBase {
@@ -135,8 +159,12 @@ public:
     // Callers pass the shader's thread-group size after the group counts.
     virtual void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadGroupSizeX,
                           uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) = 0;
-    virtual void DispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
-                                  uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) = 0;
+    void DispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
+                          uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ);
+
+protected:
+    virtual void DoDispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
+                                    uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) = 0;
 };
 
 // Copies record no barriers: the caller transitions both resources first.
@@ -145,23 +173,35 @@ public:
     static constexpr std::string_view kTypeName = "CopyCommandEncoder";
 
     // A region of the buffer laid out as `srcFootprint` into the texture at (dstX, dstY).
-    virtual void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY,
-                                         Buffer& src, const SubresourceFootprint& srcFootprint,
-                                         int32_t srcOffset) = 0;
+    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY, Buffer& src,
+                                 const SubresourceFootprint& srcFootprint, int32_t srcOffset);
     // A whole subresource from a buffer laid out as the texture's own footprint.
-    virtual void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
-                                         int32_t srcOffset) = 0;
+    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src, int32_t srcOffset);
     // A region of the texture (srcX, srcY, width, height) into the buffer laid
     // out as `dstFootprint`, at (dstX, dstY).
-    virtual void CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
-                                         uint32_t dstX, uint32_t dstY, Texture& src, Subresource srcSubresource,
-                                         uint32_t srcX, uint32_t srcY, uint32_t width, uint32_t height) = 0;
+    void CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
+                                 uint32_t dstX, uint32_t dstY, Texture& src, Subresource srcSubresource, uint32_t srcX,
+                                 uint32_t srcY, uint32_t width, uint32_t height);
     // A whole subresource into a buffer laid out as the texture's own footprint.
-    virtual void CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
-                                         Subresource srcSubresource) = 0;
+    void CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src, Subresource srcSubresource);
     virtual void CopyTexture(Texture& dst, Subresource dstSubresource, Texture& src, Subresource srcSubresource) = 0;
-    virtual void CopyBuffer(Buffer& dst, Buffer& src) = 0;
-    virtual void CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size) = 0;
+    void CopyBuffer(Buffer& dst, Buffer& src);
+    void CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size);
+
+protected:
+    virtual void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY,
+                                           Buffer& src, const SubresourceFootprint& srcFootprint,
+                                           int32_t srcOffset) = 0;
+    virtual void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
+                                           int32_t srcOffset) = 0;
+    virtual void DoCopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
+                                           uint32_t dstX, uint32_t dstY, Texture& src, Subresource srcSubresource,
+                                           uint32_t srcX, uint32_t srcY, uint32_t width, uint32_t height) = 0;
+    virtual void DoCopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
+                                           Subresource srcSubresource) = 0;
+    virtual void DoCopyBuffer(Buffer& dst, Buffer& src) = 0;
+    virtual void DoCopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset,
+                                    int32_t size) = 0;
 };
 
 }  // namespace nq::render

@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/Custom/GradientInteract.h>
 
 #include <PluginBase/Parameters/Custom/ColorPicker.h>
+#include <PluginBase/Parameters/Custom/KeyEditing.h>
 #include <PluginBase/Parameters/Gradient.h>
 #include <PluginBase/Parameters/GradientColorSpace.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -186,14 +187,6 @@ ui::PolygonPtr TabOutline(ui::Graphics& graphics, float centerX, float top, int 
     return polygon;
 }
 
-bool Contains(const InteractView& view, float x, float y) {
-    return x >= view.x && x <= view.x + view.width && y >= view.y && y <= view.y + view.height;
-}
-
-int IndexOf(const GradientKeys& keys, float position) {
-    return static_cast<int>(std::distance(keys.begin(), keys.find(position)));
-}
-
 // The first key in position order within the hit distance of `position`,
 // or -1.
 int HitKey(const GradientKeys& keys, float position, const GradientEditorLayout& layout) {
@@ -206,11 +199,6 @@ int HitKey(const GradientKeys& keys, float position, const GradientEditorLayout&
         ++index;
     }
     return -1;
-}
-
-// A position the mouse gave, kept within the gradient's range.
-float ClampToRange(float position) {
-    return position > 0.0f ? std::min(position, 1.0f) : 0.0f;
 }
 
 }  // namespace
@@ -282,20 +270,21 @@ bool GradientEditorBase::Draw(ParameterCurrentValueGetter& getter, const Interac
 InteractClickResult GradientEditorBase::OnClick(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
                                                 const InteractEvent& event, int clickCount) {
     InteractClickResult result;
-    if (event.area != InteractArea::EffectControl || !Contains(event, event.mouseX, event.mouseY)) {
+    const GradientEditorLayout layout(event);
+    const keyedit::Click click = keyedit::SortClick(event, clickCount, layout.bar.width > 0.0f);
+    if (click == keyedit::Click::NotOurs) {
         return result;
     }
     result.handled = true;
     mDragKeyIndex = -1;
-    const GradientEditorLayout layout(event);
-    if (layout.bar.width <= 0.0f) {
+    if (click == keyedit::Click::Unusable) {
         return result;
     }
     const std::unique_ptr<Session> session = Open(getter);
     const float m = layout.PositionAt(event.mouseX);
     int hit = HitKey(session->HitKeys(), m, layout);
 
-    if ((event.modifiers & kInteractModifierControl) != 0) {
+    if (click == keyedit::Click::Cycle) {
         if (hit != -1) {
             GradientKey& key = std::next(session->EditKeys().begin(), hit)->second;
             key.mType = session->NextType(key.mType);
@@ -307,7 +296,7 @@ InteractClickResult GradientEditorBase::OnClick(ParameterCurrentValueGetter& get
 
     int selected = mEditWithColorPicker ? -1 : session->Selected();
     bool changed = false;
-    if (clickCount == 2) {
+    if (click == keyedit::Click::Double) {
         if (hit != -1 && mEditWithColorPicker) {
             const glm::vec3 initial = std::next(session->HitKeys().begin(), hit)->second.mColor;
             const glm::vec4 picked = PickInteractColor(glm::vec4(initial, 1.0f), kColorPickerTitle);
@@ -318,12 +307,12 @@ InteractClickResult GradientEditorBase::OnClick(ParameterCurrentValueGetter& get
         }
         if (hit == -1) {
             // Beyond the bar's ends the new key goes to the end it is past.
-            const float position = ClampToRange(m);
+            const float position = keyedit::ClampToUnit(m);
             int type = Gradient::kKeyEased;
             const glm::vec3 color = session->ColorAt(position, &type);
             GradientKeys& keys = session->EditKeys();
             keys[position] = {type, color};
-            hit = IndexOf(keys, position);
+            hit = keyedit::IndexOf(keys, position);
             result.needsRedraw = true;
             selected = -1;
             changed = true;
@@ -369,7 +358,7 @@ InteractEventResult GradientEditorBase::OnDrag(ParameterCurrentValueGetter& gett
 
     // Only the edge away from the bar removes a key.
     const bool inside = event.yUp == 0 ? event.mouseY <= event.y + event.height : event.mouseY >= event.y;
-    const float x0 = ClampToRange(layout.PositionAt(event.mouseX + mDragOffset));
+    const float x0 = keyedit::ClampToUnit(layout.PositionAt(event.mouseX + mDragOffset));
 
     if (mDragKeyIndex != -1) {
         GradientKeys& keys = session->EditKeys();
@@ -391,13 +380,9 @@ InteractEventResult GradientEditorBase::OnDrag(ParameterCurrentValueGetter& gett
         GradientKeys& keys = session->EditKeys();
         // Onto another key: step toward the middle of the bar, which keeps
         // the position within [0, 1].
-        const float step = x0 < 0.5f ? 0.001f : -0.001f;
-        float x = x0;
-        while (keys.count(x) != 0) {
-            x += step;
-        }
+        const float x = keyedit::FreePosition(keys, x0);
         keys[x] = {mDragKeyType, mDragKeyColor};
-        mDragKeyIndex = IndexOf(keys, x);
+        mDragKeyIndex = keyedit::IndexOf(keys, x);
         if (!mEditWithColorPicker) {
             session->Select(mDragKeyIndex);
         }

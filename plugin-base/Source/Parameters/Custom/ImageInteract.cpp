@@ -7,8 +7,7 @@ namespace nq {
 namespace {
 
 bool IsInControl(const InteractEvent& event) {
-    return event.area == InteractArea::EffectControl && event.mouseX >= event.x &&
-           event.mouseX <= event.x + event.width && event.mouseY >= event.y && event.mouseY <= event.y + event.height;
+    return event.area == InteractArea::EffectControl && event.Contains(event.mouseX, event.mouseY);
 }
 
 }  // namespace

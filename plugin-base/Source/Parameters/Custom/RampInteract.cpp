@@ -1,5 +1,6 @@
 #include <PluginBase/Parameters/Custom/RampInteract.h>
 
+#include <PluginBase/Parameters/Custom/KeyEditing.h>
 #include <PluginBase/Parameters/Custom/UIGraphics.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
@@ -17,7 +18,6 @@ namespace {
 constexpr float kMargin = 6.0f;       // between the view's edge and the curve area
 constexpr float kHandleSize = 10.0f;  // side of a key's square handle
 constexpr float kHitRadius = 8.0f;    // half the side of the box that hits a key
-constexpr float kStep = 0.001f;       // how far a dragged key moves off an occupied x
 
 // Upper bound of the points of one eased or Bezier segment. Keys of a value
 // read from a project may lie far outside [0, 1]; this keeps the count an
@@ -44,11 +44,6 @@ struct CurveArea {
     float x, y, width, height;
     bool yUp;
 };
-
-bool IsInside(const InteractEvent& event) {
-    return event.mouseX >= event.x && event.mouseX <= event.x + event.width && event.mouseY >= event.y &&
-           event.mouseY <= event.y + event.height;
-}
 
 // The curve's points in ramp space: the ends where no key sits at them, and
 // between the keys what the interpolation needs to look right.
@@ -187,18 +182,19 @@ bool RampInteract::Draw(ParameterCurrentValueGetter& getter, const InteractView&
 InteractClickResult RampInteract::OnClick(ParameterCurrentValueGetter& getter, ParameterValueSetter& setter,
                                           const InteractEvent& event, int clickCount) {
     InteractClickResult result;
-    if (event.area != InteractArea::EffectControl || !IsInside(event)) {
+    const CurveArea area(event);
+    const keyedit::Click click = keyedit::SortClick(event, clickCount, area.IsUsable());
+    if (click == keyedit::Click::NotOurs) {
         return result;
     }
     result.handled = true;
     mDraggedIndex = -1;
-    const CurveArea area(event);
-    if (!area.IsUsable()) {
+    if (click == keyedit::Click::Unusable) {
         return result;
     }
 
     const std::unique_ptr<Ramp> ramp = getter.GetRamp(mParameterIndex);
-    if ((event.modifiers & kInteractModifierControl) != 0) {
+    if (click == keyedit::Click::Cycle) {
         Ramp edited(*ramp);
         edited.SetInterpolation(NextInterpolation(edited.GetType(), edited.GetInterpolation()));
         setter.SetCustomValue(mParameterIndex, edited);
@@ -209,7 +205,7 @@ InteractClickResult RampInteract::OnClick(ParameterCurrentValueGetter& getter, P
     const Hit hit = HitTest(*ramp, event);
     mDraggedIndex = hit.index;
     mHoverIndex = hit.index;
-    if (clickCount == 2) {
+    if (click == keyedit::Click::Double) {
         Ramp edited(*ramp);
         Ramp::Keys& keys = edited.GetKeys();
         if (hit.index == -1) {
@@ -247,16 +243,12 @@ InteractEventResult RampInteract::OnDrag(ParameterCurrentValueGetter& getter, Pa
         return result;
     }
 
-    const float x0 = std::clamp((event.mouseX + mDragOffsetX - area.x) / area.width, 0.0f, 1.0f);
-    const float y0 = std::clamp((event.mouseY + mDragOffsetY - area.y) / area.height, 0.0f, 1.0f);
+    const float x0 = keyedit::ClampToUnit((event.mouseX + mDragOffsetX - area.x) / area.width);
+    const float y0 = keyedit::ClampToUnit((event.mouseY + mDragOffsetY - area.y) / area.height);
     Ramp edited(*ramp);
     Ramp::Keys& editedKeys = edited.GetKeys();
     editedKeys.erase(std::next(editedKeys.begin(), mDraggedIndex));
-    // Toward the middle until the position is free.
-    float x = x0;
-    while (editedKeys.count(x) != 0) {
-        x = x0 < 0.5f ? x + kStep : x - kStep;
-    }
+    const float x = keyedit::FreePosition(editedKeys, x0);
     const auto inserted = editedKeys.emplace(x, area.ScreenY(y0)).first;
     mDraggedIndex = static_cast<int32_t>(std::distance(editedKeys.begin(), inserted));
     mHoverIndex = mDraggedIndex;
@@ -271,7 +263,7 @@ InteractEventResult RampInteract::OnAdjustCursor(ParameterCurrentValueGetter& ge
     if (event.area != InteractArea::EffectControl) {
         return result;
     }
-    if (!IsInside(event)) {
+    if (!event.Contains(event.mouseX, event.mouseY)) {
         result.needsRedraw = mHoverIndex != -1;
         mHoverIndex = -1;
         return result;

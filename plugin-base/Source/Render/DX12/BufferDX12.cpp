@@ -48,28 +48,16 @@ void BufferDX12::Init() {
     SetDebugNameDX12(mBuffer.Get(), GetName());
 }
 
-void* BufferDX12::Map(int32_t readBegin, int32_t readEnd) {
+void* BufferDX12::DoMap(int32_t readBegin, int32_t readEnd) {
     D3D12_RANGE readRange{static_cast<SIZE_T>(static_cast<int64_t>(readBegin)),
                           static_cast<SIZE_T>(static_cast<int64_t>(readEnd))};
     void* dataPtr = nullptr;
     NQ_DX12_DEVICE_CHECK(mDevice, mBuffer->Map(0, &readRange, &dataPtr), "mBuffer->Map(0, &readRange, &dataPtr)");
-    // Counted once the map has succeeded, so a failed Map needs no Unmap.
-    ++mMapCount;
     return dataPtr;
 }
 
-void BufferDX12::Unmap() {
-    if (mMapCount == 0) {
-        NQ_THROW("The buffer {} is not mapped.", GetName());
-    }
+void BufferDX12::DoUnmap() {
     mBuffer->Unmap(0, nullptr);
-    --mMapCount;
-}
-
-void BufferDX12::CheckUnmapped() const {
-    if (mMapCount != 0) {
-        NQ_THROW("The buffer {} must be unmapped.", GetName());
-    }
 }
 
 D3D12_INDEX_BUFFER_VIEW BufferDX12::GetNativeIndexBufferView(const IndexBufferView& view) {

@@ -52,9 +52,8 @@ void RecordUnorderedAccess(ID3D12GraphicsCommandList* list, ID3D12Resource* reso
     list->ResourceBarrier(1, &barrier);
 }
 
-// An unmapped buffer's address plus a signed offset.
+// A buffer's address plus a signed offset.
 D3D12_GPU_VIRTUAL_ADDRESS BoundAddress(BufferDX12& buffer, int32_t offset) {
-    buffer.CheckUnmapped();
     return buffer.GetGPUVirtualAddress() + static_cast<uint64_t>(static_cast<int64_t>(offset));
 }
 
@@ -108,7 +107,7 @@ EncoderCoreDX12::EncoderCoreDX12(CommandListDX12& commandList)
 void EncoderCoreDX12::TextureTransitionBarrier(Texture& texture, TextureState state) {
     auto& textureDX12 = NQ_CHECKED_CAST(TextureDX12, texture);
     if (state == texture.GetState()) {
-        return;
+        return;  // ordered already: see CommandEncoder.h
     }
     // Both mapped before anything is recorded or changed.
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(texture.GetState());
@@ -138,11 +137,11 @@ void EncoderCoreDX12::BufferUnorderedAccessBarrier(Buffer& buffer) {
 
 // Compute encoder.
 
-void ComputeCommandEncoderDX12::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void ComputeCommandEncoderDX12::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     mCore.TextureTransitionBarrier(texture, state);
 }
 
-void ComputeCommandEncoderDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
+void ComputeCommandEncoderDX12::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
                                                         PipelineStage) {
     mCore.BufferTransitionBarrier(buffer, state);
 }
@@ -162,17 +161,17 @@ void ComputeCommandEncoderDX12::SetRootDescriptorTable(uint32_t rootIndex, Descr
         rootIndex, NQ_CHECKED_CAST(DescriptorRangeDX12, range).GetGPUDescriptorHandle(index));
 }
 
-void ComputeCommandEncoderDX12::SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void ComputeCommandEncoderDX12::DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCore.mNative->SetComputeRootConstantBufferView(rootIndex,
                                                     BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
 }
 
-void ComputeCommandEncoderDX12::SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void ComputeCommandEncoderDX12::DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCore.mNative->SetComputeRootShaderResourceView(rootIndex,
                                                     BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
 }
 
-void ComputeCommandEncoderDX12::SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void ComputeCommandEncoderDX12::DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCore.mNative->SetComputeRootUnorderedAccessView(rootIndex,
                                                      BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
 }
@@ -194,10 +193,9 @@ void ComputeCommandEncoderDX12::Dispatch(uint32_t groupsX, uint32_t groupsY, uin
     mCore.mNative->Dispatch(groupsX, groupsY, groupsZ);
 }
 
-void ComputeCommandEncoderDX12::DispatchIndirect(Buffer& indirectBuffer, int32_t offset, uint32_t, uint32_t,
+void ComputeCommandEncoderDX12::DoDispatchIndirect(Buffer& indirectBuffer, int32_t offset, uint32_t, uint32_t,
                                                  uint32_t) {
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, indirectBuffer);
-    buffer.CheckUnmapped();
     mCore.mNative->ExecuteIndirect(mCore.mDevice.GetDispatchCommandSignature(), 1, buffer.GetNativeResource(),
                                    static_cast<UINT64>(static_cast<int64_t>(offset)), nullptr, 0);
 }
@@ -214,10 +212,6 @@ void GraphicsCommandEncoderDX12::Init() {
     const RenderPass& renderPass =
         NQ_CHECKED_CAST_NAMED(RenderPass, mDescription.mRenderPass, "*mDescription.mRenderPass");
     const RenderPassDescription& pass = renderPass.GetDescription();
-    if (pass.colorAttachmentCount < 0 || pass.colorAttachmentCount > 8) {
-        NQ_THROW("Render pass \"{}\" has {} colour attachments; at most 8 are possible", renderPass.GetName(),
-                 pass.colorAttachmentCount);
-    }
     D3D12_CPU_DESCRIPTOR_HANDLE colorHandle{0};
     DescriptorRangeDX12* colors = nullptr;
     if (pass.colorAttachmentCount > 0) {
@@ -250,11 +244,11 @@ void GraphicsCommandEncoderDX12::Init() {
     }
 }
 
-void GraphicsCommandEncoderDX12::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void GraphicsCommandEncoderDX12::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     mCore.TextureTransitionBarrier(texture, state);
 }
 
-void GraphicsCommandEncoderDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
+void GraphicsCommandEncoderDX12::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
                                                          PipelineStage) {
     mCore.BufferTransitionBarrier(buffer, state);
 }
@@ -274,17 +268,17 @@ void GraphicsCommandEncoderDX12::SetRootDescriptorTable(uint32_t rootIndex, Desc
         rootIndex, NQ_CHECKED_CAST(DescriptorRangeDX12, range).GetGPUDescriptorHandle(index));
 }
 
-void GraphicsCommandEncoderDX12::SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void GraphicsCommandEncoderDX12::DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCore.mNative->SetGraphicsRootConstantBufferView(rootIndex,
                                                      BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
 }
 
-void GraphicsCommandEncoderDX12::SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void GraphicsCommandEncoderDX12::DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCore.mNative->SetGraphicsRootShaderResourceView(rootIndex,
                                                      BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
 }
 
-void GraphicsCommandEncoderDX12::SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
+void GraphicsCommandEncoderDX12::DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
                                                                   int32_t offset) {
     mCore.mNative->SetGraphicsRootUnorderedAccessView(rootIndex,
                                                       BoundAddress(NQ_CHECKED_CAST(BufferDX12, buffer), offset));
@@ -294,14 +288,12 @@ void GraphicsCommandEncoderDX12::SetDescriptorHeaps(DescriptorHeap& heap, Descri
     mCore.mCommandList.SetDescriptorHeaps(heap, samplerHeap);
 }
 
-void GraphicsCommandEncoderDX12::SetVertexBuffer(const VertexBufferView& view, uint32_t slot) {
-    NQ_CHECKED_CAST_NAMED(BufferDX12, view.mBuffer, "view.mBuffer").CheckUnmapped();
+void GraphicsCommandEncoderDX12::DoSetVertexBuffer(const VertexBufferView& view, uint32_t slot) {
     const D3D12_VERTEX_BUFFER_VIEW native = BufferDX12::GetNativeVertexBufferView(view);
     mCore.mNative->IASetVertexBuffers(slot, 1, &native);
 }
 
-void GraphicsCommandEncoderDX12::SetIndexBuffer(const IndexBufferView& view) {
-    NQ_CHECKED_CAST_NAMED(BufferDX12, view.mBuffer, "view.mBuffer").CheckUnmapped();
+void GraphicsCommandEncoderDX12::DoSetIndexBuffer(const IndexBufferView& view) {
     const D3D12_INDEX_BUFFER_VIEW native = BufferDX12::GetNativeIndexBufferView(view);
     mCore.mNative->IASetIndexBuffer(&native);
 }
@@ -354,18 +346,16 @@ void GraphicsCommandEncoderDX12::DrawIndexedInstanced(uint32_t startIndex, uint3
     mCore.mNative->DrawIndexedInstanced(indexCount, instanceCount, startIndex, 0, startInstance);
 }
 
-void GraphicsCommandEncoderDX12::DrawInstancedIndirect(Buffer& indirectBuffer, int32_t offset) {
+void GraphicsCommandEncoderDX12::DoDrawInstancedIndirect(Buffer& indirectBuffer, int32_t offset) {
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, indirectBuffer);
-    buffer.CheckUnmapped();
     ID3D12CommandSignature* signature = mCore.mDevice.GetDrawCommandSignature();
     ApplyTopology();
     mCore.mNative->ExecuteIndirect(signature, 1, buffer.GetNativeResource(),
                                    static_cast<UINT64>(static_cast<int64_t>(offset)), nullptr, 0);
 }
 
-void GraphicsCommandEncoderDX12::DrawIndexedInstancedIndirect(Buffer& indirectBuffer, int32_t offset) {
+void GraphicsCommandEncoderDX12::DoDrawIndexedInstancedIndirect(Buffer& indirectBuffer, int32_t offset) {
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, indirectBuffer);
-    buffer.CheckUnmapped();
     ID3D12CommandSignature* signature = mCore.mDevice.GetDrawIndexedCommandSignature();
     ApplyTopology();
     mCore.mNative->ExecuteIndirect(signature, 1, buffer.GetNativeResource(),
@@ -374,11 +364,11 @@ void GraphicsCommandEncoderDX12::DrawIndexedInstancedIndirect(Buffer& indirectBu
 
 // Copy encoder.
 
-void CopyCommandEncoderDX12::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void CopyCommandEncoderDX12::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     mCore.TextureTransitionBarrier(texture, state);
 }
 
-void CopyCommandEncoderDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
+void CopyCommandEncoderDX12::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage,
                                                      PipelineStage) {
     mCore.BufferTransitionBarrier(buffer, state);
 }
@@ -391,46 +381,42 @@ void CopyCommandEncoderDX12::BufferUnorderedAccessBarrier(Buffer& buffer) {
     mCore.BufferUnorderedAccessBarrier(buffer);
 }
 
-void CopyCommandEncoderDX12::CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX,
+void CopyCommandEncoderDX12::DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX,
                                                      uint32_t dstY, Buffer& src,
                                                      const SubresourceFootprint& srcFootprint, int32_t srcOffset) {
     auto& texture = NQ_CHECKED_CAST(TextureDX12, dst);
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, src);
-    buffer.CheckUnmapped();
     const D3D12_TEXTURE_COPY_LOCATION target = SubresourceLocation(texture, SubresourceIndex(texture, dstSubresource));
     const D3D12_TEXTURE_COPY_LOCATION source = GivenFootprintLocation(buffer, texture, srcFootprint, srcOffset);
     mCore.mNative->CopyTextureRegion(&target, dstX, dstY, 0, &source, nullptr);
 }
 
-void CopyCommandEncoderDX12::CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
+void CopyCommandEncoderDX12::DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
                                                      int32_t srcOffset) {
     auto& texture = NQ_CHECKED_CAST(TextureDX12, dst);
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, src);
-    buffer.CheckUnmapped();
     const UINT index = SubresourceIndex(texture, dstSubresource);
     const D3D12_TEXTURE_COPY_LOCATION target = SubresourceLocation(texture, index);
     const D3D12_TEXTURE_COPY_LOCATION source = OwnFootprintLocation(mCore.mDevice, buffer, texture, index, srcOffset);
     mCore.mNative->CopyTextureRegion(&target, 0, 0, 0, &source, nullptr);
 }
 
-void CopyCommandEncoderDX12::CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint,
+void CopyCommandEncoderDX12::DoCopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint,
                                                      int32_t dstOffset, uint32_t dstX, uint32_t dstY, Texture& src,
                                                      Subresource srcSubresource, uint32_t srcX, uint32_t srcY,
                                                      uint32_t width, uint32_t height) {
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, dst);
     auto& texture = NQ_CHECKED_CAST(TextureDX12, src);
-    buffer.CheckUnmapped();
     const D3D12_TEXTURE_COPY_LOCATION target = GivenFootprintLocation(buffer, texture, dstFootprint, dstOffset);
     const D3D12_TEXTURE_COPY_LOCATION source = SubresourceLocation(texture, SubresourceIndex(texture, srcSubresource));
     const D3D12_BOX box{srcX, srcY, 0, srcX + width, srcY + height, static_cast<UINT>(dstFootprint.depth)};
     mCore.mNative->CopyTextureRegion(&target, dstX, dstY, 0, &source, &box);
 }
 
-void CopyCommandEncoderDX12::CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
+void CopyCommandEncoderDX12::DoCopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
                                                      Subresource srcSubresource) {
     auto& buffer = NQ_CHECKED_CAST(BufferDX12, dst);
     auto& texture = NQ_CHECKED_CAST(TextureDX12, src);
-    buffer.CheckUnmapped();
     const UINT index = SubresourceIndex(texture, srcSubresource);
     const D3D12_TEXTURE_COPY_LOCATION target = OwnFootprintLocation(mCore.mDevice, buffer, texture, index, dstOffset);
     const D3D12_TEXTURE_COPY_LOCATION source = SubresourceLocation(texture, index);
@@ -446,20 +432,16 @@ void CopyCommandEncoderDX12::CopyTexture(Texture& dst, Subresource dstSubresourc
     mCore.mNative->CopyTextureRegion(&targetLocation, 0, 0, 0, &sourceLocation, nullptr);
 }
 
-void CopyCommandEncoderDX12::CopyBuffer(Buffer& dst, Buffer& src) {
+void CopyCommandEncoderDX12::DoCopyBuffer(Buffer& dst, Buffer& src) {
     auto& target = NQ_CHECKED_CAST(BufferDX12, dst);
     auto& source = NQ_CHECKED_CAST(BufferDX12, src);
-    source.CheckUnmapped();
-    target.CheckUnmapped();
     mCore.mNative->CopyResource(target.GetNativeResource(), source.GetNativeResource());
 }
 
-void CopyCommandEncoderDX12::CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset,
+void CopyCommandEncoderDX12::DoCopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset,
                                               int32_t size) {
     auto& target = NQ_CHECKED_CAST(BufferDX12, dst);
     auto& source = NQ_CHECKED_CAST(BufferDX12, src);
-    source.CheckUnmapped();
-    target.CheckUnmapped();
     mCore.mNative->CopyBufferRegion(target.GetNativeResource(), static_cast<UINT64>(static_cast<int64_t>(dstOffset)),
                                     source.GetNativeResource(), static_cast<UINT64>(static_cast<int64_t>(srcOffset)),
                                     static_cast<UINT64>(static_cast<int64_t>(size)));

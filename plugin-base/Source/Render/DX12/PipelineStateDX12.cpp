@@ -107,10 +107,6 @@ void GraphicsPipelineStateDX12::Init() {
     // The formats and samples the pipeline renders into.
     const RenderPass& renderPass = NQ_CHECKED_CAST_NAMED(RenderPass, desc.mRenderPass, "*desc.mRenderPass");
     const RenderPassDescription& pass = renderPass.GetDescription();
-    if (pass.colorAttachmentCount < 0 || pass.colorAttachmentCount > 8) {
-        NQ_THROW("Render pass \"{}\" has {} colour attachments; at most 8 are possible", renderPass.GetName(),
-                 pass.colorAttachmentCount);
-    }
     psoDesc.NumRenderTargets = static_cast<UINT>(pass.colorAttachmentCount);
     for (int32_t i = 0; i < pass.colorAttachmentCount; ++i) {
         psoDesc.RTVFormats[i] = GetFormatDX12(pass.colorAttachments[static_cast<size_t>(i)].format);

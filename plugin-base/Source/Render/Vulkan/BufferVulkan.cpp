@@ -48,7 +48,7 @@ BufferVulkan::BufferVulkan(DeviceVulkan& device, std::string_view name, uint64_t
 
 BufferVulkan::~BufferVulkan() { vmaDestroyBuffer(mDevice.GetAllocator(), mBuffer, mAllocation); }
 
-void* BufferVulkan::Map(int32_t readBegin, int32_t readEnd) {
+void* BufferVulkan::DoMap(int32_t readBegin, int32_t readEnd) {
     if (GetHeapType() == HeapType::Readback) {
         const ReadRangeVulkan range = GetReadRangeVulkan(GetName(), readBegin, readEnd);
         if (range.size != 0) {
@@ -60,26 +60,15 @@ void* BufferVulkan::Map(int32_t readBegin, int32_t readEnd) {
     void* dataPtr = nullptr;
     NQ_VK_CHECK(vmaMapMemory(mDevice.GetAllocator(), mAllocation, &dataPtr),
                 "vmaMapMemory(mDevice.GetAllocator(), mAllocation, &dataPtr)");
-    ++mMapCount;
     return dataPtr;
 }
 
-void BufferVulkan::Unmap() {
-    if (mMapCount == 0) {
-        NQ_THROW("The buffer {} is not mapped.", GetName());
-    }
+void BufferVulkan::DoUnmap() {
     if (GetHeapType() == HeapType::Upload) {
         NQ_VK_CHECK(vmaFlushAllocation(mDevice.GetAllocator(), mAllocation, 0, GetSize()),
                     "vmaFlushAllocation(mDevice.GetAllocator(), mAllocation, 0, GetSize())");
     }
     vmaUnmapMemory(mDevice.GetAllocator(), mAllocation);
-    --mMapCount;
-}
-
-void BufferVulkan::CheckUnmapped() const {
-    if (mMapCount != 0) {
-        NQ_THROW("The buffer {} must be unmapped.", GetName());
-    }
 }
 
 }  // namespace nq::render

@@ -13,11 +13,11 @@ namespace nq::render {
 ComputeCommandEncoderVulkan::ComputeCommandEncoderVulkan(DeviceVulkan& device, CommandListVulkan& commandList)
     : mCommon(device, commandList, VK_PIPELINE_BIND_POINT_COMPUTE) {}
 
-void ComputeCommandEncoderVulkan::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void ComputeCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
-void ComputeCommandEncoderVulkan::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+void ComputeCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                           PipelineStage destination) {
     RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
                               static_cast<int32_t>(source), static_cast<int32_t>(destination));
@@ -40,16 +40,16 @@ void ComputeCommandEncoderVulkan::SetRootDescriptorTable(uint32_t rootIndex, Des
     mCommon.SetRootDescriptorTable(rootIndex, range, index);
 }
 
-void ComputeCommandEncoderVulkan::SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void ComputeCommandEncoderVulkan::DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
 }
 
-void ComputeCommandEncoderVulkan::SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer,
+void ComputeCommandEncoderVulkan::DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer,
                                                                   int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
 }
 
-void ComputeCommandEncoderVulkan::SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
+void ComputeCommandEncoderVulkan::DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
                                                                    int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
 }
@@ -81,7 +81,7 @@ void ComputeCommandEncoderVulkan::Dispatch(uint32_t groupsX, uint32_t groupsY, u
     mCommon.RetirePendingSet();
 }
 
-void ComputeCommandEncoderVulkan::DispatchIndirect(Buffer& argumentBuffer, int32_t offset,
+void ComputeCommandEncoderVulkan::DoDispatchIndirect(Buffer& argumentBuffer, int32_t offset,
                                                    uint32_t threadGroupSizeX, uint32_t threadGroupSizeY,
                                                    uint32_t threadGroupSizeZ) {
     if (mPipeline != nullptr) {

@@ -63,11 +63,11 @@ uint64_t GetBufferImageCopyEndVulkan(const VkBufferImageCopy& region, uint32_t b
 CopyCommandEncoderVulkan::CopyCommandEncoderVulkan(DeviceVulkan& device, CommandListVulkan& commandList)
     : mDevice(device), mCommandList(commandList), mCommandBuffer(commandList.GetNativeCommandBuffer()) {}
 
-void CopyCommandEncoderVulkan::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void CopyCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     RecordTextureBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
-void CopyCommandEncoderVulkan::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+void CopyCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                        PipelineStage destination) {
     RecordBufferBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(BufferVulkan, buffer), state,
                               static_cast<int32_t>(source), static_cast<int32_t>(destination));
@@ -99,40 +99,38 @@ void CopyCommandEncoderVulkan::RecordBufferImageCopy(BufferVulkan& buffer, Textu
     }
 }
 
-void CopyCommandEncoderVulkan::CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX,
+void CopyCommandEncoderVulkan::DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX,
                                                        uint32_t dstY, Buffer& src,
                                                        const SubresourceFootprint& srcFootprint, int32_t srcOffset) {
     auto& source = NQ_CHECKED_CAST(BufferVulkan, src);
     auto& destination = NQ_CHECKED_CAST(TextureVulkan, dst);
-    source.CheckUnmapped();
     const VkBufferImageCopy region = MakeBufferImageCopyVulkan(
         destination.GetDescription(), dstSubresource, dstX, dstY, static_cast<uint32_t>(srcFootprint.width),
         static_cast<uint32_t>(srcFootprint.height), srcFootprint, srcOffset);
     RecordBufferImageCopy(source, destination, region, true);
 }
 
-void CopyCommandEncoderVulkan::CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
+void CopyCommandEncoderVulkan::DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src,
                                                        int32_t srcOffset) {
     const SubresourceFootprint footprint = dst.GetSubresourceFootprint(dstSubresource);
-    CopyToTextureFromBuffer(dst, dstSubresource, 0, 0, src, footprint, srcOffset);
+    DoCopyToTextureFromBuffer(dst, dstSubresource, 0, 0, src, footprint, srcOffset);
 }
 
-void CopyCommandEncoderVulkan::CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint,
+void CopyCommandEncoderVulkan::DoCopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint,
                                                        int32_t dstOffset, uint32_t /*dstX*/, uint32_t /*dstY*/,
                                                        Texture& src, Subresource srcSubresource, uint32_t srcX,
                                                        uint32_t srcY, uint32_t width, uint32_t height) {
     auto& destination = NQ_CHECKED_CAST(BufferVulkan, dst);
     auto& source = NQ_CHECKED_CAST(TextureVulkan, src);
-    destination.CheckUnmapped();
     const VkBufferImageCopy region = MakeBufferImageCopyVulkan(source.GetDescription(), srcSubresource, srcX, srcY,
                                                                width, height, dstFootprint, dstOffset);
     RecordBufferImageCopy(destination, source, region, false);
 }
 
-void CopyCommandEncoderVulkan::CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
+void CopyCommandEncoderVulkan::DoCopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src,
                                                        Subresource srcSubresource) {
     const SubresourceFootprint footprint = src.GetSubresourceFootprint(srcSubresource);
-    CopyToBufferFromTexture(dst, footprint, dstOffset, 0, 0, src, srcSubresource, 0, 0,
+    DoCopyToBufferFromTexture(dst, footprint, dstOffset, 0, 0, src, srcSubresource, 0, 0,
                             static_cast<uint32_t>(footprint.width), static_cast<uint32_t>(footprint.height));
 }
 
@@ -159,22 +157,18 @@ void CopyCommandEncoderVulkan::CopyTexture(Texture& dst, Subresource dstSubresou
                    destination.GetNativeImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 }
 
-void CopyCommandEncoderVulkan::CopyBuffer(Buffer& dst, Buffer& src) {
+void CopyCommandEncoderVulkan::DoCopyBuffer(Buffer& dst, Buffer& src) {
     auto& source = NQ_CHECKED_CAST(BufferVulkan, src);
     auto& destination = NQ_CHECKED_CAST(BufferVulkan, dst);
-    source.CheckUnmapped();
-    destination.CheckUnmapped();
     CheckBufferRange(destination, 0, source.GetSize());
     const VkBufferCopy region{0, 0, source.GetSize()};
     vkCmdCopyBuffer(mCommandBuffer, source.GetNativeBuffer(), destination.GetNativeBuffer(), 1, &region);
 }
 
-void CopyCommandEncoderVulkan::CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset,
+void CopyCommandEncoderVulkan::DoCopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset,
                                                 int32_t size) {
     auto& source = NQ_CHECKED_CAST(BufferVulkan, src);
     auto& destination = NQ_CHECKED_CAST(BufferVulkan, dst);
-    source.CheckUnmapped();
-    destination.CheckUnmapped();
     if (size <= 0) {
         NQ_THROW("Failed to copy {} bytes from the buffer {}", size, source.GetName());
     }

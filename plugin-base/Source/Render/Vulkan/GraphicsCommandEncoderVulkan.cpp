@@ -114,12 +114,12 @@ void GraphicsCommandEncoderVulkan::CheckPassEnded() const {
     }
 }
 
-void GraphicsCommandEncoderVulkan::TextureTransitionBarrier(Texture& texture, TextureState state) {
+void GraphicsCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     CheckPassEnded();
     RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
-void GraphicsCommandEncoderVulkan::BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+void GraphicsCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                            PipelineStage destination) {
     CheckPassEnded();
     RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
@@ -171,16 +171,16 @@ void GraphicsCommandEncoderVulkan::SetRootDescriptorTable(uint32_t rootIndex, De
     mCommon.SetRootDescriptorTable(rootIndex, range, index);
 }
 
-void GraphicsCommandEncoderVulkan::SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
+void GraphicsCommandEncoderVulkan::DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
 }
 
-void GraphicsCommandEncoderVulkan::SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer,
+void GraphicsCommandEncoderVulkan::DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer,
                                                                    int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
 }
 
-void GraphicsCommandEncoderVulkan::SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
+void GraphicsCommandEncoderVulkan::DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer,
                                                                     int32_t offset) {
     mCommon.SetRootBufferView(rootIndex, buffer, offset, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
 }
@@ -191,13 +191,13 @@ CommandList& GraphicsCommandEncoderVulkan::GetCommandList() {
     return mCommon.GetCommandList();
 }
 
-void GraphicsCommandEncoderVulkan::SetVertexBuffer(const VertexBufferView& view, uint32_t /*slot*/) {
+void GraphicsCommandEncoderVulkan::DoSetVertexBuffer(const VertexBufferView& view, uint32_t /*slot*/) {
     NQ_CHECKED_CAST_NAMED(BufferVulkan, view.mBuffer, "view.mBuffer");
     mVertexBuffer = view;
     mVertexBufferDirty = true;
 }
 
-void GraphicsCommandEncoderVulkan::SetIndexBuffer(const IndexBufferView& view) {
+void GraphicsCommandEncoderVulkan::DoSetIndexBuffer(const IndexBufferView& view) {
     auto& buffer = NQ_CHECKED_CAST_NAMED(BufferVulkan, view.mBuffer, "view.mBuffer");
     vkCmdBindIndexBuffer(mCommon.GetCommandBuffer(), buffer.GetNativeBuffer(),
                          static_cast<VkDeviceSize>(int64_t{view.offset}),
@@ -274,7 +274,7 @@ void GraphicsCommandEncoderVulkan::DrawIndexedInstanced(uint32_t startIndex, uin
     vkCmdDrawIndexed(mCommon.GetCommandBuffer(), indexCount, instanceCount, startIndex, 0, startInstance);
 }
 
-void GraphicsCommandEncoderVulkan::DrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) {
+void GraphicsCommandEncoderVulkan::DoDrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) {
     auto& indirectBuffer = NQ_CHECKED_CAST(BufferVulkan, argumentBuffer);
     PrepareDraw();
     vkCmdDrawIndirect(mCommon.GetCommandBuffer(), indirectBuffer.GetNativeBuffer(),
@@ -282,7 +282,7 @@ void GraphicsCommandEncoderVulkan::DrawInstancedIndirect(Buffer& argumentBuffer,
     mCommon.RetirePendingSet();
 }
 
-void GraphicsCommandEncoderVulkan::DrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) {
+void GraphicsCommandEncoderVulkan::DoDrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) {
     auto& indirectBuffer = NQ_CHECKED_CAST(BufferVulkan, argumentBuffer);
     PrepareDraw();
     vkCmdDrawIndexedIndirect(mCommon.GetCommandBuffer(), indirectBuffer.GetNativeBuffer(),

@@ -184,10 +184,6 @@ VkAttachmentLoadOp GetLoadOpVulkan(LoadAction action) {
 }
 
 RenderPassLayoutVulkan MakeRenderPassLayoutVulkan(const RenderPassDescription& description) {
-    if (description.colorAttachmentCount < 0 || description.colorAttachmentCount > kMaxColorAttachments) {
-        NQ_THROW("A render pass has {} colour attachments; at most {} are possible", description.colorAttachmentCount,
-                 kMaxColorAttachments);
-    }
     const VkSampleCountFlagBits samples = GetRenderPassSampleCountVulkan(description.sampleCount);
     RenderPassLayoutVulkan layout;
     VkSubpassDependency incoming{};

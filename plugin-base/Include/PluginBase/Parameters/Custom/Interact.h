@@ -53,6 +53,11 @@ struct InteractView {
     // 0: y grows downwards (always, in this host); 1: editors flip their
     // vertical axis.
     int32_t yUp = 0;
+
+    // Whether the window point (x, y) lies in the view, edges included.
+    bool Contains(float pointX, float pointY) const {
+        return pointX >= x && pointX <= x + width && pointY >= y && pointY <= y + height;
+    }
 };
 
 struct InteractEvent : InteractView {

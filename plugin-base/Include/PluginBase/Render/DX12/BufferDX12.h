@@ -1,7 +1,7 @@
 #pragma once
 
 // A buffer of the Direct3D 12 backend: one committed resource, created at
-// construction, with a count of Map calls not yet matched by Unmap.
+// construction.
 
 #include <cstdint>
 #include <string_view>
@@ -18,25 +18,22 @@ public:
     BufferDX12(ID3D12Device* device, std::string_view name, uint64_t size, HeapType heapType, BufferUsages usages,
                BufferState initialState, BufferFlags flags);
 
-    void* Map(int32_t readBegin, int32_t readEnd) override;
-    void Unmap() override;
-
     D3D12_GPU_VIRTUAL_ADDRESS GetGPUVirtualAddress() const { return mBuffer->GetGPUVirtualAddress(); }
     ID3D12Resource* GetNativeResource() const noexcept { return mBuffer.Get(); }
-    // Fails with "The buffer {} must be unmapped." while a Map is unmatched.
-    void CheckUnmapped() const;
-    int32_t GetMapCount() const noexcept { return mMapCount; }
 
     // The Direct3D 12 views of a device-neutral view of a Direct3D 12 buffer.
     static D3D12_INDEX_BUFFER_VIEW GetNativeIndexBufferView(const IndexBufferView& view);
     static D3D12_VERTEX_BUFFER_VIEW GetNativeVertexBufferView(const VertexBufferView& view);
+
+protected:
+    void* DoMap(int32_t readBegin, int32_t readEnd) override;
+    void DoUnmap() override;
 
 private:
     void Init();
 
     ID3D12Device* mDevice;
     ComPtr<ID3D12Resource> mBuffer;
-    int32_t mMapCount = 0;
 };
 
 }  // namespace nq::render

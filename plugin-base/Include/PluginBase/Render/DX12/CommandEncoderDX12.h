@@ -1,8 +1,10 @@
 #pragma once
 
 // The Direct3D 12 encoders: each records at once into its list's native
-// command list. Barriers keep the resources' tracked states and skip
-// transitions that are not needed; ending an encoder records nothing.
+// command list. Barriers keep the resources' tracked states and record no
+// transition to the state a resource is in (CommandEncoder.h); buffers on
+// the upload heap stay in GenericRead and record no transition; ending an
+// encoder records nothing.
 
 #include <string_view>
 
@@ -35,23 +37,23 @@ public:
 
     explicit ComputeCommandEncoderDX12(CommandListDX12& commandList) : mCore(commandList) {}
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
     void EndEncoding() override {}
     CommandList& GetCommandList() override;
     void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) override;
-    void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
     void SetPipelineState(ComputePipelineState& pipelineState) override;
     void SetRootSignature(RootSignature& rootSignature) override;
     void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadGroupSizeX,
                   uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) override;
-    void DispatchIndirect(Buffer& indirectBuffer, int32_t offset, uint32_t threadGroupSizeX,
+    void DoDispatchIndirect(Buffer& indirectBuffer, int32_t offset, uint32_t threadGroupSizeX,
                           uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) override;
 
 private:
@@ -65,20 +67,20 @@ public:
     // Binds the render targets and records the clears of the render pass at once.
     GraphicsCommandEncoderDX12(CommandListDX12& commandList, const GraphicsCommandEncoderDescription& description);
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
     void EndEncoding() override {}
     CommandList& GetCommandList() override;
     void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) override;
-    void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
-    void SetVertexBuffer(const VertexBufferView& view, uint32_t slot) override;
-    void SetIndexBuffer(const IndexBufferView& view) override;
+    void DoSetVertexBuffer(const VertexBufferView& view, uint32_t slot) override;
+    void DoSetIndexBuffer(const IndexBufferView& view) override;
     void SetViewport(const Viewport& viewport) override;
     void SetScissorRect(const ScissorRect& rect) override;
     void SetPipelineState(GraphicsPipelineState& pipelineState) override;
@@ -89,8 +91,8 @@ public:
     void DrawIndexed(uint32_t startIndex, uint32_t indexCount) override;
     void DrawIndexedInstanced(uint32_t startIndex, uint32_t indexCount, uint32_t startInstance,
                               uint32_t instanceCount) override;
-    void DrawInstancedIndirect(Buffer& indirectBuffer, int32_t offset) override;
-    void DrawIndexedInstancedIndirect(Buffer& indirectBuffer, int32_t offset) override;
+    void DoDrawInstancedIndirect(Buffer& indirectBuffer, int32_t offset) override;
+    void DoDrawIndexedInstancedIndirect(Buffer& indirectBuffer, int32_t offset) override;
 
 private:
     void Init();
@@ -108,22 +110,22 @@ public:
 
     explicit CopyCommandEncoderDX12(CommandListDX12& commandList) : mCore(commandList) {}
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
     void EndEncoding() override {}
-    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY, Buffer& src,
+    void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY, Buffer& src,
                                  const SubresourceFootprint& srcFootprint, int32_t srcOffset) override;
-    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src, int32_t srcOffset) override;
-    void CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
+    void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src, int32_t srcOffset) override;
+    void DoCopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
                                  uint32_t dstX, uint32_t dstY, Texture& src, Subresource srcSubresource, uint32_t srcX,
                                  uint32_t srcY, uint32_t width, uint32_t height) override;
-    void CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src, Subresource srcSubresource) override;
+    void DoCopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src, Subresource srcSubresource) override;
     void CopyTexture(Texture& dst, Subresource dstSubresource, Texture& src, Subresource srcSubresource) override;
-    void CopyBuffer(Buffer& dst, Buffer& src) override;
-    void CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size) override;
+    void DoCopyBuffer(Buffer& dst, Buffer& src) override;
+    void DoCopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size) override;
 
 private:
     EncoderCoreDX12 mCore;

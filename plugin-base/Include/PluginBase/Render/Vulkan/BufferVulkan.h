@@ -34,22 +34,17 @@ public:
                  const BufferUsages& usages, BufferState initialState, BufferFlags flags);
     ~BufferVulkan() override;
 
-    // Maps nest: every Map is matched by one Unmap.
-    void* Map(int32_t readBegin, int32_t readEnd) override;
-    void Unmap() override;
-
-    // Fails with "The buffer {} must be unmapped." while mapped.
-    void CheckUnmapped() const;
-
     VkBuffer GetNativeBuffer() const noexcept { return mBuffer; }
     VmaAllocation GetAllocation() const noexcept { return mAllocation; }
-    int32_t GetMapCount() const noexcept { return mMapCount; }
+
+protected:
+    void* DoMap(int32_t readBegin, int32_t readEnd) override;
+    void DoUnmap() override;
 
 private:
     DeviceVulkan& mDevice;
     VkBuffer mBuffer = VK_NULL_HANDLE;
     VmaAllocation mAllocation = nullptr;
-    int32_t mMapCount = 0;
 };
 
 }  // namespace nq::render

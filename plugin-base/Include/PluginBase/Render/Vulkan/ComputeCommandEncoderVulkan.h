@@ -24,8 +24,8 @@ public:
 
     ComputeCommandEncoderVulkan(DeviceVulkan& device, CommandListVulkan& commandList);
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
@@ -33,9 +33,9 @@ public:
     void EndEncoding() override;
 
     void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) override;
-    void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     // Vulkan binds descriptors per set: nothing to do.
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
     CommandList& GetCommandList() override;
@@ -46,7 +46,7 @@ public:
     // compiled one fails (the group count was computed for other threads).
     void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t threadGroupSizeX,
                   uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) override;
-    void DispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
+    void DoDispatchIndirect(Buffer& argumentBuffer, int32_t offset, uint32_t threadGroupSizeX,
                           uint32_t threadGroupSizeY, uint32_t threadGroupSizeZ) override;
 
 private:

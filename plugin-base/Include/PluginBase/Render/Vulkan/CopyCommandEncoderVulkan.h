@@ -36,24 +36,24 @@ public:
 
     CopyCommandEncoderVulkan(DeviceVulkan& device, CommandListVulkan& commandList);
 
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
     // Nothing to end: copies are recorded as they are called.
     void EndEncoding() override;
 
-    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY, Buffer& src,
+    void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, uint32_t dstX, uint32_t dstY, Buffer& src,
                                  const SubresourceFootprint& srcFootprint, int32_t srcOffset) override;
-    void CopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src, int32_t srcOffset) override;
-    void CopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
+    void DoCopyToTextureFromBuffer(Texture& dst, Subresource dstSubresource, Buffer& src, int32_t srcOffset) override;
+    void DoCopyToBufferFromTexture(Buffer& dst, const SubresourceFootprint& dstFootprint, int32_t dstOffset,
                                  uint32_t dstX, uint32_t dstY, Texture& src, Subresource srcSubresource, uint32_t srcX,
                                  uint32_t srcY, uint32_t width, uint32_t height) override;
-    void CopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src, Subresource srcSubresource) override;
+    void DoCopyToBufferFromTexture(Buffer& dst, int32_t dstOffset, Texture& src, Subresource srcSubresource) override;
     void CopyTexture(Texture& dst, Subresource dstSubresource, Texture& src, Subresource srcSubresource) override;
-    void CopyBuffer(Buffer& dst, Buffer& src) override;
-    void CopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size) override;
+    void DoCopyBuffer(Buffer& dst, Buffer& src) override;
+    void DoCopyBufferRegion(Buffer& dst, int32_t dstOffset, Buffer& src, int32_t srcOffset, int32_t size) override;
 
 private:
     void RecordBufferImageCopy(BufferVulkan& buffer, TextureVulkan& texture, const VkBufferImageCopy& region,

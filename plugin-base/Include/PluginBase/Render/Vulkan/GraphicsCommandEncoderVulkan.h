@@ -37,25 +37,25 @@ public:
 
     // Fail with "Barriers cannot be recorded inside the render pass of a
     // graphics encoder" until EndEncoding.
-    void TextureTransitionBarrier(Texture& texture, TextureState state) override;
-    void BufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
+    void DoTextureTransitionBarrier(Texture& texture, TextureState state) override;
+    void DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                  PipelineStage destination) override;
     void TextureUnorderedAccessBarrier(Texture& texture) override;
     void BufferUnorderedAccessBarrier(Buffer& buffer) override;
     void EndEncoding() override;
 
     void SetRootDescriptorTable(uint32_t rootIndex, DescriptorRange& range, int32_t index) override;
-    void SetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
-    void SetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootConstantBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootShaderResourceBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
+    void DoSetRootUnorderedAccessBufferView(uint32_t rootIndex, Buffer& buffer, int32_t offset) override;
     void SetDescriptorHeaps(DescriptorHeap& heap, DescriptorHeap* samplerHeap) override;
     CommandList& GetCommandList() override;
 
     // Bound at binding 0 before the next draw, with the view's stride where
     // the pipeline takes strides per draw; otherwise the view's stride must
     // be the pipeline's.
-    void SetVertexBuffer(const VertexBufferView& view, uint32_t slot) override;
-    void SetIndexBuffer(const IndexBufferView& view) override;
+    void DoSetVertexBuffer(const VertexBufferView& view, uint32_t slot) override;
+    void DoSetIndexBuffer(const IndexBufferView& view) override;
     void SetViewport(const Viewport& viewport) override;
     void SetScissorRect(const ScissorRect& rect) override;
     void SetPipelineState(GraphicsPipelineState& pipelineState) override;
@@ -66,8 +66,8 @@ public:
     void DrawIndexed(uint32_t startIndex, uint32_t indexCount) override;
     void DrawIndexedInstanced(uint32_t startIndex, uint32_t indexCount, uint32_t startInstance,
                               uint32_t instanceCount) override;
-    void DrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) override;
-    void DrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) override;
+    void DoDrawInstancedIndirect(Buffer& argumentBuffer, int32_t offset) override;
+    void DoDrawIndexedInstancedIndirect(Buffer& argumentBuffer, int32_t offset) override;
 
 private:
     void Init();

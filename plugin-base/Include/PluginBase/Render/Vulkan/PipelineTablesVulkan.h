@@ -66,6 +66,8 @@ struct RenderPassLayoutVulkan {
     // (towards their final states).
     std::vector<VkSubpassDependency> dependencies;
 };
+// `description` is one a RenderPass has accepted (its colour attachment
+// count is within the limit).
 RenderPassLayoutVulkan MakeRenderPassLayoutVulkan(const RenderPassDescription& description);
 
 // Clear, Load or don't care.

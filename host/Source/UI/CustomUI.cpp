@@ -1,5 +1,7 @@
 #include <NqHost/CustomUI.h>
 
+#include "Core/SuiteCall.h"
+
 #include <cairo.h>
 #include <fmt/format.h>
 
@@ -133,19 +135,15 @@ std::atomic<CustomUI*> gCurrent{nullptr};
 
 constexpr A_Err kBadParam = PF_Err_BAD_CALLBACK_PARAM;
 
-// Runs one named suite call: a fault injected into the call monitor comes
-// back first; without a CustomUI, or when the body throws, the call fails.
+// Runs one named suite call (the host's suite call: counted, faults
+// injected, nothing thrown leaves it); without a CustomUI the call fails.
 template <typename F>
 A_Err UICall(const char* name, F&& body) {
-    try {
-        CustomUI& ui = CustomUI::Current();
-        if (const auto fault = Host::Current().Calls().Enter(name)) {
-            return *fault;
-        }
-        return body(ui);
-    } catch (...) {
+    CustomUI* ui = gCurrent.load();
+    if (ui == nullptr) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
+    return detail::SuiteCall(name, [&](Host&) -> A_Err { return body(*ui); });
 }
 
 template <typename T>

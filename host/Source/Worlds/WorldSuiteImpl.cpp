@@ -1,5 +1,7 @@
 #include "WorldSuiteImpl.h"
 
+#include "Core/SuiteCall.h"
+
 #include <NqHost/Host.h>
 
 namespace nq::host {
@@ -7,27 +9,15 @@ namespace nq::host {
 namespace {
 
 PF_Err NewWorld(PF_ProgPtr, A_long width, A_long height, PF_Boolean, PF_PixelFormat format, PF_EffectWorld* world) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("PF_NewWorld")) {
-        return *fault;
-    }
-    return host.Worlds().NewWorld(width, height, format, world);
+    return detail::SuiteCall("PF_NewWorld", [&](Host& host) { return host.Worlds().NewWorld(width, height, format, world); });
 }
 
 PF_Err DisposeWorld(PF_ProgPtr, PF_EffectWorld* world) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("PF_DisposeWorld")) {
-        return *fault;
-    }
-    return host.Worlds().DisposeWorld(world);
+    return detail::SuiteCall("PF_DisposeWorld", [&](Host& host) { return host.Worlds().DisposeWorld(world); });
 }
 
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("PF_GetPixelFormat")) {
-        return *fault;
-    }
-    return host.Worlds().GetPixelFormat(world, format);
+    return detail::SuiteCall("PF_GetPixelFormat", [&](Host& host) { return host.Worlds().GetPixelFormat(world, format); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ComputeCacheSuiteImpl.h"
 
+#include "Core/SuiteCall.h"
+
 #include <NqHost/Host.h>
 
 #include <cstring>
@@ -9,53 +11,29 @@ namespace nq::host {
 namespace {
 
 A_Err ClassRegister(const A_char* classId, const AEGP_ComputeCacheCallbacks* callbacks) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_ClassRegister")) {
-        return *fault;
-    }
-    return host.ComputeCache().RegisterClass(classId, callbacks);
+    return detail::SuiteCall("AEGP_ClassRegister", [&](Host& host) { return host.ComputeCache().RegisterClass(classId, callbacks); });
 }
 
 A_Err ClassUnregister(const A_char* classId) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_ClassUnregister")) {
-        return *fault;
-    }
-    return host.ComputeCache().UnregisterClass(classId);
+    return detail::SuiteCall("AEGP_ClassUnregister", [&](Host& host) { return host.ComputeCache().UnregisterClass(classId); });
 }
 
 A_Err ComputeIfNeededAndCheckout(const A_char* classId, AEGP_CCComputeOptionsRefcon options,
                                  bool waitForOtherThreads, AEGP_CCCheckoutReceiptP* outReceipt) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_ComputeIfNeededAndCheckout")) {
-        return *fault;
-    }
-    return host.ComputeCache().ComputeIfNeededAndCheckout(classId, options, waitForOtherThreads, outReceipt);
+    return detail::SuiteCall("AEGP_ComputeIfNeededAndCheckout", [&](Host& host) { return host.ComputeCache().ComputeIfNeededAndCheckout(classId, options, waitForOtherThreads, outReceipt); });
 }
 
 A_Err CheckoutCached(const A_char* classId, AEGP_CCComputeOptionsRefcon options,
                      AEGP_CCCheckoutReceiptP* outReceipt) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_CheckoutCached")) {
-        return *fault;
-    }
-    return host.ComputeCache().CheckoutCached(classId, options, outReceipt);
+    return detail::SuiteCall("AEGP_CheckoutCached", [&](Host& host) { return host.ComputeCache().CheckoutCached(classId, options, outReceipt); });
 }
 
 A_Err GetReceiptComputeValue(AEGP_CCCheckoutReceiptP receipt, AEGP_CCComputeValueRefcon* outValue) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_GetReceiptComputeValue")) {
-        return *fault;
-    }
-    return host.ComputeCache().GetReceiptValue(receipt, outValue);
+    return detail::SuiteCall("AEGP_GetReceiptComputeValue", [&](Host& host) { return host.ComputeCache().GetReceiptValue(receipt, outValue); });
 }
 
 A_Err CheckinComputeReceipt(AEGP_CCCheckoutReceiptP receipt) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_CheckinComputeReceipt")) {
-        return *fault;
-    }
-    return host.ComputeCache().Checkin(receipt);
+    return detail::SuiteCall("AEGP_CheckinComputeReceipt", [&](Host& host) { return host.ComputeCache().Checkin(receipt); });
 }
 
 // 128-bit FNV-1a.
@@ -75,21 +53,19 @@ Hash128 Fnv(Hash128 hash, const void* data, A_u_longlong size) {
 
 A_Err HashBlock(const char* call, Hash128 start, bool continueFromKey, A_u_longlong size, const void* data,
                 AEGP_GUID* key) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter(call)) {
-        return *fault;
-    }
-    if (!key || (size > 0 && !data)) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    static_assert(sizeof(Hash128) == sizeof(AEGP_GUID));
-    Hash128 hash = start;
-    if (continueFromKey) {
-        std::memcpy(&hash, key, sizeof(hash));
-    }
-    hash = Fnv(hash, data, size);
-    std::memcpy(key, &hash, sizeof(hash));
-    return A_Err_NONE;
+    return detail::SuiteCall(call, [&](Host&) -> A_Err {
+        if (!key || (size > 0 && !data)) {
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        static_assert(sizeof(Hash128) == sizeof(AEGP_GUID));
+        Hash128 hash = start;
+        if (continueFromKey) {
+            std::memcpy(&hash, key, sizeof(hash));
+        }
+        hash = Fnv(hash, data, size);
+        std::memcpy(key, &hash, sizeof(hash));
+        return A_Err_NONE;
+    });
 }
 
 A_Err CreateHashFromPtr(A_u_longlong size, const void* data, AEGP_GUID* key) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/SuiteCall.h"
+
 #include <NqHost/ProjectModel.h>
 #include <NqHost/SuiteRegistry.h>
 
@@ -14,28 +16,21 @@ void RegisterProjectSuites(SuiteRegistry& suites);
 
 namespace detail {
 
-// Runs one named suite call against the live model under the model's lock:
-// counts it with the host's call monitor, returns an injected failure
-// instead of running it,
-// and turns anything thrown into an internal-error result (no exception
-// leaves a suite function).
+// Runs one named suite call against the live model under the model's lock
+// (the host's suite call: counted, faults injected, nothing thrown leaves
+// it); without a live model the call fails.
 template <class Body>
 A_Err ProjectCall(const char* name, Body&& body) noexcept {
-    try {
-        ProjectModel* model = ProjectModel::Current();
-        if (model == nullptr) {
-            return PF_Err_INTERNAL_STRUCT_DAMAGED;
-        }
-        if (const auto fault = Host::Current().Calls().Enter(name)) {
-            return *fault;
-        }
+    ProjectModel* model = ProjectModel::Current();
+    if (model == nullptr) {
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    return SuiteCall(name, [&](Host&) -> A_Err {
         // Render threads call at once; each call has the model to itself
         // for its own run only.
         std::lock_guard lock(model->Mutex());
         return std::forward<Body>(body)(*model);
-    } catch (...) {
-        return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    }
+    });
 }
 
 }  // namespace detail

@@ -1,5 +1,7 @@
 #include "UtilitySuiteImpl.h"
 
+#include "SuiteCall.h"
+
 #include <NqHost/Host.h>
 
 #include <atomic>
@@ -12,16 +14,14 @@ namespace {
 std::atomic<AEGP_PluginID> gNextPluginId{1};
 
 A_Err RegisterWithAEGP(AEGP_GlobalRefcon globalRefcon, const A_char* pluginName, AEGP_PluginID* pluginId) {
-    Host& host = Host::Current();
-    if (const auto fault = host.Calls().Enter("AEGP_RegisterWithAEGP")) {
-        return *fault;
-    }
-    if (pluginName == nullptr || pluginId == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    host.Calls().Note(std::string("AEGP_RegisterWithAEGP ") + pluginName);
-    *pluginId = gNextPluginId++;
-    return A_Err_NONE;
+    return detail::SuiteCall("AEGP_RegisterWithAEGP", [&](Host& host) -> A_Err {
+        if (pluginName == nullptr || pluginId == nullptr) {
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        host.Calls().Note(std::string("AEGP_RegisterWithAEGP ") + pluginName);
+        *pluginId = gNextPluginId++;
+        return A_Err_NONE;
+    });
 }
 
 }  // namespace

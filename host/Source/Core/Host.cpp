@@ -1,11 +1,11 @@
 #include <NqHost/Host.h>
 
 #include "BasicSuiteImpl.h"
-#include "ComputeCacheSuiteImpl.h"
+#include "ComputeCache/ComputeCacheSuiteImpl.h"
 #include "HandleSuiteImpl.h"
 #include "UtilCallbacksImpl.h"
 #include "UtilitySuiteImpl.h"
-#include "WorldSuiteImpl.h"
+#include "Worlds/WorldSuiteImpl.h"
 
 #include <fmt/format.h>
 
