@@ -93,7 +93,7 @@ void FrameRenderContext::UploadAndPrepareMesh(nq::CommandListWrapper& list) {
         }
     }
     const glm::mat4 model = MakeFrameModelMatrix(*mDrawContext, mCppParameters, HasContours());
-    mCache->GetOrCreateMeshPreparer(*mDevice).PrepareMesh(list, mMesh->positions, mMesh->indices, model);
+    mCache->GetOrCreateMeshPreparer(*mDevice).PrepareMeshIfChanged(list, mMesh->positions, mMesh->indices, model);
 }
 
 void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList,
@@ -110,6 +110,8 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
     list->SetDescriptorHeaps(
         mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
         &mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
+    // A list abandoned part-way never runs the preparation it may hold.
+    const ForgetPreparationUnlessRecorded preparation(*mCache);
     {
         nq::CommandListWrapper wrapper(*list);
         nq::ScopedMarker marker(wrapper, "PluginRender");
