@@ -94,7 +94,14 @@ void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list,
     constants.mInvFramesCount = static_cast<float>(1.0 / static_cast<double>(samples.size()));
 
     for (size_t i = 0; i < samples.size(); ++i) {
-        frame.RenderSingleFrame(list, scale * samples[i], target);
+        frame.mDrawHeldTubes = i > 0 && !frame.mGenerateWiresPerView;
+        try {
+            frame.RenderSingleFrame(list, scale * samples[i], target);
+        } catch (...) {
+            frame.mDrawHeldTubes = false;
+            throw;
+        }
+        frame.mDrawHeldTubes = false;
         DOFAccumulatePassBase& pass =
             i == 0 ? static_cast<DOFAccumulatePassBase&>(*cache.mDOFSet) : *cache.mDOFAccumulate;
         pass.SetConstants(constants);

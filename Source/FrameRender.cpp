@@ -459,14 +459,18 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
             }
         };
         stamp(0);
-        list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
-        computeWire.SetBatchConstants({first, count});
-        computeWire.Dispatch(list, count, 1, 1);
-        stamp(1);
-        cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
-        list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
-        tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
-        cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+        if (!(mDrawHeldTubes && plan.batchCount == 1)) {
+            list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
+            computeWire.SetBatchConstants({first, count});
+            computeWire.Dispatch(list, count, 1, 1);
+            stamp(1);
+            cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
+            list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
+            tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
+            cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+        } else {
+            stamp(1);
+        }
         stamp(2);
 
         draw->mColorAttachments = {colorAttachment()};

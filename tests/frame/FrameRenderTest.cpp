@@ -75,6 +75,8 @@ struct Scene {
     // The model-texture layer left out of the frame: its recording fails
     // once the model has been prepared.
     bool withoutModelTexture = false;
+    // Depth of field generates the wires again for every lens view.
+    bool wiresPerView = false;
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -261,6 +263,7 @@ protected:
         frame.mAllParameters = scene.all;
         frame.mCppParameters = scene.cpp;
         frame.mDOFEnabled = scene.all.renderSettings_dOFEnabled != 0;
+        frame.mGenerateWiresPerView = scene.wiresPerView;
         frame.mFullWidth = kWidth;
         frame.mFullHeight = kHeight;
         frame.mOutputWidth = kWidth;
@@ -1193,6 +1196,55 @@ TEST_F(ModelReuseTest, EightThreadsPreparingAndReusingModelsDrawIdenticalFrames)
         EXPECT_EQ(CountDifferences(images[i][0], images[i][1]), 0);
     }
     EXPECT_GT(CountFar(images[0][0], images[0][2], 1e-4f), 100);
+}
+
+// The lens views drawn from the tubes of the first view are, bit for bit,
+// the views that generate their own; with several batches every view
+// generates its own again.
+TEST_F(FrameRenderTest, LensViewsDrawnFromSharedTubesAreThoseOfTheirOwn) {
+    struct Case {
+        std::string what;
+        int32_t pattern;
+        int32_t samples;
+        int32_t batches;
+        bool depthPass;
+    };
+    const Case cases[] = {
+        {"four samples round a circle", 1, 4, 1, false},
+        {"five noisy samples, the centre last", 5, 5, 1, false},
+        {"four samples with the depth pass", 1, 4, 1, true},
+        {"four samples of seven batches", 1, 4, 7, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene = WithDepthOfField(Scene(), test.pattern, test.samples);
+        scene.WithDefaultForces();
+        scene.focusDistance = kWidth / 2.0f;
+        scene.aperture = 2.0f * kLensScale;
+        scene.blurLevel = 1.0f;
+        scene.all.renderSettings_drawDepth_enabled = test.depthPass ? 1 : 0;
+        const WireBatchPlan plan = PlanWireBatches(scene.all.wireLength, scene.all.wireSegmentLength,
+                                                   scene.all.wire_wireSegments, scene.all.wiresCount,
+                                                   GetWireBatchBudget(Device()));
+        SetWireBatchBudgetOverride(test.batches > 1 ? plan.bytesPerWire * 43 : 0);
+        scene.wiresPerView = true;
+        const Image own = Render(scene);
+        scene.wiresPerView = false;
+        const Image shared = Render(scene);
+        SetWireBatchBudgetOverride(0);
+        SaveFrame(shared, "dof-shared-tubes-" + std::to_string(&test - cases));
+        ASSERT_EQ(own.texels.size(), shared.texels.size());
+        int64_t different = 0;
+        for (size_t i = 0; i < own.texels.size(); ++i) {
+            different += std::memcmp(&own.texels[i], &shared.texels[i], sizeof(float)) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(different, 0);
+        // Out of focus: the views differ from the plain one, so a view
+        // drawn from another's camera would show.
+        Scene plain = scene;
+        plain.all.renderSettings_dOFEnabled = 0;
+        EXPECT_GT(CountFar(Render(plain), shared, 1e-4f), 1000);
+    }
 }
 
 }  // namespace
