@@ -1,11 +1,12 @@
 #include "ModelPreparation.h"
 
+#include "ByteHash.h"
+
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/RenderUtils/LBVHBuilder.h>
 #include <PluginBase/RenderUtils/TransformPosition.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -178,59 +179,6 @@ void CopyToUpload(nq::render::Buffer& buffer, const void* data, size_t bytes) {
 }
 
 }  // namespace
-
-namespace {
-
-constexpr uint64_t kHashPrime1 = 0x9E3779B185EBCA87ull;
-constexpr uint64_t kHashPrime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr uint64_t kHashPrime3 = 0x165667B19E3779F9ull;
-
-uint64_t LoadWord(const std::byte* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-uint64_t HashRound(uint64_t lane, uint64_t word) { return std::rotl(lane + word * kHashPrime2, 31) * kHashPrime1; }
-
-uint64_t HashAvalanche(uint64_t h) {
-    h ^= h >> 33;
-    h *= kHashPrime2;
-    h ^= h >> 29;
-    h *= kHashPrime3;
-    return h ^ (h >> 32);
-}
-
-}  // namespace
-
-std::array<uint64_t, 2> HashBytes(std::span<const std::byte> bytes) {
-    // Four independent lanes over 32-byte stripes, so that the multiplies of
-    // one stripe overlap; then whole words and the last bytes.
-    uint64_t lanes[4] = {kHashPrime1 + kHashPrime2, kHashPrime2, 0, 0 - kHashPrime1};
-    const std::byte* data = bytes.data();
-    const size_t size = bytes.size();
-    size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        lanes[0] = HashRound(lanes[0], LoadWord(data + i));
-        lanes[1] = HashRound(lanes[1], LoadWord(data + i + 8));
-        lanes[2] = HashRound(lanes[2], LoadWord(data + i + 16));
-        lanes[3] = HashRound(lanes[3], LoadWord(data + i + 24));
-    }
-    for (size_t lane = 0; i + 8 <= size; i += 8, ++lane) {
-        lanes[lane] = HashRound(lanes[lane], LoadWord(data + i));
-    }
-    if (i < size) {
-        uint64_t tail = 0;
-        std::memcpy(&tail, data + i, size - i);
-        lanes[3] = HashRound(lanes[3], tail ^ (static_cast<uint64_t>(size - i) << 56));
-    }
-    const uint64_t length = static_cast<uint64_t>(size) * kHashPrime3;
-    const uint64_t first = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
-                           std::rotl(lanes[3], 18) + length;
-    const uint64_t second =
-        HashRound(HashRound(HashRound(HashRound(length, lanes[3]), lanes[2]), lanes[1]), lanes[0]);
-    return {HashAvalanche(first), HashAvalanche(second ^ first)};
-}
 
 bool MeshPreparer::PrepareMeshIfChanged(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
                                         std::span<const uint32_t> indices, const glm::mat4& model) {

@@ -226,9 +226,6 @@ private:
     bool mReused = false;
 };
 
-// 128 bits of a fast non-cryptographic hash of the bytes.
-std::array<uint64_t, 2> HashBytes(std::span<const std::byte> bytes);
-
 // Triangles of the mesh that have an area in the mesh's own coordinates (all
 // three indices name a vertex, the corners are finite and not on one line).
 // A mesh with triangles but none of these cannot seed a wire.

@@ -31,6 +31,9 @@
 // following frame of the unchanged model, which draws from the preparation
 // held. Counter key_ms is the time a frame spends deciding that the held
 // preparation serves (hashing the mesh), prep_share its part of the frame.
+//
+// Every case also reports proc_cpu_s, the CPU seconds that all threads of
+// the process (the software device's among them) spend on one frame.
 #include "FrameRender.h"
 #include "ModelMatrix.h"
 #include "ObjLoader.h"
@@ -42,6 +45,8 @@
 #include <PluginBase/Render/TimestampQueries.h>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -93,6 +98,16 @@ std::vector<std::byte> Bytes(const T* data, size_t count) {
     std::vector<std::byte> bytes(sizeof(T) * count);
     std::memcpy(bytes.data(), data, bytes.size());
     return bytes;
+}
+
+// CPU seconds of every thread of the process so far: the software device
+// draws on threads of this process, so this is the work a frame costs,
+// which other programs on a busy machine stretch less than the wall time.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // What a timed frame draws and how.
@@ -285,6 +300,7 @@ void RunFrame(benchmark::State& state, const FrameCase& frameCase) {
     }
     // Nanoseconds of generation, tubes and draw over all iterations.
     double phases[3] = {0.0, 0.0, 0.0};
+    const double cpuStart = ProcessCpuSeconds();
     try {
         for (auto _ : state) {
             if (frameCase.preparePerFrame && frame.mCache->GetMeshPreparer() != nullptr) {
@@ -307,6 +323,7 @@ void RunFrame(benchmark::State& state, const FrameCase& frameCase) {
         state.SkipWithError(e.what());
         return;
     }
+    state.counters["proc_cpu_s"] = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["batches"] = plan.batchCount;
     if (timestamps) {
         const double iterations = static_cast<double>(state.iterations());
