@@ -310,19 +310,23 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
 
     // 2. Batches.
-    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
-                                               ap.wiresCount, GetWireBatchBudget(*mDevice));
+    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments, ap.wiresCount,
+                                         GetWireBatchBudget(*mDevice));
     // An align scale of 0 shrinks the seed surface to a point: no wire can be
-    // seen, and its inverse would carry infinities to the GPU.
-    if (!IsInvertible(model)) {
+    // seen, and its inverse would carry infinities to the GPU. A projection
+    // that is not finite (equal clip planes, a zero aperture) places nothing:
+    // the passes that use it are left out.
+    const bool picture = GivesPicture(projection);
+    if (!IsInvertible(model) || !picture) {
         plan.batchCount = 0;
     }
     Cache& cache = *mCache;
     if (plan.batchCount > 0) {
-        cache.mWireBuffer->Resize(plan.batchSize);
-        cache.mWireDotsBuffer->Resize(plan.dotsPerWire * plan.batchSize);
-        cache.mVertexes->Resize(plan.verticesPerWire * plan.batchSize);
-        cache.mIndexes->Resize(plan.indicesPerWire * plan.batchSize);
+        // Each count is at most the budget (256 MiB) over its record size.
+        cache.mWireBuffer->Resize(static_cast<int32_t>(plan.wireElements));
+        cache.mWireDotsBuffer->Resize(static_cast<int32_t>(plan.dotElements));
+        cache.mVertexes->Resize(static_cast<int32_t>(plan.vertexElements));
+        cache.mIndexes->Resize(static_cast<int32_t>(plan.indexElements));
     }
 
     // 3, 4. Constants of the compute passes.
@@ -494,7 +498,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 9. The model preview: the prepared mesh's triangle edges in the model
     // colour, with the wires' blending and depth.
-    if (ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
+    if (picture && ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
         preparer->GetPositions() != nullptr && preparer->GetIndexes() != nullptr) {
         nq::ScopedMarker modelMarker(list, "DrawObj");
         DrawObj& preview = *cache.mDrawObj;
@@ -529,7 +533,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 11. The source layer in the scene, over the wires, when asked for with
     // Normal blending.
-    if (ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
+    if (picture && ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
         nq::ScopedMarker sourceMarker(list, "DrawSource");
         const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
         const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
@@ -573,7 +577,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 12. The contour preview: the traced outlines as white lines in the
     // source layer's plane.
-    if (ap.renderSettings_previewContours != 0 && HasContours()) {
+    if (picture && ap.renderSettings_previewContours != 0 && HasContours()) {
         RecordContourPreview(list, cache, *mContours, projection * lens * view * global * q, colorAttachment, viewport, scissor);
     }
 

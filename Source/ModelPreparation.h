@@ -225,8 +225,3 @@ private:
     std::optional<PreparedKey> mPrepared;
     bool mReused = false;
 };
-
-// Triangles of the mesh that have an area in the mesh's own coordinates (all
-// three indices name a vertex, the corners are finite and not on one line).
-// A mesh with triangles but none of these cannot seed a wire.
-int64_t CountTrianglesWithArea(const Mesh& mesh);

@@ -121,6 +121,8 @@ struct FrameCase {
     bool preparePerFrame = false;
     // Depth of field generates the wires again for every lens view.
     bool wiresPerView = false;
+    // The camera's aperture; 0 makes every lens view the plain one.
+    float aperture = 16.0f;
 };
 
 // Scales and moves the mesh to fit a sphere of the wire sphere's diameter
@@ -187,6 +189,7 @@ void RunFrame(benchmark::State& state, const FrameCase& frameCase) {
     const int32_t wires = frameCase.wires;
     const int32_t width = frameCase.width;
     const int32_t samples = frameCase.samples;
+    const float aperture = frameCase.aperture;
     const int32_t height = width * 9 / 16;
     UniquePtr<Render> render;
     try {
@@ -256,7 +259,7 @@ void RunFrame(benchmark::State& state, const FrameCase& frameCase) {
     draw.mCameraInfo.mNear = 100.0f;
     draw.mCameraInfo.mFar = 1000000.0f;
     draw.mCameraInfo.mDOFFocusDistance = static_cast<float>(width);
-    draw.mCameraInfo.mDOFAperture = 16.0f;
+    draw.mCameraInfo.mDOFAperture = aperture;
     draw.mCameraInfo.mDOFBlurLevel = 1.0f;
     draw.mGlobalTransform = glm::translate(glm::mat4(1.0f), glm::vec3(width / 2.0f, height / 2.0f, 0.0f));
     for (int position : {0, 14, 128, 160}) {
@@ -387,6 +390,21 @@ void ModelFrame(benchmark::State& state) {
 
 BENCHMARK(ModelFrame)
     ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A camera without aperture: a lens scale of 0, every view the plain one,
+// drawn once and accumulated as often as there are samples.
+void FrameDepthOfFieldWithoutLens(benchmark::State& state) {
+    FrameCase frameCase;
+    frameCase.samples = static_cast<int32_t>(state.range(0));
+    frameCase.wires = static_cast<int32_t>(state.range(1));
+    frameCase.aperture = 0.0f;
+    RunFrame(state, frameCase);
+}
+
+BENCHMARK(FrameDepthOfFieldWithoutLens)
+    ->ArgsProduct({{1, 8}, {10000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
