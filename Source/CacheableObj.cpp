@@ -1,9 +1,9 @@
 #include "CacheableObj.h"
 
 #include "ObjLoader.h"
-#include "Utf16Text.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,7 +80,7 @@ nq::ComputeCacheKey CacheableObj::GenerateKey(nq::HasherBase& hasher, const Opti
 }
 
 CacheableObj::CacheableObj(const Options& options) : mOptions(options) {
-    const std::string path = ToUtf8(mOptions.mPath);
+    const std::string path = nq::ToUtf8(mOptions.mPath);
     try {
         const std::string text = ReadModelFile(path);
         Mesh mesh = LoadObj(text, path);

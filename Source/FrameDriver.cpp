@@ -8,6 +8,7 @@
 #include "SourceContours.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <cstring>
 #include <iterator>
@@ -46,7 +47,7 @@ std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> CheckOutObjModel(const Plu
     }
     std::u16string widePath;
     try {
-        utf8::utf8to16(path.begin(), path.end(), std::back_inserter(widePath));
+        widePath = nq::ToUtf16(path);
     } catch (const utf8::exception&) {
         NQ_THROW("The OBJ model path of the draw data is not UTF-8: \"{}\"", path);
     }

@@ -4,10 +4,10 @@
 
 #include "CacheableObj.h"
 #include "SourceContours.h"
-#include "Utf16Text.h"
 
 #include <PluginBase/AE/ClipContentProviderAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 #include <PluginBase/Parameters/AE/ClipInfoGetterAE.h>
 #include <PluginBase/Parameters/ClipRequest.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -89,7 +89,7 @@ void FitSourceContours(nq::ParameterCurrentValueGetter& getter, nq::ParameterVal
 void FitObjModel(const std::u16string& path, nq::ParameterValueSetter& setter) {
     nq::ComputeCacheBase* cache = nq::GetPlugin()->GetComputeCache();
     if (cache == nullptr) {
-        NQ_THROW("The plug-in has no compute cache for the OBJ model \"{}\"", ToUtf8(path));
+        NQ_THROW("The plug-in has no compute cache for the OBJ model \"{}\"", nq::ToUtf8(path));
     }
     // Loads the file when the cache holds no entry for the path; the entry
     // stays checked out until the fit is done.
@@ -101,7 +101,7 @@ void FitObjModel(const std::u16string& path, nq::ParameterValueSetter& setter) {
     }
     const std::vector<glm::vec4>& positions = model->GetMesh().positions;
     if (positions.empty() || !model->GetError().empty()) {
-        ShowMessage(fmt::format("Failed to load model \"{}\":{}", ToUtf8(path), model->GetError()), "Error");
+        ShowMessage(fmt::format("Failed to load model \"{}\":{}", nq::ToUtf8(path), model->GetError()), "Error");
         if (positions.empty()) {
             ShowMessage("The selected model has no vertices.", "Warning");
             return;

@@ -33,8 +33,8 @@ void FollowSwitch(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperti
 
 std::string ParametersManager::GetParametersJSON() { return std::string(GetParametersDescriptionText()); }
 
-void ParametersManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
-    nq::ParametersManagerBase::Init(host, textFiles);
+void ParametersManager::Init(nq::HostEditor host, bool flag, const nq::BinFileLoader* binFiles) {
+    nq::ParametersManagerBase::Init(host, flag, binFiles);
     AddOverlayInteractFactory(MakeGizmoOverlayFactory());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 namespace nq {
+class BinFileLoader;
 class TextFileLoader;
 }
 
@@ -25,7 +26,7 @@ public:
 
     // The base's initialisation, then the gizmo overlay of composition and
     // layer windows (GizmoOverlay.h) as the one overlay factory.
-    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override;
+    void Init(nq::HostEditor host, bool flag, const nq::BinFileLoader* binFiles) override;
     // The base's handlers, then which parameters the host shows for the
     // current source type and switches. Every update recomputes every rule.
     void UpdateParamsUI(nq::ParameterCurrentValueGetter& getter, nq::ParameterProperties& properties) override;

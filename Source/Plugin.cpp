@@ -1,5 +1,4 @@
 #include "Plugin.h"
-#include "Utf16Text.h"
 #include "CacheableObj.h"
 
 #include "ParametersManager.h"
@@ -9,6 +8,7 @@
 
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 #include <PluginBase/Misc/EulerRotation.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterTypes.h>
@@ -203,7 +203,7 @@ nlohmann::json Plugin::MakePreDrawData(nq::ParameterCurrentValueGetter& current)
 nlohmann::json Plugin::MakeDrawData(nq::ParameterCurrentValueGetter& current) {
     nlohmann::json data = nlohmann::json::object();
     if (current.GetPopup(ParamInd::WiresSource_sourceType) == static_cast<int>(SourceType::_3DModel)) {
-        data["ObjModel"] = ToUtf8(current.GetFilePath(ParamInd::WiresSource_objModel, false));
+        data["ObjModel"] = nq::ToUtf8(current.GetFilePath(ParamInd::WiresSource_objModel, false));
     }
     return data;
 }

@@ -153,7 +153,7 @@ PF_Err PathVertexInfo(PF_ProgPtr, PF_PathOutlinePtr pathP, A_long which_pointL, 
             return kInvalid;
         }
         const MaskVertex& v = mask.vertices[static_cast<std::size_t>(which_pointL)];
-        *vertexP = {v.x, v.y, v.x + v.inX, v.y + v.inY, v.x + v.outX, v.y + v.outY};
+        *vertexP = {v.x, v.y, v.inX, v.inY, v.outX, v.outY};
         return A_Err_NONE;
     });
 }

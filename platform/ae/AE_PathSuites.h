@@ -7,6 +7,7 @@
 
 #include "AE_Effect.h"
 
+// A vertex of a mask outline; the tangents are relative to (x, y).
 typedef struct {
     PF_FpLong x, y;
     PF_FpLong tan_in_x, tan_in_y;

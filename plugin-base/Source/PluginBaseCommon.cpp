@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
+#include <PluginBase/Misc/OpenFileDialog.h>
 #include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/Parameters/Custom/OverlayComponentsManager.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
@@ -20,6 +21,19 @@ PluginBaseCommon::RenderFactory& RenderFactoryOverride() {
 template <typename T, typename... Args>
 Owner<T> MakeOwner(Args&&... args) {
     return Owner<T>(new T(std::forward<Args>(args)...), [](T* object) { delete object; });
+}
+
+// The host's file-open dialog, behind the open buttons of file-path
+// parameters.
+void OpenHostFileDialog(const std::string& caption, const std::vector<FileDialogFilter>& filters,
+                        const std::function<void(const std::u16string& path)>& onChosen) {
+    std::vector<OpenFileDialogFilter> dialogFilters;
+    dialogFilters.reserve(filters.size());
+    for (const FileDialogFilter& filter : filters) {
+        dialogFilters.push_back({filter.mCaption, filter.mExtensions});
+    }
+    OpenFileDialog(caption, dialogFilters,
+                   [&onChosen](const std::filesystem::path& chosen) { onChosen(chosen.u16string()); });
 }
 
 }  // namespace
@@ -86,8 +100,9 @@ void PluginBaseCommon::InitCommon(const PersistentJsonData::ErrorReporter& repor
     if (mParametersManager) {
         // The manager's packer reads its scripts from the text-file registry
         // and its logo from the binary one; the registries outlive it.
-        mParametersManager->SetBinFileLoader(mBinFileLoader.get());
-        mParametersManager->Init(GetHostEditor(), mTextFileLoader.get());
+        mParametersManager->SetTextFileLoader(mTextFileLoader.get());
+        mParametersManager->SetFileDialog(OpenHostFileDialog);
+        mParametersManager->Init(GetHostEditor(), GetParametersManagerInitFlag(), mBinFileLoader.get());
         if (!SkipOverlayComponents() && UseOverlayComponents()) {
             mParametersManager->AddOverlayInteractFactory(MakeOverlayComponentsFactory(*mParametersManager));
         }

@@ -3,7 +3,12 @@
 
 #include <PluginBase/Parameters/AE/VectorPath2DQueryAE.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
+#include <vector>
+
+#include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,64 @@ TEST_F(VectorPath2DQueryAETest, MasksAtFullResolution) {
     }
     EXPECT_EQ(mModel.LivePathCheckouts(), 0);
     EXPECT_EQ(mModel.PathCheckins(), 2);
+}
+
+// A curve whose vertices sit away from the origin, with tangents in both
+// axes: each tangent read is the host's relative tangent in full-resolution
+// pixels, and the host's samples of the segment lie on the cubic that those
+// vertices describe.
+TEST_F(VectorPath2DQueryAETest, TangentsRelativeToTheirVertex) {
+    mModel.AddMask(*mLayer, true, {{40, 30, -7, 3, 12, 9}, {90, 50, -10, -15, 4, -6}});
+    const struct {
+        const char* name;
+        PF_RationalScale x, y;
+        glm::vec2 scale;  // full-resolution pixels per host unit
+    } cases[] = {
+        {"half resolution", {1, 2}, {1, 2}, {2.0f, 2.0f}},
+        {"half by quarter", {1, 2}, {1, 4}, {2.0f, 4.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Call call(*this, c.x, c.y);
+        AEGP::Suites suites;
+        const VectorPath2DQueryAE query(suites, Time{0, 1, 25});
+        const auto curve = query.GetPath(2);
+        const VectorPath2DVertex a = curve->GetVertex(0);
+        const VectorPath2DVertex b = curve->GetVertex(1);
+        EXPECT_EQ(a.pos, glm::vec2(40.0f, 30.0f) * c.scale);
+        EXPECT_EQ(a.tanIn, glm::vec2(-7.0f, 3.0f) * c.scale);
+        EXPECT_EQ(a.tanOut, glm::vec2(12.0f, 9.0f) * c.scale);
+        EXPECT_EQ(a.type, VectorPath2DVertexType::Bezier);
+        EXPECT_EQ(b.pos, glm::vec2(90.0f, 50.0f) * c.scale);
+        EXPECT_EQ(b.tanIn, glm::vec2(-10.0f, -15.0f) * c.scale);
+        EXPECT_EQ(b.tanOut, glm::vec2(4.0f, -6.0f) * c.scale);
+
+        // The cubic from the host's numbers, densely sampled.
+        const glm::vec2 p0 = glm::vec2(40.0f, 30.0f) * c.scale;
+        const glm::vec2 p1 = glm::vec2(52.0f, 39.0f) * c.scale;
+        const glm::vec2 p2 = glm::vec2(80.0f, 35.0f) * c.scale;
+        const glm::vec2 p3 = glm::vec2(90.0f, 50.0f) * c.scale;
+        std::vector<glm::vec2> reference;
+        constexpr int kSteps = 20000;
+        for (int i = 0; i <= kSteps; ++i) {
+            const float t = static_cast<float>(i) / kSteps;
+            const float u = 1.0f - t;
+            reference.push_back(u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3);
+        }
+        const auto points = curve->GetSegmentPoints(0, 65);
+        ASSERT_EQ(points.size(), 65u);
+        EXPECT_NEAR(points.front().x, p0.x, 1e-3f);
+        EXPECT_NEAR(points.front().y, p0.y, 1e-3f);
+        EXPECT_NEAR(points.back().x, p3.x, 1e-3f);
+        EXPECT_NEAR(points.back().y, p3.y, 1e-3f);
+        for (const glm::vec2& point : points) {
+            float nearest = std::numeric_limits<float>::max();
+            for (const glm::vec2& r : reference) {
+                nearest = std::min(nearest, glm::distance(point, r));
+            }
+            EXPECT_LT(nearest, 0.1f) << point.x << ", " << point.y;
+        }
+    }
 }
 
 TEST_F(VectorPath2DQueryAETest, FullResolutionCallsKeepHostCoordinates) {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 
 #include <PluginBase/ErrorReport.h>
 
 #include "ExpectThrow.h"
+#include "QueueCallbacksCheck.h"
 #include "RecordingFixture.h"
 
 namespace nq::test {
@@ -42,21 +44,17 @@ protected:
     UniquePtr<CommandQueue> mQueue;
 };
 
-// Records what ran, in order.
-struct Log {
-    std::vector<std::string> entries;
-};
-
-class LoggingCallback : public CommandListFinishedCallback {
-public:
-    LoggingCallback(Log& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    ~LoggingCallback() override { mLog.entries.push_back("destroy " + mName); }
-    void OnFinished() override { mLog.entries.push_back("finished " + mName); }
-
-private:
-    Log& mLog;
-    std::string mName;
-};
+// Object names reach the device as wide text converted exactly from UTF-8;
+// a name that is not UTF-8 fails the creation instead of being altered.
+TEST_F(QueueDX12Test, ObjectNamesAreConvertedExactlyFromUtf8) {
+    const size_t before = Journal().names.size();
+    auto queue = Device().CreateCommandQueue("Kontext \xC3\xBC \xF0\x9D\x84\x9E");
+    const std::wstring expected = L"Kontext \u00FC \U0001D11E";
+    ASSERT_EQ(Journal().names.size(), before + 2);
+    EXPECT_EQ(Journal().names[before], expected);      // the queue
+    EXPECT_EQ(Journal().names[before + 1], expected);  // its fence
+    EXPECT_THROW((void)Device().CreateCommandQueue("Kontext \xFF"), utf8::exception);
+}
 
 TEST_F(QueueDX12Test, ANewQueueSignalsOneThenTwo) {
     EXPECT_EQ(Queue().GetNextFenceValue(), 1u);
@@ -108,23 +106,8 @@ TEST_F(QueueDX12Test, FenceValuesOverTwoListsInFlightAndWaitsOutOfOrder) {
     EXPECT_EQ(Queue().GetCompletedFenceValue(), 2u);
 }
 
-TEST_F(QueueDX12Test, FinishedCallbacksRunOnceInOrderAfterCompletion) {
-    HoldTheGpu();
-    Log log;
-    auto list = mQueue->CreateCommandList("frame");
-    list->AddFinishedCallback([&] { log.entries.push_back("A"); });
-    list->AddFinishedCallback([&] { log.entries.push_back("B"); });
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, LoggingCallback>(log, "X"));
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, LoggingCallback>(log, "Y"));
-    auto event = mQueue->Execute(*list);
-    EXPECT_TRUE(log.entries.empty());
-    Journal().CompletePending();
-    event->Wait();
-    EXPECT_EQ(log.entries,
-              (std::vector<std::string>{"A", "B", "finished X", "finished Y", "destroy X", "destroy Y"}));
-    event->Wait();
-    list.reset();
-    EXPECT_EQ(log.entries.size(), 6u) << "a second wait or the list's destruction ran something again";
+TEST_F(QueueDX12Test, FinishedCallbacksRunWhenTheListIsDestroyedNotWhenWaited) {
+    CheckFinishedCallbacksRunWhenTheListIsDestroyed(*mQueue);
 }
 
 // A list destroyed while its submission runs waits for it before its

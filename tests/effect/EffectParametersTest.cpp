@@ -47,8 +47,8 @@ protected:
         sFiles = std::make_unique<nq::TextFileLoader>();
         sBinFiles = std::make_unique<nq::BinFileLoader>();
         sManager = std::make_unique<ParametersManager>();
-        sManager->SetBinFileLoader(sBinFiles.get());
-        sManager->Init(nq::HostEditor::AE, sFiles.get());
+        sManager->SetTextFileLoader(sFiles.get());
+        sManager->Init(nq::HostEditor::AE, false, sBinFiles.get());
     }
     static void TearDownTestSuite() {
         sManager.reset();

@@ -55,6 +55,31 @@ TEST_F(MaskPathsTest, PathsVerticesAndSegments) {
     EXPECT_EQ(mHost.Calls().Count("PF_PathCleanupSegLength"), 2);
 }
 
+// The host hands tangents relative to their vertex, not as end points.
+TEST_F(MaskPathsTest, VertexTangentsAreRelativeToTheVertex) {
+    mModel.AddMask(*mLayer, true, {{40, 30, -7, 3, 12, 9}, {90, 50, -10, -15, 4, -6}});
+    Call call(*this);
+    nq::AEGP::Suites suites;
+    const nq::AEGP::Path curve = suites.GetEffect().GetPathQuery().GetPath(2, 0, 1, 25);
+    const struct {
+        A_long index;
+        PF_PathVertex expected;
+    } cases[] = {
+        {0, {40, 30, -7, 3, 12, 9}},
+        {1, {90, 50, -10, -15, 4, -6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const PF_PathVertex v = curve.GetVertexInfo(c.index);
+        EXPECT_EQ(v.x, c.expected.x);
+        EXPECT_EQ(v.y, c.expected.y);
+        EXPECT_EQ(v.tan_in_x, c.expected.tan_in_x);
+        EXPECT_EQ(v.tan_in_y, c.expected.tan_in_y);
+        EXPECT_EQ(v.tan_out_x, c.expected.tan_out_x);
+        EXPECT_EQ(v.tan_out_y, c.expected.tan_out_y);
+    }
+}
+
 TEST_F(MaskPathsTest, MovedPathIsCheckedInOnceByItsNewOwner) {
     {
         Call call(*this);

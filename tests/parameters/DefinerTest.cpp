@@ -19,6 +19,8 @@
 #include <NqHost/ParamStore.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,10 +117,10 @@ protected:
         HostBridgeTest::TearDown();
     }
 
-    void Load(const json& parameters, bool rampInteract = true) {
+    void Load(const json& parameters, bool rampInteract = true, nq::HostEditor host = nq::HostEditor::AE) {
         mManager = std::make_unique<nq::ParametersManagerBase>();
         RegisterRamp(*mManager, rampInteract);
-        mManager->LoadDescriptions(nq::HostEditor::AE, parameters);
+        mManager->LoadDescriptions(host, parameters);
     }
 
     std::unique_ptr<nq::ParametersManagerBase> mManager;
@@ -304,6 +306,53 @@ TEST_F(DefinerTest, FailedAddNamesTheDefiningFunction) {
                                   "call PF_ADD_PARAM(nq::InData(), -1, &def)\" and code PF_Err_OUT_OF_MEMORY"),
               std::string::npos)
         << result.message;
+}
+
+// This host has no three-axis angle control: an Angle3D loaded for it is
+// split (config 1) and defined as three angles; one loaded for a host that
+// keeps it whole (config 0) fails the setup naming the control.
+TEST_F(DefinerTest, Angle3DIsDefinedByItsConfig) {
+    const json parameters = json::array({
+        GetterEntry("SourceClip", 1, "Source"),
+        GetterEntry("Angle3D", 19, "Orient",
+                    {{"xControl", GetterEntry("Angle", 20, "Orient X", {{"default", {{"value", 0}}}})},
+                     {"yControl", GetterEntry("Angle", 21, "Orient Y", {{"default", {{"value", 0}}}})},
+                     {"zControl", GetterEntry("Angle", 22, "Orient Z", {{"default", {{"value", 0}}}})},
+                     {"defaultX", {{"value", 10}}},
+                     {"defaultY", {{"value", 20}}},
+                     {"defaultZ", {{"value", 30}}}}),
+    });
+    const struct {
+        const char* name;
+        nq::HostEditor host;  // the host the descriptions are loaded for
+        int32_t config;
+        std::vector<std::string> defined;
+        std::string failure;  // empty: the setup succeeds
+    } cases[] = {
+        {"split, as loaded for this host", nq::HostEditor::AE, 1, {"Orient X", "Orient Y", "Orient Z"}, ""},
+        {"kept whole, as loaded for another host", nq::HostEditor::Nuke, 0, {},
+         "Throw in function nq::ParameterDefinerAE::DefineAngle3D() with message \"Unsupported config of Angle3\" and "
+         "code PF_Err_INTERNAL_STRUCT_DAMAGED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(parameters, true, c.host);
+        ASSERT_EQ(mManager->GetDescription(1).GetSettings<nq::ParameterAngle3DSettings>().mConfig, c.config);
+        const auto result = mStore.Setup();
+        if (c.failure.empty()) {
+            EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
+        } else {
+            EXPECT_EQ(result.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+            EXPECT_NE(result.message.find(c.failure), std::string::npos) << result.message;
+        }
+        std::vector<std::string> defined;
+        for (const auto& definition : mLog.Definitions()) {
+            defined.emplace_back(definition.def.name);
+        }
+        EXPECT_EQ(defined, c.defined);
+        mStore.Release();
+        mLog.Clear();
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include <NqHost/HostTesting.h>
+#include <NqHost/ScriptHost.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -103,14 +105,20 @@ protected:
                                        .footageSource = false,
                                        .layerName = "Solid"}) {}
 
+    // The description document and the host the manager loads it for.
+    virtual json TestDocument() { return Document(); }
+    virtual nq::HostEditor TestHostEditor() { return nq::HostEditor::AE; }
+
     using Handler = std::function<void(nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter&)>;
     using UIRule = std::function<void(nq::ParameterCurrentValueGetter&, nq::ParameterProperties&)>;
 
     void SetUp() override {
         wiring::Reset();
         nq::test::UseFakeRenders();
-        wiring::Get().parametersJSON = Document().dump();
+        wiring::Get().parametersJSON = TestDocument().dump();
+        wiring::Get().hostEditor = TestHostEditor();
         wiring::Get().hooks = {kNear, kFar, kAntiAliasing};
+        wiring::Get().initFlagAnswer = true;
         wiring::Get().afterInit = [this](nq::ParametersManagerBase& manager) {
             for (const int32_t index : {kFit, kShowFar}) {
                 manager.RegisterParameterChangedHandler(
@@ -180,6 +188,18 @@ TEST_F(BaseWiringTest, ParameterSetupDefinesTheManagersParameters) {
     EXPECT_TRUE(mLog.CustomUIRegistrations().empty());
 }
 
+// Global setup hands the manager the plug-in's host editor, its init flag
+// and its binary-file registry (the logos).
+TEST_F(BaseWiringTest, ManagerIsInitialisedWithTheHostEditorFlagAndBinaryFiles) {
+    const auto& arguments = wiring::Get().initArguments;
+    ASSERT_TRUE(arguments.has_value());
+    EXPECT_EQ(arguments->host, nq::HostEditor::AE);
+    EXPECT_TRUE(arguments->flag);
+    ASSERT_NE(arguments->binFiles, nullptr);
+    Call call(*this);
+    EXPECT_EQ(arguments->binFiles, Plugin().GetBinFileLoader());
+}
+
 TEST_F(BaseWiringTest, UserChangeRunsTheHandlerOfTheChangedDescription) {
     // Host and description indexes differ (the skipped slider), so a mix-up
     // reaches no handler or the wrong one.
@@ -225,6 +245,69 @@ TEST_F(BaseWiringTest, ChangeOfAnUnknownHostParameterFails) {
     EXPECT_THAT(result.message, HasSubstr("nq::ParametersManagerBase::GetDescriptionByHostIndex() with message \"No "
                                           "parameter description has the host index 42\""));
     EXPECT_TRUE(mChanged.empty());
+}
+
+// A file path with its own open and reset buttons (a host that shows them,
+// here as loaded for Final Cut): the open button shows the host's file-open
+// dialog with the parameter's caption and filter, a chosen file points the
+// parameter at that footage's layer, and a cancelled dialog leaves the
+// parameter where it was; only the reset button clears it.
+class FilePathButtonsTest : public BaseWiringTest {
+protected:
+    static constexpr int32_t kOpen = 1;
+    static constexpr int32_t kReset = 2;
+    static constexpr int32_t kModel = 3;
+
+    json TestDocument() override {
+        json model = Entry("FilePath", 13, "Model",
+                           {{"openButtonIndex", kOpen},
+                            {"resetButtonIndex", kReset},
+                            {"openDialog",
+                             {{"caption", "Load Model"},
+                              {"filters", {{{"caption", "Obj Model"}, {"extensions", {"obj"}}}}}}}});
+        return {{"parameters", json::array({Entry("SourceClip", 1, "Source"),
+                                            Entry("Button", 11, "Open", {{"label", {{"value", "Open"}}}}),
+                                            Entry("Button", 12, "Reset", {{"label", {{"value", "Reset"}}}}),
+                                            model})}};
+    }
+    nq::HostEditor TestHostEditor() override { return nq::HostEditor::FinalCut; }
+};
+
+TEST_F(FilePathButtonsTest, OpenChoosesCancelKeepsResetClears) {
+    nq::host::ProjectItem& teapot = mModel.AddFootageItem("teapot.obj", u"/footage/teapot.obj", 100, 100);
+    nq::host::ProjectItem& cube = mModel.AddFootageItem("cube.obj", u"/footage/cube.obj", 100, 100);
+    const AEGP_LayerIDVal teapotLayer = mModel.AddLayer(*mComp, &teapot).id;
+    const AEGP_LayerIDVal cubeLayer = mModel.AddLayer(*mComp, &cube).id;
+    const struct {
+        const char* name;
+        int32_t button;
+        bool dialog;                        // the press shows the dialog
+        std::optional<std::string> answer;  // the dialog's answer; nullopt: cancel
+        AEGP_LayerIDVal layer;              // the parameter's layer afterwards
+    } steps[] = {
+        {"teapot chosen", kOpen, true, "/footage/teapot.obj", teapotLayer},
+        {"cancelled", kOpen, true, std::nullopt, teapotLayer},
+        {"cube chosen", kOpen, true, "/footage/cube.obj", cubeLayer},
+        {"reset", kReset, false, std::nullopt, 0},
+        {"cancelled with no file", kOpen, true, std::nullopt, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t shown = mModel.Scripts().Shown().size();
+        if (step.dialog) {
+            mModel.Scripts().QueueOpenDialogAnswer(step.answer);
+        }
+        const auto result = Change(step.button);
+        ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+        EXPECT_EQ(mStreams->params.at(static_cast<size_t>(HostIndex(kModel))).value.layer_id, step.layer);
+        const auto& dialogs = mModel.Scripts().Shown();
+        ASSERT_EQ(dialogs.size(), shown + (step.dialog ? 1u : 0u));
+        if (step.dialog) {
+            EXPECT_EQ(dialogs.back().kind, "openDialog");
+            EXPECT_EQ(dialogs.back().title, "Load Model");
+            EXPECT_EQ(dialogs.back().texts, std::vector<std::string>{"Obj Model:*.obj"});
+        }
+    }
 }
 
 // Getters and setters work on the records the host hands to the call; a call

@@ -14,8 +14,9 @@ void Reset() {
     Get() = State{};
 }
 
-void WiringManager::Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) {
-    ParametersManagerBase::Init(host, textFiles);
+void WiringManager::Init(nq::HostEditor host, bool flag, const nq::BinFileLoader* binFiles) {
+    Get().initArguments = State::InitArguments{host, flag, binFiles};
+    ParametersManagerBase::Init(host, flag, binFiles);
     Get().manager = this;
     if (Get().afterInit) {
         Get().afterInit(*this);

@@ -10,6 +10,7 @@
 #include <PluginBase/PluginBase.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wiring {
@@ -27,6 +28,17 @@ struct State {
     // Runs at the end of the manager's Init (handlers are registered here).
     std::function<void(nq::ParametersManagerBase&)> afterInit;
     nq::ParametersManagerBase* manager = nullptr;
+    // The plug-in's answer to GetParametersManagerInitFlag, and what the
+    // manager's Init was given.
+    bool initFlagAnswer = false;
+    // The plug-in's answer to GetHostEditor.
+    nq::HostEditor hostEditor = nq::HostEditor::AE;
+    struct InitArguments {
+        nq::HostEditor host;
+        bool flag;
+        const nq::BinFileLoader* binFiles;
+    };
+    std::optional<InitArguments> initArguments;
 };
 
 State& Get();
@@ -34,13 +46,15 @@ void Reset();
 
 class WiringManager final : public nq::ParametersManagerBase {
 public:
-    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override;
+    void Init(nq::HostEditor host, bool flag, const nq::BinFileLoader* binFiles) override;
     std::string GetParametersJSON() override { return Get().parametersJSON; }
 };
 
 class WiringPlugin final : public nq::PluginBase {
 public:
     nq::Owner<nq::ParametersManagerBase> CreateParametersManager() override;
+    bool GetParametersManagerInitFlag() const override { return Get().initFlagAnswer; }
+    nq::HostEditor GetHostEditor() const override { return Get().hostEditor; }
     // Near and far from the current getter.
     ClipPlanes GetClipPlanes(nq::ParameterCurrentValueGetter& getter,
                              nq::ParameterTemporalValueGetter& temporalGetter) override;

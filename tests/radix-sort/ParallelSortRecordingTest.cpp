@@ -24,14 +24,11 @@ namespace {
 using namespace nq::test;
 using nq::ParallelSort;
 
+// Its work is done at once; like every queue's event it refers to no list.
 class LaneEvent : public CommandQueueCompletionEvent {
 public:
-    explicit LaneEvent(CommandList& list) : mList(&list) {}
     bool IsComplete() override { return true; }
-    void Wait() override { mList->CallFinishedCallbacks(); }
-
-private:
-    CommandList* mList;
+    void Wait() override {}
 };
 
 class LaneDevice;
@@ -84,7 +81,7 @@ UniquePtr<CommandList> LaneQueue::CreateCommandList(std::string_view name) { ret
 
 UniquePtr<CommandQueueCompletionEvent> LaneQueue::Execute(CommandList& list) {
     mDevice->mLog.push_back(fmt::format("execute {}", list.GetName()));
-    return MakeUnique<CommandQueueCompletionEvent, LaneEvent>(list);
+    return MakeUnique<CommandQueueCompletionEvent, LaneEvent>();
 }
 
 class LaneRender : public Render {

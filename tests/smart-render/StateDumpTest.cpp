@@ -165,7 +165,7 @@ class StateDumpTest : public TempFolderTest {
 protected:
     void SetUp() override {
         TempFolderTest::SetUp();
-        mManager.Init(nq::HostEditor::AE, nullptr);
+        mManager.Init(nq::HostEditor::AE, false, nullptr);
         mImage.mOffsetX = -2;
         mImage.mOffsetY = 3;
         mImage.mWidth = 2;

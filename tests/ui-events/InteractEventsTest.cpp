@@ -4,15 +4,19 @@
 // (handled, send_drag), edits reaching the parameter manager and the stored
 // value, and events that must be ignored.
 
+#include "ExpectThrow.h"
 #include "ParamsTestUtil.h"
 #include "UIHostFixture.h"
 
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Gradient.h>
 #include <PluginBase/Parameters/ParameterCustomSettings.h>
+#include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/Ramp.h>
 
+#include <functional>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -448,6 +452,70 @@ TEST_F(InteractEventsTest, EachContextHasEditorsOfItsOwn) {
     ASSERT_FALSE(first.Draw(HostIndex(kCurve)).Failed());
     EXPECT_EQ(mMade[kCurve], 2);
     EXPECT_EQ(Calls("Draw").size(), 3u);
+}
+
+// Events the host should never send as they are: each fails naming what is
+// wrong, and none is reported as handled.
+TEST_F(InteractEventsTest, MalformedEventsFailNamingWhatIsWrong) {
+    auto& panel = OpenEffectPanel();
+    auto& window = OpenWindow(PF_Window_COMP, 100, 100, 1.0);
+    PF_Context unopened{};
+    unopened.w_type = PF_Window_EFFECT;
+    PF_ContextPtr unopenedPointer = &unopened;
+    const auto failure = [](const nq::host::UIEventResult& result) {
+        EXPECT_TRUE(result.Failed());
+        EXPECT_FALSE(result.Handled());
+        return result.call.message;
+    };
+    const auto message = [](const std::string& text) { return "with message \"" + text + "\""; };
+    const struct {
+        const char* name;
+        std::function<std::string()> send;
+        std::string expected;
+    } cases[] = {
+        {"no window context",
+         [&] {
+             return failure(panel.Send(PF_Event_DRAW, HostIndex(kCurve), PF_EA_CONTROL,
+                                       [](PF_EventExtra& extra) { extra.contextH = nullptr; }));
+         },
+         message("The custom-UI event arrived without its window context")},
+        {"a context never opened",
+         [&] {
+             return failure(panel.Send(PF_Event_DRAW, HostIndex(kCurve), PF_EA_CONTROL,
+                                       [&](PF_EventExtra& extra) { extra.contextH = &unopenedPointer; }));
+         },
+         message("The custom-UI event 4 arrived for a context the plug-in never saw opened")},
+        {"a window without source_to_frame",
+         [&] {
+             return failure(window.Send(PF_Event_DRAW, 0, PF_EA_NONE,
+                                        [](PF_EventExtra& extra) { extra.cbs.source_to_frame = nullptr; }));
+         },
+         message("The host gave no source_to_frame callback for a window event")},
+        // The event handler passes such a window over before it looks for an
+        // interact (see PreviewWindowTest); the look-up itself refuses it.
+        {"a window type without interacts",
+         [&] {
+             (*panel.Context())->w_type = PF_Window_PREVIEW;
+             PF_EventExtra extra{};
+             extra.contextH = panel.Context();
+             extra.e_type = PF_Event_DRAW;
+             std::string text;
+             try {
+                 nq::GetInteract(*mManager, &extra);
+             } catch (const nq::Exception& e) {
+                 text = e.what();
+             }
+             (*panel.Context())->w_type = PF_Window_EFFECT;
+             return text;
+         },
+         nq::test::InFunction("GetInteract", "Unexpected interact window type.").text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.send();
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    EXPECT_TRUE(mLog->empty());
 }
 
 TEST_F(InteractEventsTest, AFailingInteractFailsTheEventWithItsMessage) {

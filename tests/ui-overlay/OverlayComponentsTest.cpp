@@ -230,4 +230,54 @@ TEST_F(OverlayComponentsTest, CursorMovesTryTheRowsThenTheWholeWindow) {
               (std::vector<std::string>{"colors row", "curve row", "colors window", "curve window"}));
 }
 
+// --- A framework editor whose show control this host does not define -------------------------
+
+// The ramp editor's show-control checkbox is skipped on this host: it can
+// hide nothing, so the panel shows the editor (its default, off, is not
+// read) and every window event reaches it without a failure.
+class OverlayUndefinedShowControlTest : public nq::test::UIHostTest {
+protected:
+    json Descriptions() override {
+        using nqtest::Entry;
+        return json::array({
+            Entry("SourceClip", 1, "Source"),
+            Entry("Checkbox", 2, "Show Curve", {{"default", {{"value", false}}}, {"skipAPI", {"AE"}}}),
+            Entry("Custom", 3, "Curve",
+                  {{"valueType", "Ramp"}, {"showControlIndex", 1}, {"default", json::parse(kRampDefault)}}),
+        });
+    }
+    void PrepareManager(nq::ParametersManagerBase& manager) override {
+        manager.AddOverlayInteractFactory(nq::MakeOverlayComponentsFactory(manager));
+    }
+};
+
+TEST_F(OverlayUndefinedShowControlTest, TheEditorIsShownAndGetsTheWindowsEvents) {
+    ASSERT_LT(mManager->GetDescription(1).mHostIndex, 0);
+    auto& window = OpenWindow(PF_Window_COMP, 800, 600, 1.0);
+    const nq::host::Rgba8 untouched = window.Surface().Pixel(150, 70);
+    const auto drawn = window.Draw();
+    ASSERT_FALSE(drawn.Failed()) << drawn.call.message;
+    EXPECT_TRUE(drawn.Handled());
+    SaveWindow(window, "undefined-show-control");
+    // The ramp's row, 300 x 140 from the corner, is painted; below it the
+    // window is as it was.
+    EXPECT_NE(window.Surface().Pixel(150, 70), untouched);
+    EXPECT_EQ(window.Surface().Pixel(150, 300), untouched);
+
+    const struct {
+        const char* name;
+        std::function<nq::host::UIEventResult(nq::host::UIWindow&)> send;
+    } events[] = {
+        {"click in the row", [](nq::host::UIWindow& w) { return w.Click({150, 70}); }},
+        {"cursor over the row", [](nq::host::UIWindow& w) { return w.AdjustCursor({150, 70}); }},
+        {"mouse exit", [](nq::host::UIWindow& w) { return w.MouseExited({150, 70}); }},
+        {"draw again", [](nq::host::UIWindow& w) { return w.Draw(); }},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.name);
+        const auto result = e.send(window);
+        EXPECT_FALSE(result.Failed()) << result.call.message;
+    }
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ int gPanelComponents = -1;
 // an editor.
 class BareManager : public nq::ParametersManagerBase {
 public:
-    void Init(nq::HostEditor host, const nq::TextFileLoader* textFiles) override {
+    void Init(nq::HostEditor host, bool flag, const nq::BinFileLoader* binFiles) override {
         RegisterCustomParameterType(
             "Probe",
             [](nq::ParameterDescription&, const nlohmann::json&) {
@@ -45,7 +45,7 @@ public:
                 return nq::ParameterCustomSettingsPtr(settings, [](nq::ParameterCustomSettings* s) { delete s; });
             },
             {});
-        nq::ParametersManagerBase::Init(host, textFiles);
+        nq::ParametersManagerBase::Init(host, flag, binFiles);
     }
     std::string GetParametersJSON() override {
         return R"({"parameters": [

@@ -60,43 +60,49 @@ TEST_F(VulkanTest, CopiesRejectMappedBuffersAndRangesOutsideTheBuffer) {
     encoder->EndEncoding();
 }
 
-TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips) {
+TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips,
+                             TextureUsage usage = TextureUsage::CopySource) {
     TextureDescription description;
     description.dimension = TextureDimension::Texture2D;
     description.format = format;
     description.width = width;
     description.height = height;
     description.mipLevels = mips;
-    description.usage = TextureUsage::CopySource;
+    description.usage = usage;
     return description;
 }
 
+// A texture that denies shader resources has transfer usage only, which
+// copies in both directions need and nothing more.
 TEST_F(VulkanTest, BufferToTextureToBufferRoundTripsAnR32FloatTexture) {
-    auto queue = Device().CreateCommandQueue("copies");
-    auto texture = Device().CreateTexture("r32f", Texture2D(Format::R32Float, 1024, 9, 1), HeapType::Default,
-                                          TextureState::CopyDest);
-    EXPECT_EQ(texture->GetState(), TextureState::Common) << "a new image is in no state yet";
-    const SubresourceFootprint footprint = texture->GetSubresourceFootprint({0, 0});
-    ASSERT_EQ(footprint.totalBytes, 1024 * 9 * 4);
-    std::vector<uint8_t> bytes(static_cast<size_t>(footprint.totalBytes));
-    for (size_t i = 0; i < bytes.size() / 4; ++i) {
-        const float value = static_cast<float>(i) * 0.25f - 100.0f;
-        std::memcpy(&bytes[i * 4], &value, 4);
+    for (const TextureUsage usage : {TextureUsage::CopySource, TextureUsage::DenyShaderResource}) {
+        SCOPED_TRACE(static_cast<int>(usage));
+        auto queue = Device().CreateCommandQueue("copies");
+        auto texture = Device().CreateTexture("r32f", Texture2D(Format::R32Float, 1024, 9, 1, usage),
+                                              HeapType::Default, TextureState::CopyDest);
+        EXPECT_EQ(texture->GetState(), TextureState::Common) << "a new image is in no state yet";
+        const SubresourceFootprint footprint = texture->GetSubresourceFootprint({0, 0});
+        ASSERT_EQ(footprint.totalBytes, 1024 * 9 * 4);
+        std::vector<uint8_t> bytes(static_cast<size_t>(footprint.totalBytes));
+        for (size_t i = 0; i < bytes.size() / 4; ++i) {
+            const float value = static_cast<float>(i) * 0.25f - 100.0f;
+            std::memcpy(&bytes[i * 4], &value, 4);
+        }
+        auto upload = MakeUpload(Device(), bytes);
+        auto readback = MakeReadback(Device(), bytes.size());
+        SubmitCopy(*queue, [&](CopyCommandEncoder& encoder) {
+            encoder.BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
+                                            PipelineStage::Transfer);
+            encoder.TextureTransitionBarrier(*texture, TextureState::CopyDest);
+            encoder.CopyToTextureFromBuffer(*texture, {0, 0}, *upload, 0);
+            encoder.TextureTransitionBarrier(*texture, TextureState::CopySource);
+            BeginReadback(encoder, *readback);
+            encoder.CopyToBufferFromTexture(*readback, 0, *texture, {0, 0});
+            EndReadback(encoder, *readback);
+        });
+        EXPECT_EQ(Read(*readback), bytes);
+        EXPECT_EQ(texture->GetState(), TextureState::CopySource);
     }
-    auto upload = MakeUpload(Device(), bytes);
-    auto readback = MakeReadback(Device(), bytes.size());
-    SubmitCopy(*queue, [&](CopyCommandEncoder& encoder) {
-        encoder.BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
-                                        PipelineStage::Transfer);
-        encoder.TextureTransitionBarrier(*texture, TextureState::CopyDest);
-        encoder.CopyToTextureFromBuffer(*texture, {0, 0}, *upload, 0);
-        encoder.TextureTransitionBarrier(*texture, TextureState::CopySource);
-        BeginReadback(encoder, *readback);
-        encoder.CopyToBufferFromTexture(*readback, 0, *texture, {0, 0});
-        EndReadback(encoder, *readback);
-    });
-    EXPECT_EQ(Read(*readback), bytes);
-    EXPECT_EQ(texture->GetState(), TextureState::CopySource);
 }
 
 TEST_F(VulkanTest, RegionsOfMipOneOfA64x64TextureRoundTrip) {

@@ -2,6 +2,7 @@
 // the machine's Vulkan device.
 
 #include "ExpectThrow.h"
+#include "QueueCallbacksCheck.h"
 #include "VulkanFixture.h"
 #include "VulkanTestHelpers.h"
 
@@ -133,44 +134,9 @@ TEST_F(VulkanTest, FourThreadsSubmitConcurrentlyEachOnItsOwnQueue) {
     }
 }
 
-// Records the order of callbacks and releases.
-struct Journal {
-    std::vector<std::string> entries;
-};
-
-class RecordingCallback : public CommandListFinishedCallback {
-public:
-    RecordingCallback(Journal& journal, std::string name) : mJournal(journal), mName(std::move(name)) {}
-    ~RecordingCallback() override { mJournal.entries.push_back("~" + mName); }
-    void OnFinished() override { mJournal.entries.push_back(mName + ".OnFinished"); }
-
-private:
-    Journal& mJournal;
-    std::string mName;
-};
-
-TEST_F(VulkanTest, FinishedCallbacksRunInOrderAfterTheWork) {
+TEST_F(VulkanTest, FinishedCallbacksRunWhenTheListIsDestroyedNotWhenWaited) {
     auto queue = Device().CreateCommandQueue("callbacks");
-    Journal journal;
-    auto list = queue->CreateCommandList("callbacks");
-    list->AddFinishedCallback([&] { journal.entries.push_back("first"); });
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, RecordingCallback>(journal, "a"));
-    list->AddFinishedCallback([&] { journal.entries.push_back("second"); });
-    list->AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, RecordingCallback>(journal, "b"));
-    auto event = queue->Execute(*list);
-    EXPECT_TRUE(journal.entries.empty()) << "nothing runs before the wait";
-    event->Wait();
-    EXPECT_EQ(journal.entries, (std::vector<std::string>{"first", "second", "a.OnFinished", "b.OnFinished", "~a",
-                                                          "~b"}));
-    list.reset();
-    EXPECT_EQ(journal.entries.size(), 6u) << "nothing runs twice";
-
-    // A list destroyed without a wait runs them at its destruction.
-    auto unwaited = queue->CreateCommandList("unwaited");
-    unwaited->AddFinishedCallback([&] { journal.entries.push_back("at destruction"); });
-    queue->Execute(*unwaited);
-    unwaited.reset();
-    EXPECT_EQ(journal.entries.back(), "at destruction");
+    nq::test::CheckFinishedCallbacksRunWhenTheListIsDestroyed(*queue);
 }
 
 TEST_F(VulkanTest, ObjectsHandedToAListOutliveItsExecution) {
@@ -205,6 +171,8 @@ TEST_F(VulkanTest, ObjectsHandedToAListOutliveItsExecution) {
     eventSeen = event.get();
     EXPECT_FALSE(released);
     event->Wait();
+    EXPECT_FALSE(released) << "the wait released what the list holds";
+    list.reset();
     EXPECT_TRUE(released);
     EXPECT_TRUE(releasedAfterCompletion);
     EXPECT_EQ(Read(*readback), bytes);

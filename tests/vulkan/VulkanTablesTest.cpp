@@ -82,23 +82,27 @@ TEST(VulkanUsage, BufferUsageFromHeapUsagesAndFlags) {
                          "\"Failed to get the Vulkan resource flags for the value of 5\""));
 }
 
-TEST(VulkanUsage, EveryTextureCanBeSampledAndCopiedInto) {
+// Every texture can be copied into; every one but those that deny shader
+// resources can be sampled.
+TEST(VulkanUsage, TexturesAreCopiedIntoAndSampledUnlessTheyDenyIt) {
+    constexpr VkImageUsageFlags kSrc = VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    constexpr VkImageUsageFlags kDst = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    constexpr VkImageUsageFlags kSampled = VK_IMAGE_USAGE_SAMPLED_BIT;
+    constexpr VkImageUsageFlags kColor = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    constexpr VkImageUsageFlags kStorage = VK_IMAGE_USAGE_STORAGE_BIT;
     const std::vector<std::pair<TextureUsage, VkImageUsageFlags>> cases = {
-        {TextureUsage::None, 0},
-        {TextureUsage::RenderTarget, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
-        {TextureUsage::RenderTargetNoCopySource, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
-        {TextureUsage::RenderTargetUnorderedAccess, VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
-        {TextureUsage::DepthStencil, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT},
-        {TextureUsage::UnorderedAccess, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_STORAGE_BIT},
-        // Sampled although its usage denies shader resources: a view made
-        // later may sample it, and Vulkan usage is fixed at creation.
-        {TextureUsage::DenyShaderResource, VK_IMAGE_USAGE_TRANSFER_SRC_BIT},
-        {TextureUsage::CopySource, VK_IMAGE_USAGE_TRANSFER_SRC_BIT},
-        {static_cast<TextureUsage>(99), 0},
+        {TextureUsage::None, kSampled | kDst},
+        {TextureUsage::RenderTarget, kSrc | kSampled | kColor | kDst},
+        {TextureUsage::RenderTargetNoCopySource, kSampled | kColor | kDst},
+        {TextureUsage::RenderTargetUnorderedAccess, kSampled | kStorage | kColor | kDst},
+        {TextureUsage::DepthStencil, kSrc | kSampled | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | kDst},
+        {TextureUsage::UnorderedAccess, kSrc | kSampled | kStorage | kDst},
+        {TextureUsage::DenyShaderResource, kSrc | kDst},
+        {TextureUsage::CopySource, kSrc | kSampled | kDst},
+        {static_cast<TextureUsage>(99), kSampled | kDst},
     };
     for (const auto& [usage, bits] : cases) {
-        EXPECT_EQ(GetImageUsageVulkan(usage), bits | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT)
-            << static_cast<int>(usage);
+        EXPECT_EQ(GetImageUsageVulkan(usage), bits) << static_cast<int>(usage);
     }
 }
 

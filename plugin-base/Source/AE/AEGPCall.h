@@ -5,6 +5,7 @@
 // exception names the calling operation.
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <string>
 #include <string_view>
@@ -21,10 +22,6 @@
 
 namespace nq::AEGP::detail {
 
-// UTF-8 <-> UTF-16 of names; invalid input throws the conversion library's
-// exception.
-std::u16string ToUtf16(std::string_view text);
-std::string ToUtf8(const std::u16string& text);
 // The zero-terminated UTF-16 text at `data`, reading at most `size` bytes.
 std::u16string ReadUtf16(const void* data, std::size_t size);
 

@@ -8,22 +8,12 @@
 #include <PluginBase/AE/RunningPluginAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 
-#include <utf8.h>
-
 #include <cstring>
 #include <utility>
 
 namespace nq::AEGP {
 
 namespace detail {
-
-std::u16string ToUtf16(std::string_view text) {
-    return utf8::utf8to16(text);
-}
-
-std::string ToUtf8(const std::u16string& text) {
-    return utf8::utf16to8(text);
-}
 
 std::u16string ReadUtf16(const void* data, std::size_t size) {
     const std::size_t units = size / sizeof(char16_t);
@@ -342,7 +332,7 @@ Layer Comp::AddLayer(const Item& itemToAdd) const {
 }
 
 Layer Comp::CreateNullInComp(const std::string& name, const A_Time* duration) const {
-    const std::u16string u16Str = detail::ToUtf16(name);
+    const std::u16string u16Str = nq::ToUtf16(name);
     AEGP_LayerH layerH = nullptr;
     NQ_AEGP_CHECK(GetSuites().CompSuite11()->AEGP_CreateNullInComp(
                       reinterpret_cast<const A_UTF16Char*>(u16Str.c_str()), mCompHandle, duration, &layerH),

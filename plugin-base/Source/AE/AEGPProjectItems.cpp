@@ -62,7 +62,7 @@ std::string Layer::GetSourceName() const {
     AEGP_MemHandle handle = nullptr;
     NQ_AEGP_CHECK(GetSuites().LayerSuite8()->AEGP_GetLayerName(GetPluginId(), mLayerHandle, nullptr, &handle),
                   "GetSuites().LayerSuite8()->AEGP_GetLayerName( GetPluginId(), mLayerHandle, nullptr, &handle)");
-    return detail::ToUtf8(TakeHostText(mSuites, handle));
+    return nq::ToUtf8(TakeHostText(mSuites, handle));
 }
 
 // --- Item --------------------------------------------------------------------
@@ -78,7 +78,7 @@ std::string Item::GetItemName() const {
     AEGP_MemHandle handle = nullptr;
     NQ_AEGP_CHECK(GetSuites().ItemSuite9()->AEGP_GetItemName(GetPluginId(), mItemHandle, &handle),
                   "GetSuites().ItemSuite9()->AEGP_GetItemName( GetPluginId(), mItemHandle, &handle)");
-    return detail::ToUtf8(TakeHostText(mSuites, handle));
+    return nq::ToUtf8(TakeHostText(mSuites, handle));
 }
 
 Item Item::GetItemParentFolder() const {
@@ -103,7 +103,7 @@ Footage Item::GetMainFootageFromItem() const {
 }
 
 Item Item::CreateNewFolder(const std::string& name) const {
-    const std::u16string u16Name = detail::ToUtf16(name);
+    const std::u16string u16Name = nq::ToUtf16(name);
     const auto* u16NamePtr = reinterpret_cast<const A_UTF16Char*>(u16Name.c_str());
     AEGP_ItemH itemHandle = nullptr;
     NQ_AEGP_CHECK(GetSuites().ItemSuite9()->AEGP_CreateNewFolder(u16NamePtr, mItemHandle, &itemHandle),

@@ -75,11 +75,11 @@ std::string Stream::GetStreamName() const {
     // The name's handle is the caller's: freed once the text is copied.
     MemHandle text(mSuites, 1, handle);
     const void* data = text.GetPtr();
-    return detail::ToUtf8(detail::ReadUtf16(data, static_cast<std::size_t>(text.GetSize())));
+    return nq::ToUtf8(detail::ReadUtf16(data, static_cast<std::size_t>(text.GetSize())));
 }
 
 void Stream::SetStreamName(const std::string& name) const {
-    const std::u16string u16Str = detail::ToUtf16(name);
+    const std::u16string u16Str = nq::ToUtf16(name);
     NQ_AEGP_CHECK(GetSuites().DynamicStreamSuite4()->AEGP_SetStreamName(
                       mStreamHandle, reinterpret_cast<const A_UTF16Char*>(u16Str.c_str())),
                   "GetSuites().DynamicStreamSuite4()->AEGP_SetStreamName( mStreamHandle, reinterpret_cast<const "
@@ -102,7 +102,7 @@ void Stream::SetDynamicStreamFlag(AEGP_DynStreamFlags one_flag, bool undoable, b
 }
 
 void Stream::SetExpression(const std::string& text) const {
-    const std::u16string u16Value = detail::ToUtf16(text);
+    const std::u16string u16Value = nq::ToUtf16(text);
     NQ_AEGP_CHECK(GetSuites().StreamSuite5()->AEGP_SetExpression(
                       GetPluginId(), mStreamHandle, reinterpret_cast<const A_UTF16Char*>(u16Value.c_str())),
                   "GetSuites().StreamSuite5()->AEGP_SetExpression( GetPluginId(), mStreamHandle, "

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 namespace nq {
 
@@ -20,13 +21,8 @@ private:
     uint32_t mSize;
 };
 
-std::string ToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
 std::string ToFileName(const std::filesystem::path& path) {
-    std::string name = ToUtf8(path);
+    std::string name = PathToUtf8(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
@@ -54,7 +50,7 @@ BinFileInfoPtr BinFileLoader::Load(const std::filesystem::path& path, bool frame
     const Map& map = framework ? mFrameworkFiles : mPluginFiles;
     const auto found = map.find(ToFileName(path));
     if (found == map.end()) {
-        NQ_THROW("Failed to open file \"{}\"", ToUtf8(path));
+        NQ_THROW("Failed to open file \"{}\"", PathToUtf8(path));
     }
     return BinFileInfoPtr(new EmbeddedBinFileInfo(found->second.mData, found->second.mSize),
                           [](BinFileInfo* file) { delete file; });

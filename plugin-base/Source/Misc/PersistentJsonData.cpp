@@ -6,17 +6,13 @@
 #include <optional>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 namespace nq {
 
 namespace {
 
 constexpr std::string_view kHostSuffix = "AE";
-
-std::string ToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
 
 std::filesystem::path FromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -109,7 +105,7 @@ void PersistentJsonData::LoadSections() {
         if (path.extension() != ".json") {
             continue;
         }
-        const std::string name = ToUtf8(path.stem());
+        const std::string name = PathToUtf8(path.stem());
         // Whatever is wrong with one section file (not a regular file, not
         // readable, too large, not one valid JSON value, a number beyond the
         // library's range, bytes that are no UTF-8) keeps that file out of

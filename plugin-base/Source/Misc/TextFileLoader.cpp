@@ -1,6 +1,7 @@
 #include <PluginBase/Misc/TextFileLoader.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 namespace nq {
 
@@ -17,11 +18,6 @@ private:
     uint64_t mLength;
 };
 
-std::string ToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
 }  // namespace
 
 TextFileLoader::TextFileLoader() {
@@ -33,7 +29,7 @@ void TextFileLoader::RegisterFile(std::string name, const char* text, uint64_t l
 }
 
 TextFileInfoPtr TextFileLoader::Load(const std::filesystem::path& path) const {
-    const std::string name = ToUtf8(path);
+    const std::string name = PathToUtf8(path);
     const auto found = mFiles.find(name);
     if (found == mFiles.end()) {
         NQ_THROW("Failed to open text file \"{}\"", name);

@@ -1,10 +1,10 @@
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <iterator>
 
-#include <utf8.h>
 
 namespace nq {
 
@@ -166,10 +166,7 @@ ScriptValue ParameterCurrentValueGetter::GetScriptValue(int32_t index) {
     case ParameterValueType::Vec3: return GetSerializedVec3(index);
     case ParameterValueType::Bool: return GetBool(index);
     case ParameterValueType::FilePath: {
-        const std::u16string path = GetFilePath(index, true);
-        std::string utf8;
-        utf8::utf16to8(path.begin(), path.end(), std::back_inserter(utf8));
-        return utf8;
+        return ToUtf8(GetFilePath(index, true));
     }
     case ParameterValueType::Popup: return static_cast<int32_t>(GetPopup(index));
     case ParameterValueType::Custom: return GetCustom(index);

@@ -26,16 +26,16 @@ ParametersManagerBase::LogoSourcePtr ParametersManagerBase::MakeEmbeddedContentP
     return MakeFrameworkContentProvider(binFiles);
 }
 
-void ParametersManagerBase::Init(HostEditor host, const TextFileLoader* textFiles) {
+void ParametersManagerBase::Init(HostEditor host, bool /*flag*/, const BinFileLoader* binFiles) {
     RegisterFrameworkCustomParameterTypes(*this, host);
     // Before the descriptions: a VersionInfo entry takes the logo's height.
-    SetEmbeddedContentProvider(MakeEmbeddedContentProvider(mBinFiles));
+    SetEmbeddedContentProvider(MakeEmbeddedContentProvider(binFiles));
     const nlohmann::json document = nlohmann::json::parse(GetParametersJSON(), nullptr, true, false);
     const nlohmann::json parameters =
         document.is_object() && document.contains("parameters") ? document.at("parameters") : nlohmann::json();
     LoadDescriptions(host, parameters);
     RegisterFilePathButtons();
-    mPacker = PackerPtr(new ParameterPacker(*this, document, textFiles), [](ParameterPacker* p) { delete p; });
+    mPacker = PackerPtr(new ParameterPacker(*this, document, mTextFiles), [](ParameterPacker* p) { delete p; });
 }
 
 void ParametersManagerBase::RegisterFilePathButtons() {

@@ -9,6 +9,7 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,17 +27,6 @@ namespace nq {
 
 namespace {
 
-std::string ToUTF8(const std::u16string& text) {
-    std::string result;
-    utf8::utf16to8(text.begin(), text.end(), std::back_inserter(result));
-    return result;
-}
-
-std::u16string ToUTF16(const std::string& text) {
-    std::u16string result;
-    utf8::utf8to16(text.begin(), text.end(), std::back_inserter(result));
-    return result;
-}
 
 }  // namespace
 
@@ -74,7 +64,7 @@ nlohmann::json ParametersManagerBase::GetValuesJSON(ParameterCurrentValueGetter&
         nlohmann::json value;
         switch (description.mValueType) {
         case ParameterValueType::None: break;
-        case ParameterValueType::Clip: value = ToUTF8(getter.GetClipPath(i)); break;
+        case ParameterValueType::Clip: value = ToUtf8(getter.GetClipPath(i)); break;
         case ParameterValueType::Int: value = getter.GetInt(i); break;
         case ParameterValueType::Double: value = getter.GetDouble(i); break;
         case ParameterValueType::Vec2: {
@@ -91,7 +81,7 @@ nlohmann::json ParametersManagerBase::GetValuesJSON(ParameterCurrentValueGetter&
         case ParameterValueType::FilePath: {
             const std::vector<std::u16string> paths = getter.GetFilePaths(i, true);
             if (!paths.empty()) {
-                value = ToUTF8(paths.front());
+                value = ToUtf8(paths.front());
             }
             break;
         }
@@ -141,12 +131,12 @@ void ParametersManagerBase::SetValuesFromJSON(ParameterValueSetter& setter, cons
             switch (description.mValueType) {
             case ParameterValueType::None: break;
             case ParameterValueType::Clip: {
-                std::u16string path = ToUTF16(value.get<std::string>());
+                std::u16string path = ToUtf16(value.get<std::string>());
                 others.push_back([&setter, i, path = std::move(path)] { setter.SetClipPath(i, path); });
                 break;
             }
             case ParameterValueType::FilePath: {
-                std::u16string path = ToUTF16(value.get<std::string>());
+                std::u16string path = ToUtf16(value.get<std::string>());
                 others.push_back([&setter, i, path = std::move(path)] { setter.SetFilePath(i, path); });
                 break;
             }

@@ -26,7 +26,7 @@ void CommandList::AddFinishedCallbackObject(UniquePtr<CommandListFinishedCallbac
 
 void CommandList::CallFinishedCallbacks() {
     // Detach first: a throwing callback must not make those that already ran
-    // run again when the list is waited on or destroyed later.
+    // run again when the list is destroyed later.
     std::vector<FinishedCallback> callbacks;
     callbacks.swap(mFinishedCallbacks);
     std::vector<UniquePtr<CommandListFinishedCallback>> objects;

@@ -301,8 +301,10 @@ TEST_F(UploadVulkanTest, ManyCopiesInOneListTakeNewDescriptorsAndConstantSlots) 
                 << "copy " << i << " channel " << c;
         }
     }
-    // After the list has finished its constant slots are free again and the
-    // next batch starts at the first descriptor.
+    // Once the finished list is destroyed its constant slots are free again
+    // and the next batch starts at the first descriptor.
+    EXPECT_TRUE(mCopy->GetConstants().GetFreeSlots().empty()) << "the wait gave slots back before the list went";
+    list.reset();
     EXPECT_EQ(mCopy->GetConstants().GetFreeSlots().size(), static_cast<size_t>(kCopies - 48));
     Submit([&](CommandList& next) {
         mCopy->Upload(next, row.data(), static_cast<int32_t>(row.size()));

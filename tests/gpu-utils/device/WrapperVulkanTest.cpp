@@ -278,8 +278,9 @@ TEST_F(WrapperVulkanTest, ConstantSlotsReturnOnceTheGpuIsDoneAndGrowWhenAllAreIn
     EXPECT_EQ(slots.GetNextNewSlot(), 3);
     EXPECT_TRUE(slots.GetFreeSlots().empty()) << "slots stay in flight until the list has finished";
     Context().mCommandQueue->Execute(*first)->Wait();
-    EXPECT_EQ(slots.GetFreeSlots(), (std::set<int32_t>{0, 1, 2}));
+    EXPECT_TRUE(slots.GetFreeSlots().empty()) << "the wait gave slots back before the list was destroyed";
     first.reset();
+    EXPECT_EQ(slots.GetFreeSlots(), (std::set<int32_t>{0, 1, 2}));
 
     // The next list takes the returned slots, lowest first, before new ones.
     Submit([&](CommandList& list) {

@@ -62,15 +62,18 @@ public:
     virtual ~ParametersManagerBase();
 
     // Registers the framework's four custom types (FrameworkCustomTypes.h),
-    // makes the provider of the embedded pictures over the binary files
-    // given to SetBinFileLoader (MakeEmbeddedContentProvider), parses
-    // GetParametersJSON() (comments are not allowed), loads the
-    // descriptions, registers the FilePath button handlers and builds the
-    // packer, whose scripts are read from textFiles. The file registries
-    // must outlive the manager.
-    virtual void Init(HostEditor host, const TextFileLoader* textFiles);
-    // The plug-in's stored binary files (the logos), for Init; null: none.
-    void SetBinFileLoader(const BinFileLoader* binFiles) { mBinFiles = binFiles; }
+    // makes the provider of the embedded pictures over binFiles, the
+    // plug-in's stored binary files (MakeEmbeddedContentProvider; null:
+    // none), parses GetParametersJSON() (comments are not allowed), loads
+    // the descriptions, registers the FilePath button handlers and builds
+    // the packer, whose scripts are read from the files given to
+    // SetTextFileLoader. `flag` is the plug-in's answer to
+    // GetParametersManagerInitFlag; the framework's manager does not use it.
+    // The file registries must outlive the manager.
+    virtual void Init(HostEditor host, bool flag, const BinFileLoader* binFiles);
+    // The plug-in's stored text files (the packing scripts), for Init; null:
+    // none.
+    void SetTextFileLoader(const TextFileLoader* textFiles) { mTextFiles = textFiles; }
     // The provider of the logo and other embedded pictures: the framework's
     // (MakeFrameworkContentProvider, FrameworkEditors.h) over binFiles.
     virtual LogoSourcePtr MakeEmbeddedContentProvider(const BinFileLoader* binFiles);
@@ -113,8 +116,10 @@ public:
 
     // The file-open dialog behind the open buttons of FilePath parameters
     // (caption, filters as {caption, extensions}, then the callback given
-    // the chosen path, empty on cancel). The plug-in base sets the host's;
-    // without one an open button fails with a message.
+    // the chosen path, empty on cancel). The plug-in base sets the host's
+    // before Init; without one an open button fails with a message. A
+    // cancelled dialog leaves the parameter as it was: the reset button is
+    // what clears it.
     using FileDialog = std::function<void(const std::string& caption, const std::vector<FileDialogFilter>& filters,
                                           const std::function<void(const std::u16string& path)>& onChosen)>;
     void SetFileDialog(FileDialog dialog) { mFileDialog = std::move(dialog); }
@@ -172,7 +177,7 @@ private:
     DefaultValueGetterPtr mDefaultValueGetter;
     std::vector<OverlayInteractFactory> mOverlayInteractFactories;
     LogoSourcePtr mContentProvider;
-    const BinFileLoader* mBinFiles = nullptr;
+    const TextFileLoader* mTextFiles = nullptr;
     std::unordered_map<std::string, CustomParameterType> mCustomTypes;
     std::string mVersionText;
     PackerPtr mPacker;

@@ -4,13 +4,14 @@
 // the queue that created it. It also carries the clean-up of the frame:
 // callbacks and callback objects that must run only after the GPU has
 // finished the list, and objects that must stay alive until then, handed over
-// inside a CommandListFinishedReleaseObjectCallback. They run when the list's
-// completion event is waited on, or at the latest when the list is destroyed.
+// inside a CommandListFinishedReleaseObjectCallback. They run when the list
+// is destroyed; a submitted list first waits for its submission, so they run
+// only once the GPU is done with it.
 //
 // Order of use: create the list on the thread's queue; record with encoders;
-// attach finished callbacks at any time before the wait; Execute on the same
-// queue; Wait on the returned event; destroy the list. A list is recorded by
-// one thread; its callback vectors are not guarded.
+// attach finished callbacks at any time before the list is destroyed;
+// Execute on the same queue; Wait on the returned event; destroy the list. A
+// list is recorded by one thread; its callback vectors are not guarded.
 
 #include <functional>
 #include <string_view>

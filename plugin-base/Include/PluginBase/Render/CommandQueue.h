@@ -17,17 +17,18 @@ class CommandList;
 class SwapChain;
 struct SwapChainDescription;
 
-// Refers to its queue and list without owning them: the caller keeps both
-// alive until Wait has returned. Destroying an event neither waits nor runs
-// callbacks.
+// The completion of one submission: its queue's progress and the value the
+// submission reaches. It refers to the queue without owning it (the queue
+// outlives its events) and never to the command list, so it stays valid
+// after the list is destroyed. Neither waiting on it nor destroying it runs
+// the list's finished callbacks: those run when the list is destroyed.
 class CommandQueueCompletionEvent {
 public:
     virtual ~CommandQueueCompletionEvent() = default;
 
     // True once the GPU has passed the submission.
     virtual bool IsComplete() = 0;
-    // Blocks until the GPU has passed the submission, then runs the list's
-    // finished callbacks (CommandList::CallFinishedCallbacks).
+    // Blocks until the GPU has passed the submission.
     virtual void Wait() = 0;
 };
 

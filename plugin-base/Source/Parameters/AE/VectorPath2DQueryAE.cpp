@@ -47,15 +47,15 @@ int VectorPath2DAE::GetNumSegments() const {
 
 VectorPath2DVertex VectorPath2DAE::GetVertex(int index) const {
     const PF_PathVertex v = mPath.GetVertexInfo(index);
-    // The host gives the tangents' end points; a vertex keeps them relative
-    // to its position, so a corner has zero tangents.
+    // The host's tangents are relative to the vertex, as a vertex keeps
+    // them, so a corner has zero tangents.
     const auto point = [this](double x, double y) {
         return glm::vec2(static_cast<float>(x), static_cast<float>(y)) / mScale;
     };
     VectorPath2DVertex vertex;
     vertex.pos = point(v.x, v.y);
-    vertex.tanIn = point(v.tan_in_x - v.x, v.tan_in_y - v.y);
-    vertex.tanOut = point(v.tan_out_x - v.x, v.tan_out_y - v.y);
+    vertex.tanIn = point(v.tan_in_x, v.tan_in_y);
+    vertex.tanOut = point(v.tan_out_x, v.tan_out_y);
     const bool bezier =
         glm::length(vertex.tanIn) > kTangentTolerance || glm::length(vertex.tanOut) > kTangentTolerance;
     vertex.type = bezier ? VectorPath2DVertexType::Bezier : VectorPath2DVertexType::Corner;

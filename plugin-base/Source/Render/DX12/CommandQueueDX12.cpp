@@ -97,8 +97,7 @@ UniquePtr<CommandQueueCompletionEvent> CommandQueueDX12::Execute(CommandList& co
                          "mCommandQueue->Signal(mFence.Get(), fenceValue)");
     ++mNextFenceValue;
     commandListDX12.MarkSubmitted(fenceValue);
-    return MakeUnique<CommandQueueCompletionEvent, CommandQueueCompletionEventDX12>(*this, &commandListDX12,
-                                                                                   fenceValue);
+    return MakeUnique<CommandQueueCompletionEvent, CommandQueueCompletionEventDX12>(*this, fenceValue);
 }
 
 uint64_t CommandQueueDX12::GetCompletedFenceValue() const {
@@ -186,11 +185,6 @@ bool CommandQueueCompletionEventDX12::IsComplete() {
     return mCommandQueue->GetCompletedFenceValue() >= mFenceValue;
 }
 
-void CommandQueueCompletionEventDX12::Wait() {
-    mCommandQueue->WaitForFenceValue(mFenceValue);
-    if (mCommandList != nullptr) {
-        mCommandList->CallFinishedCallbacks();
-    }
-}
+void CommandQueueCompletionEventDX12::Wait() { mCommandQueue->WaitForFenceValue(mFenceValue); }
 
 }  // namespace nq::render

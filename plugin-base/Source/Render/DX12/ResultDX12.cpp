@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include <utf8.h>
+#include <PluginBase/UtfText.h>
 
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 
@@ -79,21 +79,8 @@ std::string FormatDX12CallError(std::string_view resultText, std::string_view ca
     return fmt::format("Failed to call DX12 function ({}): {}", resultText, callText);
 }
 
-std::wstring ToWideName(std::string_view name) {
-    // Invalid UTF-8 is replaced first, so a bad name cannot run the
-    // conversion past its end.
-    const std::string valid = utf8::replace_invalid(std::string(name));
-    std::wstring wide;
-    if constexpr (sizeof(wchar_t) == 2) {
-        utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(wide));
-    } else {
-        utf8::unchecked::utf8to32(valid.begin(), valid.end(), std::back_inserter(wide));
-    }
-    return wide;
-}
-
 void SetDebugNameDX12(ID3D12Object* object, std::string_view name) {
-    const std::wstring wide = ToWideName(name);
+    const std::wstring wide = ToWString(name);
     NQ_DX12_CHECK(object->SetName(wide.c_str()), "object->SetName(name)");
 }
 

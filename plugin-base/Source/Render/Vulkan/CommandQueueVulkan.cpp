@@ -15,8 +15,8 @@
 namespace nq::render {
 
 CommandQueueCompletionEventVulkan::CommandQueueCompletionEventVulkan(DeviceVulkan& device, VkSemaphore semaphore,
-                                                                     uint64_t value, CommandList* commandList)
-    : mDevice(device), mSemaphore(semaphore), mValue(value), mCommandList(commandList) {}
+                                                                     uint64_t value)
+    : mDevice(device), mSemaphore(semaphore), mValue(value) {}
 
 bool CommandQueueCompletionEventVulkan::IsComplete() {
     uint64_t counter = 0;
@@ -33,9 +33,6 @@ void CommandQueueCompletionEventVulkan::Wait() {
     const VkDevice device = mDevice.GetNativeDevice();
     NQ_VK_CHECK(mDevice.GetWaitSemaphores()(device, &waitInfo, UINT64_MAX),
                 "vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX)");
-    if (mCommandList != nullptr) {
-        mCommandList->CallFinishedCallbacks();
-    }
 }
 
 CommandQueueVulkan::CommandQueueVulkan(DeviceVulkan& device, std::string_view name, uint32_t queueFamilyIndex,
@@ -188,8 +185,7 @@ UniquePtr<CommandQueueCompletionEvent> CommandQueueVulkan::Execute(CommandList& 
     ++mNextValue;
     mNextSubmitWait = VK_NULL_HANDLE;
     list.MarkSubmitted(value);
-    return MakeUnique<CommandQueueCompletionEvent, CommandQueueCompletionEventVulkan>(mDevice, mSemaphore, value,
-                                                                                      &list);
+    return MakeUnique<CommandQueueCompletionEvent, CommandQueueCompletionEventVulkan>(mDevice, mSemaphore, value);
 }
 
 VkCommandBuffer CommandQueueVulkan::GetCommandBufferFromCache() {

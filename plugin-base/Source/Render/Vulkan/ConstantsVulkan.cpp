@@ -118,25 +118,30 @@ VkBufferUsageFlags GetBufferUsageVulkan(HeapType heapType, const BufferUsages& u
 }
 
 VkImageUsageFlags GetImageUsageVulkan(TextureUsage usage) {
+    // Every texture can be copied into (uploads, clears by copy); every one
+    // but those that deny shader resources can be sampled.
+    constexpr VkImageUsageFlags kSampled = VK_IMAGE_USAGE_SAMPLED_BIT;
     VkImageUsageFlags bits = 0;
     switch (usage) {
     case TextureUsage::RenderTarget:
-        bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+        bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | kSampled | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
         break;
-    case TextureUsage::RenderTargetNoCopySource: bits = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT; break;
+    case TextureUsage::RenderTargetNoCopySource: bits = kSampled | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT; break;
     case TextureUsage::RenderTargetUnorderedAccess:
-        bits = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+        bits = kSampled | VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
         break;
     case TextureUsage::DepthStencil:
-        bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+        bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | kSampled | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
         break;
-    case TextureUsage::UnorderedAccess: bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_STORAGE_BIT; break;
+    case TextureUsage::UnorderedAccess:
+        bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | kSampled | VK_IMAGE_USAGE_STORAGE_BIT;
+        break;
     case TextureUsage::DenyShaderResource: bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT; break;
-    case TextureUsage::CopySource: bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT; break;
+    case TextureUsage::CopySource: bits = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | kSampled; break;
     case TextureUsage::None:
-    default: break;
+    default: bits = kSampled; break;
     }
-    return bits | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    return bits | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
 }
 
 VkImageType GetImageTypeVulkan(TextureDimension dimension) {

@@ -19,6 +19,11 @@ namespace nq::render {
 
 namespace {
 
+// The stride of indexed indirect draws: one 32-byte record per draw (the
+// 20-byte command padded). One draw is made at a time, so only validation
+// reads it.
+constexpr uint32_t kIndexedIndirectStride = 32;
+
 // Destroys a framebuffer once the command list that used it has finished.
 class FramebufferReleaseVulkan : public CommandListFinishedCallback {
 public:
@@ -281,7 +286,7 @@ void GraphicsCommandEncoderVulkan::DrawIndexedInstancedIndirect(Buffer& argument
     auto& indirectBuffer = NQ_CHECKED_CAST(BufferVulkan, argumentBuffer);
     PrepareDraw();
     vkCmdDrawIndexedIndirect(mCommon.GetCommandBuffer(), indirectBuffer.GetNativeBuffer(),
-                             static_cast<VkDeviceSize>(int64_t{offset}), 1, 20);
+                             static_cast<VkDeviceSize>(int64_t{offset}), 1, kIndexedIndirectStride);
     mCommon.RetirePendingSet();
 }
 

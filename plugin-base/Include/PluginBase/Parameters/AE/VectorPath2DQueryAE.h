@@ -3,8 +3,8 @@
 // The masks of the effect's layer as read-only vector paths, at one time.
 // Host coordinates are downsampled; the paths give full-resolution pixels,
 // with the downsample factors of the host call the path was made in. The
-// host's tangents are end points; vertices carry them relative to their
-// position, as every VectorPath2D does.
+// host's tangents are relative to their vertex, as every VectorPath2D keeps
+// them; they are scaled like positions.
 //
 // A query and its paths live within one host call and must not outlive the
 // nq::AEGP::Suites they were made from (the getter's); each host path stays

@@ -105,7 +105,8 @@ InteractPtr MakeInteract(Args&&... args) {
 
 // The usual visibility: in the effect panel (control and title), an
 // interact with a show-control Checkbox (showControlIndex != -1) is visible
-// exactly when that Checkbox is on; otherwise, and in windows, it is.
+// exactly when that Checkbox is on; otherwise, and in windows, it is. A
+// show-control without a host parameter on this host counts as on.
 bool IsVisibleWithShowControl(InteractArea area, ParameterCurrentValueGetter& getter, int32_t showControlIndex);
 
 // Handled exactly in the EffectControl area, without redraw: the answer of

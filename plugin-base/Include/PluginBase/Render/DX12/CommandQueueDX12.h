@@ -2,11 +2,10 @@
 
 // The Direct3D 12 command queue of one render context: a direct queue and
 // one fence. Execute closes a list, submits it and signals the next fence
-// value; the completion event waits for that value and then runs the list's
-// finished callbacks. The queue lends command allocators to its lists and
-// takes them back with the fence value of their last submission, lending an
-// allocator again only once the GPU has passed that value. Win32 events for
-// waits are cached too.
+// value; the completion event waits for that value. The queue lends command
+// allocators to its lists and takes them back with the fence value of their
+// last submission, lending an allocator again only once the GPU has passed
+// that value. Win32 events for waits are cached too.
 //
 // One thread executes on a queue at a time (each render context has its own);
 // waits and list destruction may come from any thread: the caches are
@@ -23,7 +22,6 @@
 
 namespace nq::render {
 
-class CommandListDX12;
 class DeviceDX12;
 
 class CommandQueueDX12 : public CommandQueue {
@@ -90,21 +88,23 @@ private:
     std::atomic<uint64_t> mNextFenceValue{0};
 };
 
+// The pair (queue, fence value) and nothing else: it does not refer to the
+// command list, so it may be waited on after the list is gone. The queue
+// outlives it.
 class CommandQueueCompletionEventDX12 : public CommandQueueCompletionEvent {
 public:
-    CommandQueueCompletionEventDX12(CommandQueueDX12& queue, CommandListDX12* commandList, uint64_t fenceValue)
-        : mCommandQueue(&queue), mCommandList(commandList), mFenceValue(fenceValue) {}
+    CommandQueueCompletionEventDX12(CommandQueueDX12& queue, uint64_t fenceValue)
+        : mCommandQueue(&queue), mFenceValue(fenceValue) {}
 
     bool IsComplete() override;
-    // Waits for the submission's fence value (without signalling anything),
-    // then runs the list's finished callbacks, once.
+    // Waits for the submission's fence value (without signalling anything);
+    // runs no callbacks.
     void Wait() override;
 
     uint64_t GetFenceValue() const noexcept { return mFenceValue; }
 
 private:
     CommandQueueDX12* mCommandQueue;
-    CommandListDX12* mCommandList;
     uint64_t mFenceValue;
 };
 

@@ -18,12 +18,10 @@ namespace nq::render {
 template <typename T>
 using ComPtr = Microsoft::WRL::ComPtr<T>;
 
-// An object name for ID3D12Object::SetName: UTF-8 to the wide text of the
-// platform (UTF-16 on Windows).
-std::wstring ToWideName(std::string_view name);
-
-// Gives a Direct3D 12 object its debug name; a failure throws
-// nq::RenderException with the result's text and "object->SetName(name)".
+// Gives a Direct3D 12 object its debug name, converted with nq::ToWString
+// (a name that is not UTF-8 fails with utfcpp's exception); a failure of
+// the call throws nq::RenderException with the result's text and
+// "object->SetName(name)".
 void SetDebugNameDX12(ID3D12Object* object, std::string_view name);
 
 }  // namespace nq::render

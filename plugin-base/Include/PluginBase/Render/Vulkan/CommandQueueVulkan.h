@@ -21,20 +21,18 @@
 
 namespace nq::render {
 
-class CommandList;
 class DeviceVulkan;
 class SwapChainVulkan;
 
+// The pair (the queue's timeline semaphore, the value its submission
+// signals) and nothing else: it does not refer to the command list, so it
+// may be waited on after the list is gone. The queue outlives it.
 class CommandQueueCompletionEventVulkan : public CommandQueueCompletionEvent {
 public:
-    // `commandList` may be null; otherwise the caller keeps it alive until
-    // Wait has returned.
-    CommandQueueCompletionEventVulkan(DeviceVulkan& device, VkSemaphore semaphore, uint64_t value,
-                                      CommandList* commandList);
+    CommandQueueCompletionEventVulkan(DeviceVulkan& device, VkSemaphore semaphore, uint64_t value);
 
     bool IsComplete() override;
-    // Blocks until the semaphore reaches the value, then runs the list's
-    // finished callbacks.
+    // Blocks until the semaphore reaches the value; runs no callbacks.
     void Wait() override;
 
     uint64_t GetValue() const noexcept { return mValue; }
@@ -43,7 +41,6 @@ private:
     DeviceVulkan& mDevice;
     VkSemaphore mSemaphore;
     uint64_t mValue;
-    CommandList* mCommandList;
 };
 
 class CommandQueueVulkan : public CommandQueue {

@@ -60,37 +60,6 @@ InteractContextAE& RequireContextRecord(PF_EventExtra* extra) {
     return *record;
 }
 
-// The interact that receives the event; null when the effect-panel
-// parameter has no editor (its events are ignored).
-InteractBase* GetInteract(const ParametersManagerBase& manager, PF_EventExtra* extra) {
-    InteractContextAE& record = RequireContextRecord(extra);
-    const PF_WindowType type = (*extra->contextH)->w_type;
-    if (type == PF_Window_COMP || type == PF_Window_LAYER) {
-        if (!record.windowManager) {
-            auto windowManager = std::make_unique<InteractsManager>();
-            windowManager->CollectInteracts(manager, true);
-            record.windowManager = std::move(windowManager);
-        }
-        return record.windowManager.get();
-    }
-    if (type == PF_Window_EFFECT) {
-        const int key = extra->effect_win.index;
-        const auto cached = record.cache.find(key);
-        if (cached != record.cache.end()) {
-            return cached->second.get();
-        }
-        const ParameterDescription& description = manager.GetDescriptionByHostIndex(key);
-        if (!description.mInteractInfo) {
-            return nullptr;
-        }
-        InteractPtr interact = description.mInteractInfo->mFactory(description.mIndex);
-        InteractBase* made = interact.get();
-        record.cache.emplace(key, std::move(interact));
-        return made;
-    }
-    NQ_THROW_IN("GetInteract", kErrInternalStructDamaged, "Unexpected interact window type.");
-}
-
 uint32_t ToInteractModifiers(PF_Modifiers modifiers) {
     uint32_t result = kInteractModifierNone;
     if ((modifiers & PF_Mod_CMD_CTRL_KEY) != 0) {
@@ -119,6 +88,35 @@ void MarkHandled(PF_EventExtra* extra, bool handled) {
 }
 
 }  // namespace
+
+InteractBase* GetInteract(const ParametersManagerBase& manager, PF_EventExtra* extra) {
+    InteractContextAE& record = RequireContextRecord(extra);
+    const PF_WindowType type = (*extra->contextH)->w_type;
+    if (type == PF_Window_COMP || type == PF_Window_LAYER) {
+        if (!record.windowManager) {
+            auto windowManager = std::make_unique<InteractsManager>();
+            windowManager->CollectInteracts(manager, true);
+            record.windowManager = std::move(windowManager);
+        }
+        return record.windowManager.get();
+    }
+    if (type == PF_Window_EFFECT) {
+        const int key = extra->effect_win.index;
+        const auto cached = record.cache.find(key);
+        if (cached != record.cache.end()) {
+            return cached->second.get();
+        }
+        const ParameterDescription& description = manager.GetDescriptionByHostIndex(key);
+        if (!description.mInteractInfo) {
+            return nullptr;
+        }
+        InteractPtr interact = description.mInteractInfo->mFactory(description.mIndex);
+        InteractBase* made = interact.get();
+        record.cache.emplace(key, std::move(interact));
+        return made;
+    }
+    NQ_THROW_IN("GetInteract", kErrInternalStructDamaged, "Unexpected interact window type.");
+}
 
 InteractView MakeInteractView(PF_EventExtra* extra) {
     InteractView view;

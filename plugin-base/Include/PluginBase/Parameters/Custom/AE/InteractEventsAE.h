@@ -29,6 +29,14 @@ class ParametersManagerBase;
 // CLOSE_CONTEXT. Failures are thrown; the event is then not handled.
 void ProcessInteractEventAE(ParametersManagerBase& manager, PF_ParamDef* params[], PF_EventExtra* extra);
 
+// The interact that receives an event of an opened context: the window's
+// InteractsManager in composition and layer windows (made by the window's
+// first event, with every overlay), the parameter's editor in the effect
+// panel (made by its first event; null when the parameter has none). A
+// context the plug-in never saw opened fails, and so does any other window
+// type: "Unexpected interact window type.".
+InteractBase* GetInteract(const ParametersManagerBase& manager, PF_EventExtra* extra);
+
 // The view of an event: in composition and layer windows area Window with
 // the scale source_to_frame gives for (1, 1) and an empty rectangle; in the
 // effect panel scale 1 and the title or control rectangle.
