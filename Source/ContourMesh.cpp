@@ -3,9 +3,9 @@
 #include <NqTriangulation/PolygonTriangulator.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <utility>
 
 namespace {
@@ -15,6 +15,59 @@ constexpr int kDecimalPlaces = 4;
 constexpr double kGridScale = 10000.0;  // 10^kDecimalPlaces
 
 std::pair<int64_t, int64_t> GridKey(double x, double y);
+
+// The outline points by their place on the triangulation's grid: one flat
+// table with linear probing, sized once, the first point kept for a place.
+class GridPoints {
+public:
+    explicit GridPoints(size_t count) {
+        size_t capacity = 16;
+        while (capacity < 2 * count) {
+            capacity *= 2;
+        }
+        mSlots.resize(capacity);
+        mMask = capacity - 1;
+    }
+
+    void Add(const glm::vec2& p) {
+        const std::pair<int64_t, int64_t> key = GridKey(p.x, p.y);
+        Slot& slot = mSlots[Find(key)];
+        if (!slot.used) {
+            slot = {key.first, key.second, p, true};
+        }
+    }
+
+    // The outline point at the grid place of (x, y), else (x, y) as floats.
+    glm::vec2 Original(double x, double y) const {
+        const Slot& slot = mSlots[Find(GridKey(x, y))];
+        return slot.used ? slot.point : glm::vec2(static_cast<float>(x), static_cast<float>(y));
+    }
+
+private:
+    struct Slot {
+        int64_t x = 0;
+        int64_t y = 0;
+        glm::vec2 point{0.0f};
+        bool used = false;
+    };
+
+    // The slot of the key, or the empty slot where it would go.
+    size_t Find(const std::pair<int64_t, int64_t>& key) const {
+        uint64_t h = static_cast<uint64_t>(key.first) * 0x9E3779B97F4A7C15ull ^
+                     (static_cast<uint64_t>(key.second) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        for (size_t i = static_cast<size_t>(h) & mMask;; i = (i + 1) & mMask) {
+            const Slot& slot = mSlots[i];
+            if (!slot.used || (slot.x == key.first && slot.y == key.second)) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
+};
+
 bool Triangulate(const Clipper2Lib::PathsD& paths, Clipper2Lib::PathsD& triangles);
 
 bool SamePoint(const glm::vec2& a, const glm::vec2& b) {
@@ -24,7 +77,30 @@ bool SamePoint(const glm::vec2& a, const glm::vec2& b) {
 struct Outline {
     std::vector<glm::vec2> points;
     bool isOuter = false;
+    // Whether the outline runs round the other way on the triangulation's
+    // grid than in floats (a ring thinner than the grid's rounding): the
+    // caps follow the grid, so its walls must too.
+    bool turnsOnGrid = false;
 };
+
+// Whether the signed area of a ring has one sign in floats and the other on
+// the triangulation's grid (summed exactly there).
+bool TurnsOnGrid(const std::vector<glm::vec2>& ring) {
+    double inFloats = 0.0;
+    __int128 onGrid = 0;
+    const glm::vec2& o = ring.front();
+    const std::pair<int64_t, int64_t> go = GridKey(o.x, o.y);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const glm::vec2& a = ring[i];
+        const glm::vec2& b = ring[(i + 1) % ring.size()];
+        inFloats += (static_cast<double>(a.x) - o.x) * (static_cast<double>(b.y) - o.y) -
+                    (static_cast<double>(b.x) - o.x) * (static_cast<double>(a.y) - o.y);
+        const std::pair<int64_t, int64_t> ga = GridKey(a.x, a.y), gb = GridKey(b.x, b.y);
+        onGrid += static_cast<__int128>(ga.first - go.first) * (gb.second - go.second) -
+                  static_cast<__int128>(gb.first - go.first) * (ga.second - go.second);
+    }
+    return (inFloats > 0.0 && onGrid < 0) || (inFloats < 0.0 && onGrid > 0);
+}
 
 std::vector<Outline> CollectOutlines(const SourceContours& contours) {
     std::vector<Outline> outlines;
@@ -45,13 +121,18 @@ std::vector<Outline> CollectOutlines(const SourceContours& contours) {
             outline.points.pop_back();
         }
         if (outline.points.size() >= 3) {
+            outline.turnsOnGrid = TurnsOnGrid(outline.points);
             outlines.push_back(std::move(outline));
         }
     }
     return outlines;
 }
 
-Clipper2Lib::PathsD CapTriangles(const std::vector<Outline>& outlines) {
+// A cap triangle on the outline points it was cut from, in the order the
+// triangulation gave it: counter-clockwise on its grid.
+using CapTriangle = std::array<glm::vec2, 3>;
+
+std::vector<CapTriangle> CapTriangles(const std::vector<Outline>& outlines) {
     Clipper2Lib::PathsD paths;
     paths.reserve(outlines.size());
     for (const Outline& outline : outlines) {
@@ -62,26 +143,45 @@ Clipper2Lib::PathsD CapTriangles(const std::vector<Outline>& outlines) {
         }
         paths.push_back(std::move(path));
     }
-    Clipper2Lib::PathsD triangles;
-    if (!Triangulate(paths, triangles)) {
-        return triangles;
+    Clipper2Lib::PathsD grid;
+    if (!Triangulate(paths, grid)) {
+        return {};
     }
     // Triangle corners come back on the triangulation's decimal grid; each
     // is put back on the outline point it came from, so that the caps meet
-    // the walls (built from the same points) without a gap.
-    std::map<std::pair<int64_t, int64_t>, glm::vec2> originals;
+    // the walls (built from the same points) without a gap. The winding is
+    // decided on the grid, where the triangulation's predicates are exact:
+    // a sliver whose corners move back to the outline may turn over in
+    // floats, and winding it by its float area would leave its three edges
+    // without their opposite in the neighbouring triangles.
+    size_t pointCount = 0;
+    for (const Outline& outline : outlines) {
+        pointCount += outline.points.size();
+    }
+    GridPoints originals(pointCount);
     for (const Outline& outline : outlines) {
         for (const glm::vec2& p : outline.points) {
-            originals.emplace(GridKey(p.x, p.y), p);
+            originals.Add(p);
         }
     }
-    for (Clipper2Lib::PathD& triangle : triangles) {
-        for (Clipper2Lib::PointD& corner : triangle) {
-            const auto found = originals.find(GridKey(corner.x, corner.y));
-            if (found != originals.end()) {
-                corner = {static_cast<double>(found->second.x), static_cast<double>(found->second.y)};
-            }
+    std::vector<CapTriangle> triangles;
+    triangles.reserve(grid.size());
+    for (const Clipper2Lib::PathD& t : grid) {
+        if (t.size() < 3) {
+            continue;
         }
+        const double h = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+        if (std::fabs(h) <= 1e-12) {
+            continue;
+        }
+        CapTriangle triangle;
+        for (size_t k = 0; k < 3; ++k) {
+            triangle[k] = originals.Original(t[k].x, t[k].y);
+        }
+        if (h < 0.0) {
+            std::swap(triangle[1], triangle[2]);
+        }
+        triangles.push_back(triangle);
     }
     return triangles;
 }
@@ -120,6 +220,13 @@ public:
         return static_cast<uint32_t>(mMesh.positions.size() - 1);
     }
 
+    // Room for `triangles` more triangles of their own three vertices.
+    void Reserve(size_t triangles) {
+        mMesh.positions.reserve(mMesh.positions.size() + 3 * triangles);
+        mMesh.indices.reserve(mMesh.indices.size() + 3 * triangles);
+        mMesh.texCoords.reserve(mMesh.texCoords.size() + 3 * triangles);
+    }
+
     // One index entry with the texture coordinate of its corner.
     void AddCorner(uint32_t index) {
         const glm::vec4& p = mMesh.positions[index];
@@ -139,21 +246,14 @@ private:
     glm::vec2 mScale;
 };
 
-// Triangles whose signed area h > 0 are wound as given when `flag`, else
-// reversed, so that the whole cap faces one way.
-void AddCap(MeshWriter& writer, const Clipper2Lib::PathsD& triangles, float z, bool flag) {
-    for (const Clipper2Lib::PathD& t : triangles) {
-        if (t.size() < 3) {
-            continue;
-        }
-        const double h = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
-        if (std::fabs(h) <= 1e-12) {
-            continue;
-        }
-        const uint32_t k = writer.AddVertex(static_cast<float>(t[0].x), static_cast<float>(t[0].y), z);
-        writer.AddVertex(static_cast<float>(t[1].x), static_cast<float>(t[1].y), z);
-        writer.AddVertex(static_cast<float>(t[2].x), static_cast<float>(t[2].y), z);
-        if ((h > 0.0) == flag) {
+// Every triangle comes counter-clockwise in x and y (y up); kept so when
+// `flag`, else reversed, so that the whole cap faces one way.
+void AddCap(MeshWriter& writer, const std::vector<CapTriangle>& triangles, float z, bool flag) {
+    for (const CapTriangle& t : triangles) {
+        const uint32_t k = writer.AddVertex(t[0].x, t[0].y, z);
+        writer.AddVertex(t[1].x, t[1].y, z);
+        writer.AddVertex(t[2].x, t[2].y, z);
+        if (flag) {
             writer.AddTriangle(k, k + 1, k + 2);
         } else {
             writer.AddTriangle(k, k + 2, k + 1);
@@ -161,8 +261,11 @@ void AddCap(MeshWriter& writer, const Clipper2Lib::PathsD& triangles, float z, b
     }
 }
 
-void AddWalls(MeshWriter& writer, const std::vector<Outline>& outlines, float zA, float zB) {
+// With caps, an outline that turns on the grid gets its walls wound the other
+// way, to meet the caps' edges.
+void AddWalls(MeshWriter& writer, const std::vector<Outline>& outlines, float zA, float zB, bool withCaps) {
     for (const Outline& outline : outlines) {
+        const bool forward = (zA <= zB) != (withCaps && outline.turnsOnGrid);
         const size_t m = outline.points.size();
         for (size_t i = 0; i < m; ++i) {
             const glm::vec2& qi = outline.points[i];
@@ -174,7 +277,7 @@ void AddWalls(MeshWriter& writer, const std::vector<Outline>& outlines, float zA
             const uint32_t v1 = writer.AddVertex(qj.x, qj.y, zA);
             const uint32_t v2 = writer.AddVertex(qj.x, qj.y, zB);
             const uint32_t v3 = writer.AddVertex(qi.x, qi.y, zB);
-            if (zA <= zB) {
+            if (forward) {
                 writer.AddTriangle(v0, v1, v2);
                 writer.AddTriangle(v0, v2, v3);
             } else {
@@ -193,10 +296,17 @@ Mesh BuildContourMesh(const SourceContours& contours, float zA, float zB, const 
     if (outlines.empty()) {
         return mesh;
     }
-    const Clipper2Lib::PathsD triangles = CapTriangles(outlines);
+    const std::vector<CapTriangle> triangles = CapTriangles(outlines);
     const bool distinct = std::fabs(zA - zB) > 0.000001f;
     const bool aInFront = zA >= zB;
     MeshWriter writer(mesh, contours);
+    size_t wallQuads = 0;
+    for (const Outline& outline : outlines) {
+        wallQuads += outline.points.size();
+    }
+    // At most both caps and the walls; a wall quad's four vertices serve two
+    // triangles, so reserving six per quad is an overestimate by a third.
+    writer.Reserve(2 * triangles.size() + 2 * wallQuads);
     if (!triangles.empty()) {
         if (parts.capA) {
             AddCap(writer, triangles, zA, aInFront);
@@ -206,13 +316,13 @@ Mesh BuildContourMesh(const SourceContours& contours, float zA, float zB, const 
                 AddCap(writer, triangles, zB, !aInFront);
             }
             if (parts.walls) {
-                AddWalls(writer, outlines, zA, zB);
+                AddWalls(writer, outlines, zA, zB, true);
             }
         } else if (!parts.capA && parts.capB) {
             AddCap(writer, triangles, zA, !aInFront);
         }
     } else if (distinct && parts.walls) {
-        AddWalls(writer, outlines, zA, zB);
+        AddWalls(writer, outlines, zA, zB, false);
     }
     return mesh;
 }

@@ -14,6 +14,7 @@
 #include "DrawPasses.h"
 #include "HierarchyDraws.h"
 #include "ModelPreparation.h"
+#include "SeedSurfaceCache.h"
 #include "SourceContours.h"
 #include "WireRecords.h"
 #include "WireWrappers.h"
@@ -184,6 +185,10 @@ public:
     // The contour preview's lines (upload heap), grown on demand.
     nq::render::UniquePtr<nq::render::Buffer> mContourVertBuffer;
     nq::render::UniquePtr<nq::render::Buffer> mContourIndBuffer;
+
+    // The source layer's outlines and contour mesh, kept while the layer and
+    // the settings that shape them stay the same.
+    SeedSurfaceCache mSeedSurface;
 
 private:
     std::unique_ptr<MeshPreparer> mMeshPreparer;

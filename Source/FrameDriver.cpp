@@ -2,10 +2,9 @@
 // frame record, and the recording it hands over to.
 
 #include "CacheableObj.h"
-#include "ContourMesh.h"
 #include "FrameRender.h"
 #include "Plugin.h"
-#include "SourceContours.h"
+#include "SeedSurfaceCache.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/UtfText.h>
@@ -66,26 +65,41 @@ std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> CheckOutObjModel(const Plu
 // Parameter position of the source layer.
 constexpr int kSourceLayer = 0;
 
-// The source layer's outlines, when the frame is seeded from them and the
-// layer has pixels; none otherwise. A source layer whose request came back
-// empty (no layer chosen) has nothing to trace.
-SourceContours TraceSourceContours(const CppParameters& parameters, const nq::DrawContext& context) {
+// The source layer's image, when the frame is seeded from its outlines and
+// the layer has pixels; null otherwise. A source layer whose request came
+// back empty (no layer chosen) has nothing to trace.
+const nq::ImageInfo* ContourSourceImage(const CppParameters& parameters, const nq::DrawContext& context) {
     if (parameters.wiresSource_sourceType != static_cast<int32_t>(SourceType::ExtrudeSourceContours) ||
         context.mInputContents == nullptr) {
-        return {};
+        return nullptr;
     }
     const auto source = context.mInputContents->find(kSourceLayer);
     if (source == context.mInputContents->end() || source->second.empty() || !source->second.front()) {
-        return {};
+        return nullptr;
     }
-    const nq::ImageInfo& image = *source->second.front();
-    switch (static_cast<ContourMode>(parameters.wiresSource_contourMode)) {
-        case ContourMode::Alpha:
-            return ExtractContoursByAlpha(image, parameters.wiresSource_contourAlphaThreshold);
-        case ContourMode::Lightness:
-            return ExtractContoursByLuminance(image, parameters.wiresSource_contourLightnessThreshold);
+    return source->second.front().get();
+}
+
+// How the outlines are traced and extruded: alpha or luma against its
+// threshold, the back plane in the layer's plane and the front plane the
+// contour depth towards the camera.
+SeedSurfaceSettings ContourSettings(const FrameRenderContext& frame) {
+    const CppParameters& parameters = frame.mCppParameters;
+    SeedSurfaceSettings settings;
+    const auto mode = static_cast<ContourMode>(parameters.wiresSource_contourMode);
+    if (mode == ContourMode::Alpha) {
+        settings.threshold = parameters.wiresSource_contourAlphaThreshold;
+    } else if (mode == ContourMode::Lightness) {
+        settings.byLuminance = true;
+        settings.threshold = parameters.wiresSource_contourLightnessThreshold;
+    } else {
+        NQ_THROW("Unknown contour mode of {}", parameters.wiresSource_contourMode);
     }
-    NQ_THROW("Unknown contour mode of {}", parameters.wiresSource_contourMode);
+    settings.zA = 0.0f;
+    settings.zB = -frame.mAllParameters.wiresSource_contourDepth;
+    settings.parts = {parameters.wiresSource_backPlane != 0, parameters.wiresSource_frontPlane != 0,
+                      parameters.wiresSource_sideWalls != 0};
+    return settings;
 }
 
 }  // namespace
@@ -105,14 +119,17 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
         objModel = CheckOutObjModel(*this, context);
     }
 
-    const SourceContours contours = TraceSourceContours(frame.mCppParameters, context);
-    Mesh contourMesh;
-    if (!contours.contours.empty()) {
-        const ContourMeshParts parts{frame.mCppParameters.wiresSource_backPlane != 0,
-                                     frame.mCppParameters.wiresSource_frontPlane != 0,
-                                     frame.mCppParameters.wiresSource_sideWalls != 0};
-        contourMesh = BuildContourMesh(contours, 0.0f, -frame.mAllParameters.wiresSource_contourDepth, parts);
+    frame.mThreadContext = &device.GetCurrentThreadContext();
+    frame.mCache = &GetOrCreateFrameCache(*frame.mThreadContext);
+    // The outlines and their mesh, traced and built only when the layer or
+    // the settings that shape them changed since this thread's last frame.
+    const SeedSurface noSurface;
+    const SeedSurface* surface = &noSurface;
+    if (const nq::ImageInfo* image = ContourSourceImage(frame.mCppParameters, context)) {
+        surface = &frame.mCache->mSeedSurface.Get(*image, ContourSettings(frame));
     }
+    const SourceContours& contours = surface->contours;
+    const Mesh& contourMesh = surface->mesh;
     // The seed surface: the contour mesh, else a loaded OBJ model, else none.
     // A model that did not load is no model: the frame is cleared, and the
     // reason is shown where the user picks or fits the model. A mesh whose
@@ -130,8 +147,6 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     frame.mDrawContext = &context;
     frame.mMesh = mesh;
     frame.mContours = &contours;
-    frame.mThreadContext = &device.GetCurrentThreadContext();
-    frame.mCache = &GetOrCreateFrameCache(*frame.mThreadContext);
     frame.mDOFEnabled = frame.mAllParameters.renderSettings_dOFEnabled != 0;
     frame.mFullWidth = context.mOutputInfo.mFullWidth;
     frame.mFullHeight = context.mOutputInfo.mFullHeight;

@@ -2,10 +2,12 @@
 
 #include <PluginBase/Exception.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include <tiny_obj_loader.h>
@@ -80,15 +82,78 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
+// A face of three or more corners as the text gives it: where it is, and
+// its corners' vertices (0-based, relative indices resolved).
+struct FaceRecord {
+    size_t line = 0;
+    std::vector<int64_t> vertices;
+};
+
+// An index in a face, refused by name when it cannot be a number of this
+// file: "" when the slot is empty, else the value.
+std::optional<int64_t> ParseIndex(std::string_view text, std::string_view what, std::string_view name,
+                                  size_t lineNumber) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    int64_t index = 0;
+    const auto [parsed, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error == std::errc::result_out_of_range) {
+        NQ_THROW("Invalid {} index in OBJ. \"{}\" has more digits than an index can hold{}", what, text,
+                 Where(name, lineNumber));
+    }
+    if (error != std::errc() || parsed != text.data() + text.size()) {
+        return std::nullopt;  // not a number: the reader's own error names it
+    }
+    return index;
+}
+
+// Checks a face's index against the count of the kind read so far (negative,
+// relative indices) and keeps the greatest, checked against the file's count
+// at the end (OBJ files may refer forward).
+struct IndexRange {
+    std::string_view what;
+    std::string_view plural;
+    int64_t count = 0;
+    int64_t greatest = 0;
+    size_t greatestLine = 0;
+
+    // The 0-based index, or -1 for none.
+    int64_t Resolve(std::optional<int64_t> index, std::string_view name, size_t lineNumber) {
+        if (!index) {
+            return -1;
+        }
+        if (*index < 0 && -*index > count) {
+            NQ_THROW("Negative {} index in OBJ. The relative index {} reaches before the first of the {} {} read so "
+                     "far{}",
+                     what, *index, count, plural, Where(name, lineNumber));
+        }
+        if (*index > greatest) {
+            greatest = *index;
+            greatestLine = lineNumber;
+        }
+        return *index < 0 ? count + *index : *index - 1;
+    }
+
+    void CheckGreatest(std::string_view name) const {
+        if (greatest > count) {
+            NQ_THROW("Invalid {} index in OBJ. A face refers to {} {} of a file with {} {}{}", what, what, greatest,
+                     count, plural, Where(name, greatestLine));
+        }
+    }
+};
+
 // What the reader lets pass silently or reports without the line: non-finite
-// coordinates, faces of fewer than three corners, vertex indices outside the
-// file's vertices. Lines end at "\n", "\r\n" or "\r", as the reader reads
-// them. Indices the reader cannot parse at all are left to its own error.
-void CheckText(std::string_view text, std::string_view name) {
+// coordinates, faces of fewer than three corners, indices with more digits
+// than fit, vertex and texture-coordinate indices outside the file's. Lines
+// end at "\n", "\r\n" or "\r", as the reader reads them. Indices the reader
+// cannot parse at all are left to its own error. Gives the faces of three
+// or more corners in file order.
+std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) {
+    std::vector<FaceRecord> faces;
     size_t lineNumber = 0;
-    int64_t vertexCount = 0;
-    int64_t greatestIndex = 0;
-    size_t greatestIndexLine = 0;
+    IndexRange vertices{"vertex", "vertices"};
+    IndexRange texCoords{"texture coordinate", "texture coordinates"};
     size_t position = 0;
     while (position < text.size()) {
         size_t end = text.find_first_of("\r\n", position);
@@ -114,34 +179,71 @@ void CheckText(std::string_view text, std::string_view name) {
                              Where(name, lineNumber));
                 }
             }
-            vertexCount += keyword == "v" ? 1 : 0;
+            (keyword == "v" ? vertices : texCoords).count += 1;
         } else if (keyword == "f") {
             if (words.size() < 4) {
                 NQ_THROW("Only triangular faces are supported. The face has {} corners{}", words.size() - 1,
                          Where(name, lineNumber));
             }
+            FaceRecord face{lineNumber, {}};
             for (size_t i = 1; i < words.size(); ++i) {
-                const std::string_view corner = words[i].substr(0, words[i].find('/'));
-                int64_t index = 0;
-                const auto [parsed, error] = std::from_chars(corner.data(), corner.data() + corner.size(), index);
-                if (error != std::errc() || parsed != corner.data() + corner.size()) {
-                    continue;
+                const std::string_view corner = words[i];
+                const size_t slash = corner.find('/');
+                const std::string_view vertex = corner.substr(0, slash);
+                std::string_view texCoord;
+                std::string_view normal;
+                if (slash != std::string_view::npos) {
+                    const std::string_view rest = corner.substr(slash + 1);
+                    const size_t second = rest.find('/');
+                    texCoord = rest.substr(0, second);
+                    normal = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
                 }
-                if (index < 0 && -index > vertexCount) {
-                    NQ_THROW("Negative vertex index in OBJ. The relative index {} reaches before the first of the "
-                             "{} vertices read so far{}",
-                             index, vertexCount, Where(name, lineNumber));
-                }
-                if (index > greatestIndex) {
-                    greatestIndex = index;
-                    greatestIndexLine = lineNumber;
-                }
+                face.vertices.push_back(vertices.Resolve(ParseIndex(vertex, "vertex", name, lineNumber), name, lineNumber));
+                texCoords.Resolve(ParseIndex(texCoord, "texture coordinate", name, lineNumber), name, lineNumber);
+                ParseIndex(normal, "normal", name, lineNumber);
             }
+            faces.push_back(std::move(face));
         }
     }
-    if (greatestIndex > vertexCount) {
-        NQ_THROW("Invalid vertex index in OBJ. A face refers to vertex {} of a file with {} vertices{}", greatestIndex,
-                 vertexCount, Where(name, greatestIndexLine));
+    vertices.CheckGreatest(name);
+    texCoords.CheckGreatest(name);
+    return faces;
+}
+
+// The reader cuts a face of more than three corners into triangles and,
+// where its cutting finds no way on (a face that runs over itself, such as
+// "f 1 2 3 1 2 3"), drops what is left without a word. The triangles come
+// in face order, each face's made of its own corners: a face with fewer
+// than corners - 2 is refused by its line.
+void CheckEveryFaceCut(const std::vector<FaceRecord>& faces, const tinyobj::ObjReader& reader,
+                       std::string_view name) {
+    std::vector<const tinyobj::index_t*> triangles;
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        size_t offset = 0;
+        for (const unsigned int corners : shape.mesh.num_face_vertices) {
+            if (corners == 3) {
+                triangles.push_back(&shape.mesh.indices[offset]);
+            }
+            offset += corners;
+        }
+    }
+    size_t next = 0;
+    for (const FaceRecord& face : faces) {
+        const size_t expected = face.vertices.size() - 2;
+        size_t made = 0;
+        const auto ownCorner = [&](const tinyobj::index_t& corner) {
+            return std::find(face.vertices.begin(), face.vertices.end(), corner.vertex_index) != face.vertices.end();
+        };
+        while (made < expected && next < triangles.size() && ownCorner(triangles[next][0]) &&
+               ownCorner(triangles[next][1]) && ownCorner(triangles[next][2])) {
+            ++made;
+            ++next;
+        }
+        if (made < expected) {
+            NQ_THROW("Only triangular faces are supported. The face has {} corners and could not be split into "
+                     "triangles{}",
+                     face.vertices.size(), Where(name, face.line));
+        }
     }
 }
 
@@ -213,7 +315,7 @@ glm::vec4 CornerTexCoord(const tinyobj::attrib_t& attrib, int texCoord) {
 }  // namespace
 
 Mesh LoadObj(const std::string& text, std::string_view name) {
-    CheckText(text, name);
+    const std::vector<FaceRecord> faces = CheckText(text, name);
 
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
@@ -236,6 +338,8 @@ Mesh LoadObj(const std::string& text, std::string_view name) {
     if (warning.find("Degenerated face") != std::string::npos) {
         NQ_THROW("Only triangular faces are supported. TinyObjReader: {}{}", OneLine(warning), Where(name));
     }
+
+    CheckEveryFaceCut(faces, reader, name);
 
     const tinyobj::attrib_t& attrib = reader.GetAttrib();
     Mesh mesh;

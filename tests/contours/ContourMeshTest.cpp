@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -224,6 +227,129 @@ TEST(ContourMeshTest, ATracedRingMakesAClosedSolid) {
     }
     EXPECT_NEAR(capArea, outlineArea, 1e-3);
     ExpectWatertight(mesh, "traced ring");
+}
+
+// Signed volume enclosed by a closed mesh (divergence theorem), about the
+// mesh's first corner so that a far offset does not cost precision.
+double EnclosedVolume(const Mesh& mesh) {
+    const glm::dvec3 o(mesh.positions[mesh.indices[0]]);
+    double volume = 0.0;
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+        const glm::dvec3 a = glm::dvec3(mesh.positions[mesh.indices[i]]) - o;
+        const glm::dvec3 b = glm::dvec3(mesh.positions[mesh.indices[i + 1]]) - o;
+        const glm::dvec3 c = glm::dvec3(mesh.positions[mesh.indices[i + 2]]) - o;
+        volume += glm::dot(a, glm::cross(b, c)) / 6.0;
+    }
+    return volume;
+}
+
+// A triangle of float points near (at, at) whose corners, rounded onto the
+// triangulation's grid of 4 decimal places, turn the other way round than
+// the floats do (counter-clockwise in floats when `counterClockwise`).
+// Corners are `at` plus multiples of a power-of-two step no finer than the
+// floats there, so their orientation is exact in those multiples.
+std::vector<glm::vec2> TurningSliver(int at, bool counterClockwise) {
+    const double ulp = std::ldexp(1.0, std::ilogb(std::max(1.0, std::fabs(static_cast<double>(at)))) - 23);
+    const double step = std::max(ulp, 0x1p-13);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int64_t> pick(0, 40);
+    const auto cross = [](const std::array<int64_t, 6>& p) {
+        return (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
+    };
+    const int64_t sign = counterClockwise ? 1 : -1;
+    for (int attempt = 0; attempt < 1000000; ++attempt) {
+        std::array<int64_t, 6> k;
+        std::array<int64_t, 6> grid;
+        for (size_t i = 0; i < 6; ++i) {
+            k[i] = pick(random);
+            grid[i] = std::llround(static_cast<double>(static_cast<float>(at + k[i] * step)) * 1e4);
+        }
+        if (sign * cross(k) > 0 && sign * cross(grid) < 0) {
+            std::vector<glm::vec2> sliver;
+            for (size_t i = 0; i < 6; i += 2) {
+                sliver.emplace_back(static_cast<float>(at + k[i] * step), static_cast<float>(at + k[i + 1] * step));
+            }
+            return sliver;
+        }
+    }
+    return {};
+}
+
+void AddOutline(SourceContours& c, const std::vector<glm::vec2>& points) {
+    ContourInfo info;
+    info.firstPoint = static_cast<int32_t>(c.points.size());
+    c.points.insert(c.points.end(), points.begin(), points.end());
+    c.points.push_back(points.front());
+    info.pointCount = static_cast<int32_t>(points.size() + 1);
+    info.endPoint = info.firstPoint + info.pointCount;
+    info.isOuter = 1;
+    c.contours.push_back(info);
+}
+
+// The layer placed anywhere: traced outlines of text-like shapes (rings,
+// bars, arches) and a sliver that turns over on the triangulation's grid
+// make a closed, consistently wound solid whose cap covers the outlines'
+// area and whose volume is that area times the depth, at every offset.
+TEST(ContourMeshTest, TheSolidIsClosedAtAnyLayerOffset) {
+    const auto glyphs = [](int x, int y) {
+        const int cell = (x / 16) + 7 * (y / 24);
+        const double u = x % 16 - 7.5, v = y % 24 - 13.5;
+        const double r = std::hypot(u, v);
+        const bool ring = r >= 3.5 && r <= 6.0;
+        switch (cell % 4) {
+            case 0: return ring ? 1.0f : 0.0f;
+            case 1: return std::fabs(u) <= 1.5 && v >= -11.0 && v <= 6.0 ? 1.0f : 0.0f;
+            case 2: return (ring && v <= 0.0) || (std::fabs(std::fabs(u) - 4.75) <= 1.25 && v > 0.0 && v <= 6.0) ? 1.0f : 0.0f;
+            default: return ring && !(u > 2.0 && std::fabs(v) < 2.5) ? 1.0f : 0.0f;
+        }
+    };
+    constexpr float kDepth = 7.0f;
+    for (const int offset : {0, 100, -2048, 4096, 16384}) {
+        TestImage image = MakeImage(112, 96, nq::PixelChannels::RGBA, nq::ChannelFormat::U8, glyphs,
+                                    [](int, int) { return 0.0f; });
+        image.info.mOffsetX = offset + 1;
+        image.info.mOffsetY = offset + 1;
+        SourceContours c = ExtractContoursByAlpha(image.info, 0.5f);
+        ASSERT_GT(c.contours.size(), 20u);
+        // Beside the traced outlines, wound counter-clockwise in floats as
+        // the tracer winds outer outlines: a sliver outline that turns over
+        // on the grid, and an outline whose first three points make such a
+        // sliver, cut off as one triangle with its fourth point far away.
+        const std::vector<glm::vec2> sliver = TurningSliver(offset, true);
+        ASSERT_EQ(sliver.size(), 3u) << "no turning sliver near " << offset;
+        AddOutline(c, sliver);
+        std::vector<glm::vec2> ear = TurningSliver(offset - 4, false);
+        ASSERT_EQ(ear.size(), 3u) << "no turning sliver near " << offset - 4;
+        const glm::vec2 along = ear[2] - ear[0];
+        ear.push_back(0.5f * (ear[0] + ear[2]) + 0.5f * glm::vec2(-along.y, along.x) / glm::length(along));
+        AddOutline(c, ear);
+        double outlineArea = 0.0;
+        size_t edges = 0;
+        for (const ContourInfo& info : c.contours) {
+            const glm::dvec2 o(c.points[info.firstPoint]);
+            for (int32_t k = info.firstPoint; k + 1 < info.endPoint; ++k) {
+                const glm::dvec2 a = glm::dvec2(c.points[k]) - o, b = glm::dvec2(c.points[k + 1]) - o;
+                outlineArea += 0.5 * (a.x * b.y - b.x * a.y);
+                edges += c.points[k] != c.points[k + 1] ? 1 : 0;
+            }
+        }
+        const std::string name = "offset " + std::to_string(offset);
+        const Mesh mesh = BuildContourMesh(c, 0.0f, -kDepth, {true, true, true});
+        const size_t wallCorners = 6 * edges;
+        ASSERT_GT(mesh.indices.size(), wallCorners) << name;
+        const size_t capCorners = (mesh.indices.size() - wallCorners) / 2;
+        const glm::dvec2 o(mesh.positions[mesh.indices[0]]);
+        double capArea = 0.0;
+        for (size_t i = 0; i < capCorners; i += 3) {
+            const glm::dvec2 a = glm::dvec2(mesh.positions[mesh.indices[i]]) - o;
+            const glm::dvec2 b = glm::dvec2(mesh.positions[mesh.indices[i + 1]]) - o;
+            const glm::dvec2 d = glm::dvec2(mesh.positions[mesh.indices[i + 2]]) - o;
+            capArea += 0.5 * ((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y));
+        }
+        EXPECT_NEAR(capArea, outlineArea, 1e-6 * outlineArea) << name;
+        EXPECT_NEAR(EnclosedVolume(mesh), outlineArea * kDepth, 1e-6 * outlineArea * kDepth) << name;
+        ExpectWatertight(mesh, name);
+    }
 }
 
 // Garbage records and points (NaN, infinities, huge values, crossing

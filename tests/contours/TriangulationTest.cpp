@@ -218,6 +218,18 @@ TEST(TriangulateTest, ResultCodesForWhatCannotBeCut) {
         {"overlapping squares", {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}, TriangulateResult::paths_intersect},
         {"same square twice", {Rect(0, 0, 10, 10), Rect(0, 0, 10, 10)}, TriangulateResult::paths_intersect},
         {"hole touching the rim", {Rect(0, 0, 10, 10), {{0, 5}, {5, 3}, {5, 7}}}, TriangulateResult::paths_intersect},
+        {"hole crossing the rim", {Rect(0, 0, 10, 10), Rect(8, 4, 12, 6)}, TriangulateResult::paths_intersect},
+        {"holes crossing each other", {Rect(0, 0, 20, 20), Rect(2, 2, 8, 8), Rect(6, 6, 12, 12)},
+         TriangulateResult::paths_intersect},
+        {"holes touching at a corner", {Rect(0, 0, 20, 20), Rect(2, 2, 8, 8), Rect(8, 8, 12, 12)},
+         TriangulateResult::paths_intersect},
+        {"hole corner on another hole's edge", {Rect(0, 0, 20, 20), Rect(2, 2, 8, 8), {{8, 5}, {12, 3}, {12, 7}}},
+         TriangulateResult::paths_intersect},
+        {"holes overlapping along an edge", {Rect(0, 0, 20, 20), Rect(2, 2, 8, 8), Rect(8, 4, 12, 10)},
+         TriangulateResult::paths_intersect},
+        {"edge crossing far along a long outline",
+         {{{0, 0}, {100, 0}, {100, 1}, {50, 1}, {50, -1}, {49, -1}, {49, 2}, {0, 2}}},
+         TriangulateResult::paths_intersect},
         {"squares sharing an edge", {Rect(0, 0, 5, 5), Rect(5, 0, 10, 5)}, TriangulateResult::paths_intersect},
         {"figure eight touching itself", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}},
          TriangulateResult::paths_intersect},
@@ -235,17 +247,23 @@ TEST(TriangulateTest, ResultCodesForWhatCannotBeCut) {
     }
 }
 
-TEST(TriangulateTest, CoordinatesPastTheInCircleRangeNeedTheRetryWithoutDelaunay) {
-    // 1e6 at 4 places is 1e10 on the grid: orientation is exact there, the
-    // in-circle test is not.
-    const PathsD big{Rect(0, 0, 1e6, 1e6), Rect(2e5, 2e5, 3e5, 9e5)};
+TEST(TriangulateTest, LargeCoordinatesStayExactWithAndWithoutDelaunay) {
+    // 1e6 at 4 places is 1e10 on the grid, 9e11 is 9e15, just within the
+    // 2^53 where every whole number is a double.
+    for (const double side : {1e6, 9e11}) {
+        const PathsD big{Rect(0, 0, side, side), Rect(0.2 * side, 0.2 * side, 0.3 * side, 0.9 * side)};
+        for (const bool delaunay : {true, false}) {
+            PathsD triangles;
+            ASSERT_EQ(Triangulate(big, 4, triangles, delaunay), TriangulateResult::success) << side;
+            EXPECT_EQ(triangles.size(), 8u) << side;
+            ExpectCovers(big, triangles, "big");
+        }
+    }
+    // Far from the origin, a sliver one grid step wide.
+    const PathsD sliver{{{-2048.0001, -2048}, {4096, 4095.9999}, {4096, 4096}}};
     PathsD triangles;
-    EXPECT_EQ(Triangulate(big, 4, triangles, true), TriangulateResult::fail);
-    ASSERT_EQ(Triangulate(big, 4, triangles, false), TriangulateResult::success);
-    ExpectCovers(big, triangles, "big");
-    // The same outline on a coarser grid fits the in-circle range.
-    ASSERT_EQ(Triangulate(big, 0, triangles, true), TriangulateResult::success);
-    ExpectCovers(big, triangles, "big, integer grid");
+    ASSERT_EQ(Triangulate(sliver, 4, triangles), TriangulateResult::success);
+    ExpectCovers(sliver, triangles, "sliver");
 }
 
 TEST(TriangulateTest, PointsRoundOntoTheDecimalGrid) {
@@ -361,6 +379,50 @@ TEST(TriangulateTest, DelaunayImprovesAFanOfSlivers) {
         for (const PointD& v : polygon) {
             EXPECT_FALSE(StrictlyInCircle(t[0], t[1], t[2], v));
         }
+    }
+}
+
+PathD Circle(int n, double radius, double cx, double cy) {
+    PathD circle;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        // On the grid of 4 places, so that corners compare with input points.
+        circle.push_back({std::round((cx + radius * std::cos(a)) * 1e4) / 1e4,
+                          std::round((cy + radius * std::sin(a)) * 1e4) / 1e4});
+    }
+    return circle;
+}
+
+// Without added points, n points and h holes make n - 2 + 2h triangles, and
+// these cover exactly the even-odd inside: many points on one outline, many
+// holes, holes of many points, and islands in holes.
+TEST(TriangulateTest, TriangleCountFollowsPointsAndHoles) {
+    PathsD grid{Rect(0, 0, 162, 162)};
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 40; ++j) grid.push_back(Rect(2 + 4 * i, 2 + 4 * j, 4 + 4 * i, 4 + 4 * j));
+    }
+    PathsD roundHoles{Circle(900, 1000, 0, 0)};
+    for (int k = 0; k < 12; ++k) roundHoles.push_back(Circle(40 + k, 50, 600 * std::cos(k * 0.5), 600 * std::sin(k * 0.5)));
+    PathsD islands{Rect(0, 0, 100, 100), Circle(64, 30, 50, 50), Circle(33, 20, 50, 50), Circle(17, 5, 50, 50)};
+    const struct {
+        std::string name;
+        PathsD paths;
+        size_t holes;
+    } cases[] = {
+        {"circle of 3000 points", {Circle(3000, 1000, 0, 0)}, 0},
+        {"square with 1600 holes", grid, 1600},
+        {"circle with 12 round holes", roundHoles, 12},
+        // Depth 1 and 3 are inside: two outlines, each with one hole.
+        {"islands in holes", islands, 2},
+    };
+    for (const auto& c : cases) {
+        size_t points = 0;
+        for (const PathD& path : c.paths) points += path.size();
+        PathsD triangles;
+        ASSERT_EQ(Triangulate(c.paths, 4, triangles), TriangulateResult::success) << c.name;
+        const size_t outlines = c.paths.size() - c.holes;
+        EXPECT_EQ(triangles.size(), points - 2 * outlines + 2 * c.holes) << c.name;
+        ExpectCovers(c.paths, triangles, c.name);
     }
 }
 

@@ -270,20 +270,11 @@ TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
 // The ring's solid runs from the layer's plane (W from the camera) to the
 // front cap `depth` nearer; seen from the camera on its axis it covers the
 // radii from the inner one at the back to the outer one at the front.
-TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhouette) {
-    constexpr double kInner = 20.0;
-    constexpr double kOuter = 50.0;
-    constexpr double kDepth = 40.0;
-    HoldWiresOnTheSurface(2500);
-    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
-    SetFloat(ParamInd::WiresSource_contourDepth, kDepth);
-    SetRingLayer(kInner, kOuter);
-    const Image image = RenderFrame();
-    SaveFrame(image, "ring");
-    const double front = kWidth / (kWidth - kDepth);
+void ExpectWiresInsideExtrudedRing(const Image& image, double inner, double outer, double depth) {
+    const double front = kWidth / (kWidth - depth);
     // Tracing keeps the outline within about a pixel of the pixel edges; a
     // tube reaches its radius beyond its dots.
-    const double margin = 1.0 * front + 0.5 * kWireDiameter * kWidth / (kWidth - kDepth - kWireDiameter) + 0.05;
+    const double margin = 1.0 * front + 0.5 * kWireDiameter * kWidth / (kWidth - depth - kWireDiameter) + 0.05;
     int64_t coloured = 0;
     int64_t outside = 0;
     int64_t inside = 0;
@@ -293,17 +284,35 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
             const double r = std::hypot(x + 0.5 - kWidth / 2.0, y + 0.5 - kHeight / 2.0);
             const bool isColoured = image.At(x, y)[3] > 0.0f;
             coloured += isColoured ? 1 : 0;
-            outside += (isColoured && (r < kInner - margin || r > kOuter * front + margin)) ? 1 : 0;
-            if (r > kInner + 2.0 && r < kOuter * front - 2.0) {
+            outside += (isColoured && (r < inner - margin || r > outer * front + margin)) ? 1 : 0;
+            if (r > inner + 2.0 && r < outer * front - 2.0) {
                 ++inside;
                 insideColoured += isColoured ? 1 : 0;
             }
         }
     }
     EXPECT_EQ(outside, 0) << "of " << coloured;
-    ASSERT_GT(inside, 5000);
+    ASSERT_GT(inside, 2000);
     EXPECT_GE(static_cast<double>(insideColoured), 0.6 * static_cast<double>(inside))
         << insideColoured << " of " << inside;
+}
+
+TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhouette) {
+    constexpr double kDepth = 40.0;
+    HoldWiresOnTheSurface(2500);
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
+    SetFloat(ParamInd::WiresSource_contourDepth, kDepth);
+    SetRingLayer(20.0, 50.0);
+    const Image image = RenderFrame();
+    SaveFrame(image, "ring");
+    ExpectWiresInsideExtrudedRing(image, 20.0, 50.0, kDepth);
+    // The traced outlines and their mesh are kept between frames: a changed
+    // layer (and depth) must be traced and built anew.
+    SetRingLayer(8.0, 30.0);
+    SetFloat(ParamInd::WiresSource_contourDepth, 10.0);
+    const Image smaller = RenderFrame();
+    SaveFrame(smaller, "ring-smaller");
+    ExpectWiresInsideExtrudedRing(smaller, 8.0, 30.0, 10.0);
 }
 
 // With every wire dropped (it begins where it ends), only the previews are

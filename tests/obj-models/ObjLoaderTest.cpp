@@ -240,12 +240,12 @@ TEST(ObjLoaderTest, ReadsWhatRealFilesWrite) {
     }
 }
 
-TEST(ObjLoaderTest, ATextureIndexOutsideTheFileGivesAnUntexturedCorner) {
-    const Mesh mesh = LoadObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nf 1/1 2/7 3/1\n");
+TEST(ObjLoaderTest, TextureIndicesInsideTheFileAreKeptPerCorner) {
+    const Mesh mesh = LoadObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nvt 1 0.25\nf 1/1 2/-1 3\n");
     ASSERT_EQ(mesh.texCoords.size(), 3u);
     EXPECT_EQ(mesh.texCoords[0], glm::vec4(0.5f, 0.5f, 1, 0));
-    EXPECT_EQ(mesh.texCoords[1], glm::vec4(0.0f));
-    EXPECT_EQ(mesh.texCoords[2], glm::vec4(0.5f, 0.5f, 1, 0));
+    EXPECT_EQ(mesh.texCoords[1], glm::vec4(1.0f, 0.75f, 1, 0));
+    EXPECT_EQ(mesh.texCoords[2], glm::vec4(0.0f));
 }
 
 // Malformed text: the message names the fault, the model and, where known,
@@ -271,6 +271,20 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
         {quad + "f 1 2 3 9\n", R"(Invalid vertex index in OBJ. A face refers to vertex 9 of a file with 4 vertices (OBJ model "bad.obj", line 5))"},
         {triangle + "f -1 -2 -9\n",
          R"(Negative vertex index in OBJ. The relative index -9 reaches before the first of the 3 vertices read so far (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0.5 0.5\nf 1/1 2/7 3/1\n",
+         R"(Invalid texture coordinate index in OBJ. A face refers to texture coordinate 7 of a file with 1 texture coordinates (OBJ model "bad.obj", line 5))"},
+        {triangle + "f 1/1 2/1 3/1\n",
+         R"(Invalid texture coordinate index in OBJ. A face refers to texture coordinate 1 of a file with 0 texture coordinates (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/-2 2/1 3/1\n",
+         R"(Negative texture coordinate index in OBJ. The relative index -2 reaches before the first of the 1 texture coordinates read so far (OBJ model "bad.obj", line 5))"},
+        {triangle + "f 1 2 99999999999999999999\n",
+         R"(Invalid vertex index in OBJ. "99999999999999999999" has more digits than an index can hold (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/1 2/1 3/-99999999999999999999\n",
+         R"(Invalid texture coordinate index in OBJ. "-99999999999999999999" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
+        {triangle + "vn 0 0 1\nf 1//1 2//1 3//123456789012345678901\n",
+         R"(Invalid normal index in OBJ. "123456789012345678901" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
+        {triangle + "f 1 2 3\nf 1 2 3 1 2 3\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
         {triangle + "f 1 2 x\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
     };
