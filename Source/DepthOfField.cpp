@@ -107,7 +107,16 @@ void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list,
     for (size_t i = 0; i < views.size(); ++i) {
         // A repeated view is still in the target: it is accumulated again.
         if (views[i].draw) {
-            frame.RenderSingleFrame(list, views[i].offset, target);
+            // The views after the first draw the first one's tubes when
+            // they fit in one batch.
+            frame.mDrawHeldTubes = i > 0 && !frame.mGenerateWiresPerView;
+            try {
+                frame.RenderSingleFrame(list, views[i].offset, target);
+            } catch (...) {
+                frame.mDrawHeldTubes = false;
+                throw;
+            }
+            frame.mDrawHeldTubes = false;
         }
         DOFAccumulatePassBase& pass =
             i == 0 ? static_cast<DOFAccumulatePassBase&>(*cache.mDOFSet) : *cache.mDOFAccumulate;

@@ -93,7 +93,7 @@ void FrameRenderContext::UploadAndPrepareMesh(nq::CommandListWrapper& list) {
         }
     }
     const glm::mat4 model = MakeFrameModelMatrix(*mDrawContext, mCppParameters, HasContours());
-    mCache->GetOrCreateMeshPreparer(*mDevice).PrepareMesh(list, mMesh->positions, mMesh->indices, model);
+    mCache->GetOrCreateMeshPreparer(*mDevice).PrepareMeshIfChanged(list, mMesh->positions, mMesh->indices, model);
 }
 
 void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList,
@@ -110,6 +110,8 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
     list->SetDescriptorHeaps(
         mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
         &mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
+    // A list abandoned part-way never runs the preparation it may hold.
+    const ForgetPreparationUnlessRecorded preparation(*mCache);
     {
         nq::CommandListWrapper wrapper(*list);
         nq::ScopedMarker marker(wrapper, "PluginRender");
@@ -461,14 +463,18 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
             }
         };
         stamp(0);
-        list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
-        computeWire.SetBatchConstants({first, count});
-        computeWire.Dispatch(list, count, 1, 1);
-        stamp(1);
-        cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
-        list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
-        tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
-        cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+        if (!(mDrawHeldTubes && plan.batchCount == 1)) {
+            list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
+            computeWire.SetBatchConstants({first, count});
+            computeWire.Dispatch(list, count, 1, 1);
+            stamp(1);
+            cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
+            list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
+            tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
+            cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+        } else {
+            stamp(1);
+        }
         stamp(2);
 
         draw->mColorAttachments = {colorAttachment()};

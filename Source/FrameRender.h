@@ -49,6 +49,14 @@ struct FrameRenderContext {
     // draw. It needs four slots per batch; with depth of field the last view
     // leaves its times.
     nq::render::TimestampQueries* mBatchTimestamps = nullptr;
+    // Set by the depth-of-field loop for the views after the first: when
+    // all wires fit in one batch, the view draws the tubes that the view
+    // before it left in the frame cache instead of generating them again
+    // (wires and tubes do not depend on the view).
+    bool mDrawHeldTubes = false;
+    // Every lens view generates its own wires and tubes (the frame
+    // benchmark's comparison).
+    bool mGenerateWiresPerView = false;
 
     bool IsAnalyticSource() const noexcept;
     // The frame was traced from the source layer (the contour layout of the

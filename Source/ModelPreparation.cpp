@@ -1,5 +1,7 @@
 #include "ModelPreparation.h"
 
+#include "ByteHash.h"
+
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/RenderUtils/LBVHBuilder.h>
@@ -178,8 +180,28 @@ void CopyToUpload(nq::render::Buffer& buffer, const void* data, size_t bytes) {
 
 }  // namespace
 
+bool MeshPreparer::PrepareMeshIfChanged(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
+                                        std::span<const uint32_t> indices, const glm::mat4& model) {
+    PreparedKey key;
+    key.positions = HashBytes(std::as_bytes(positions));
+    key.indices = HashBytes(std::as_bytes(indices));
+    key.positionCount = positions.size();
+    key.indexCount = indices.size();
+    std::memcpy(key.model.data(), &model[0][0], sizeof(key.model));
+    mReused = mPrepared == key;
+    if (mReused) {
+        return false;
+    }
+    PrepareMesh(list, positions, indices, model);
+    mPrepared = key;
+    return true;
+}
+
 void MeshPreparer::PrepareMesh(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
                                std::span<const uint32_t> indices, const glm::mat4& model) {
+    // The buffers are refilled: what they held no longer stands.
+    mPrepared.reset();
+    mReused = false;
     nq::ScopedMarker marker(list, "PrepareMesh");
     mScanPassCount = 0;
     nq::render::Device& device = *mDevice;

@@ -10,6 +10,8 @@
 // PrepareMesh only records: the results exist once the command list has
 // executed, and the next preparation is recorded after that list finished
 // (the hierarchy builder keeps one set of sort constants). Buffers only grow.
+// The results stay in its buffers from frame to frame: PrepareMeshIfChanged
+// serves a mesh placed as the last one was from them without recording.
 
 #include <PluginBase/Render/Buffer.h>
 #include <PluginBase/Render/Device.h>
@@ -18,8 +20,10 @@
 #include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -168,6 +172,18 @@ public:
     void PrepareMesh(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
                      std::span<const uint32_t> indices, const glm::mat4& model);
 
+    // PrepareMesh, unless the results held were prepared from the same
+    // positions, indices and matrix (compared by their bytes): then nothing
+    // is recorded and those results serve. True when a preparation was
+    // recorded. A call that throws leaves nothing held.
+    bool PrepareMeshIfChanged(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
+                              std::span<const uint32_t> indices, const glm::mat4& model);
+    // Whether the last PrepareMeshIfChanged served the held results.
+    bool LastCallReused() const noexcept { return mReused; }
+    // Lets the next PrepareMeshIfChanged prepare whatever it is given: for a
+    // recording that was abandoned before its preparation ran.
+    void ForgetPreparation() noexcept { mPrepared.reset(); }
+
     // Results for the passes that follow; null until made.
     nq::render::Buffer* GetPositions() const noexcept { return mPositions.get(); }
     nq::render::Buffer* GetIndexes() const noexcept { return mIndexes.get(); }
@@ -178,6 +194,17 @@ public:
     int32_t GetScanPassCount() const noexcept { return mScanPassCount; }
 
 private:
+    // What placed the results held: 128-bit hashes of the positions' and
+    // indices' bytes, their counts and the matrix's bits.
+    struct PreparedKey {
+        std::array<uint64_t, 2> positions{};
+        std::array<uint64_t, 2> indices{};
+        size_t positionCount = 0;
+        size_t indexCount = 0;
+        std::array<uint32_t, 16> model{};
+        bool operator==(const PreparedKey&) const = default;
+    };
+
     void HandOverResults(nq::CommandListWrapper& list);
 
     nq::render::Device* mDevice;
@@ -195,4 +222,6 @@ private:
     nq::render::UniquePtr<nq::render::Buffer> mUploadIndexes;
     nq::render::UniquePtr<nq::render::Buffer> mIndexes;
     int32_t mScanPassCount = 0;
+    std::optional<PreparedKey> mPrepared;
+    bool mReused = false;
 };

@@ -16,12 +16,27 @@
 // failure and is skipped.
 //
 // FrameDepthOfField times the same frame with depth of field over lens
-// sample counts from 1 to 64 (arguments: samples, wire count; width 960):
-// every sample draws the whole view again, then the views are summed and
-// resolved, so the time grows with the samples; the phase counters are
-// those of the last view.
-
+// sample counts from 1 to 64 (arguments: samples, wire count, path; width
+// 960): every sample draws the whole view again, then the views are summed
+// and resolved, so the time grows with the samples; the phase counters are
+// those of the last view. Path 0 generates the wires and tubes again for
+// every view (as the renderer did before they were shared), path 1 draws
+// every view from the tubes of the first when all wires fit in one batch.
+//
+// ModelFrame times frames of 1,000 wires seeded on a mesh (arguments:
+// model, frame): model 0 is the OBJ teapot of the test models (6,320
+// triangles), model 1 a generated sphere of 1,000,000 triangles; frame 1 is
+// a first frame (the model is prepared: placed, area sums, normals,
+// hierarchy), as every frame was before preparations were kept, frame 2 a
+// following frame of the unchanged model, which draws from the preparation
+// held. Counter key_ms is the time a frame spends deciding that the held
+// preparation serves (hashing the mesh), prep_share its part of the frame.
+//
+// Every case also reports proc_cpu_s, the CPU seconds that all threads of
+// the process (the software device's among them) spend on one frame.
 #include "FrameRender.h"
+#include "ModelMatrix.h"
+#include "ObjLoader.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandQueue.h>
@@ -31,8 +46,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,9 +100,96 @@ std::vector<std::byte> Bytes(const T* data, size_t count) {
     return bytes;
 }
 
-// One frame of `wires` wires at `width`, with `samples` lens samples of
-// depth of field (0: none) through a camera of that aperture.
-void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t samples, float aperture = 16.0f) {
+// CPU seconds of every thread of the process so far: the software device
+// draws on threads of this process, so this is the work a frame costs,
+// which other programs on a busy machine stretch less than the wall time.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// What a timed frame draws and how.
+struct FrameCase {
+    int32_t wires = 1000;
+    int32_t width = 960;
+    int32_t samples = 0;  // lens samples of depth of field; 0: none
+    // The seed mesh (an untraced mesh source), else the analytic sphere.
+    const Mesh* mesh = nullptr;
+    // Every frame prepares the model, as a first frame does.
+    bool preparePerFrame = false;
+    // Depth of field generates the wires again for every lens view.
+    bool wiresPerView = false;
+    // The camera's aperture; 0 makes every lens view the plain one.
+    float aperture = 16.0f;
+};
+
+// Scales and moves the mesh to fit a sphere of the wire sphere's diameter
+// about the origin.
+void FitMesh(Mesh& mesh) {
+    glm::vec3 low(INFINITY);
+    glm::vec3 high(-INFINITY);
+    for (const glm::vec4& p : mesh.positions) {
+        low = glm::min(low, glm::vec3(p));
+        high = glm::max(high, glm::vec3(p));
+    }
+    const glm::vec3 centre = 0.5f * (low + high);
+    const float scale = 250.0f / std::max(1e-6f, glm::length(high - low));
+    for (glm::vec4& p : mesh.positions) {
+        p = glm::vec4((glm::vec3(p) - centre) * scale, 1.0f);
+    }
+}
+
+// The teapot of the test models, fitted; empty when the file is missing.
+const Mesh& Teapot() {
+    static const Mesh mesh = [] {
+        std::ifstream file(std::string(NQ_BENCH_MODELS_DIR) + "/teapot.obj");
+        if (!file) {
+            return Mesh{};
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        Mesh loaded = LoadObj(text.str(), "teapot.obj");
+        FitMesh(loaded);
+        return loaded;
+    }();
+    return mesh;
+}
+
+// A sphere of 500 rings of 1,000 quads: 1,000,000 triangles.
+const Mesh& MillionTriangles() {
+    static const Mesh mesh = [] {
+        constexpr int32_t kRings = 500;
+        constexpr int32_t kSegments = 1000;
+        Mesh sphere;
+        sphere.positions.reserve(static_cast<size_t>((kRings + 1) * (kSegments + 1)));
+        for (int32_t r = 0; r <= kRings; ++r) {
+            const float polar = 3.14159265f * static_cast<float>(r) / kRings;
+            for (int32_t s = 0; s <= kSegments; ++s) {
+                const float azimuth = 6.2831853f * static_cast<float>(s) / kSegments;
+                sphere.positions.emplace_back(125.0f * std::sin(polar) * std::cos(azimuth), 125.0f * std::cos(polar),
+                                              125.0f * std::sin(polar) * std::sin(azimuth), 1.0f);
+            }
+        }
+        sphere.indices.reserve(static_cast<size_t>(6 * kRings * kSegments));
+        const auto at = [](int32_t r, int32_t s) { return static_cast<uint32_t>(r * (kSegments + 1) + s); };
+        for (int32_t r = 0; r < kRings; ++r) {
+            for (int32_t s = 0; s < kSegments; ++s) {
+                sphere.indices.insert(sphere.indices.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+                sphere.indices.insert(sphere.indices.end(), {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+            }
+        }
+        return sphere;
+    }();
+    return mesh;
+}
+
+void RunFrame(benchmark::State& state, const FrameCase& frameCase) {
+    const int32_t wires = frameCase.wires;
+    const int32_t width = frameCase.width;
+    const int32_t samples = frameCase.samples;
+    const float aperture = frameCase.aperture;
     const int32_t height = width * 9 / 16;
     UniquePtr<Render> render;
     try {
@@ -96,7 +204,7 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
 
     AllParameters all{};
     CppParameters cpp{};
-    all.wiresSource_sourceType = cpp.wiresSource_sourceType = 2;
+    all.wiresSource_sourceType = cpp.wiresSource_sourceType = frameCase.mesh != nullptr ? 0 : 2;
     cpp.modelAlign_alignScale = 1.0f;
     all.wiresSource_diameter = 250.0f;
     all.wiresCount = wires;
@@ -161,11 +269,12 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
         draw.mClipsTextures[position] = clip;
     }
 
-    const Mesh mesh;
+    const Mesh noMesh;
     FrameRenderContext frame;
     frame.mDevice = &device;
     frame.mDrawContext = &draw;
-    frame.mMesh = &mesh;
+    frame.mMesh = frameCase.mesh != nullptr ? frameCase.mesh : &noMesh;
+    frame.mGenerateWiresPerView = frameCase.wiresPerView;
     frame.mThreadContext = &context;
     frame.mCache = &GetOrCreateFrameCache(context);
     frame.mAllParameters = all;
@@ -194,8 +303,12 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
     }
     // Nanoseconds of generation, tubes and draw over all iterations.
     double phases[3] = {0.0, 0.0, 0.0};
+    const double cpuStart = ProcessCpuSeconds();
     try {
         for (auto _ : state) {
+            if (frameCase.preparePerFrame && frame.mCache->GetMeshPreparer() != nullptr) {
+                frame.mCache->GetMeshPreparer()->ForgetPreparation();
+            }
             UniquePtr<CommandList> list;
             frame.PluginRender(list, *target);
             context.mCommandQueue->Execute(*list)->Wait();
@@ -213,6 +326,7 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
         state.SkipWithError(e.what());
         return;
     }
+    state.counters["proc_cpu_s"] = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["batches"] = plan.batchCount;
     if (timestamps) {
         const double iterations = static_cast<double>(state.iterations());
@@ -228,20 +342,65 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
     if (samples > 0) {
         state.counters["views"] = samples;
     }
+    if (frameCase.mesh != nullptr && !frameCase.preparePerFrame && frame.mCache->GetMeshPreparer() != nullptr) {
+        // The preparation held serves: what remains of it is the check.
+        MeshPreparer& preparer = *frame.mCache->GetMeshPreparer();
+        auto list = context.mCommandQueue->CreateCommandList("KeyCheck");
+        nq::CommandListWrapper wrapper(*list);
+        constexpr int kChecks = 20;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kChecks; ++i) {
+            preparer.PrepareMeshIfChanged(wrapper, frameCase.mesh->positions, frameCase.mesh->indices,
+                                          MakeFrameModelMatrix(draw, cpp, false));
+        }
+        const double keyMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kChecks;
+        state.counters["key_ms"] = keyMs;
+        state.counters["reused"] = preparer.LastCallReused() ? 1 : 0;
+        state.counters["prep_share"] = benchmark::Counter(keyMs / 1e3 * static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate);
+    }
 }
 
 void Frame(benchmark::State& state) {
-    RunFrame(state, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 0);
+    FrameCase frameCase;
+    frameCase.wires = static_cast<int32_t>(state.range(0));
+    frameCase.width = static_cast<int32_t>(state.range(1));
+    RunFrame(state, frameCase);
 }
 
 void FrameDepthOfField(benchmark::State& state) {
-    RunFrame(state, static_cast<int32_t>(state.range(1)), 960, static_cast<int32_t>(state.range(0)));
+    FrameCase frameCase;
+    frameCase.samples = static_cast<int32_t>(state.range(0));
+    frameCase.wires = static_cast<int32_t>(state.range(1));
+    frameCase.wiresPerView = state.range(2) == 0;
+    RunFrame(state, frameCase);
 }
+
+void ModelFrame(benchmark::State& state) {
+    FrameCase frameCase;
+    frameCase.mesh = state.range(0) == 0 ? &Teapot() : &MillionTriangles();
+    if (frameCase.mesh->indices.empty()) {
+        state.SkipWithError("the teapot model was not found in " NQ_BENCH_MODELS_DIR);
+        return;
+    }
+    frameCase.preparePerFrame = state.range(1) == 1;
+    RunFrame(state, frameCase);
+}
+
+BENCHMARK(ModelFrame)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A camera without aperture: a lens scale of 0, every view the plain one,
 // drawn once and accumulated as often as there are samples.
 void FrameDepthOfFieldWithoutLens(benchmark::State& state) {
-    RunFrame(state, static_cast<int32_t>(state.range(1)), 960, static_cast<int32_t>(state.range(0)), 0.0f);
+    FrameCase frameCase;
+    frameCase.samples = static_cast<int32_t>(state.range(0));
+    frameCase.wires = static_cast<int32_t>(state.range(1));
+    frameCase.aperture = 0.0f;
+    RunFrame(state, frameCase);
 }
 
 BENCHMARK(FrameDepthOfFieldWithoutLens)
@@ -250,9 +409,9 @@ BENCHMARK(FrameDepthOfFieldWithoutLens)
     ->UseRealTime();
 
 BENCHMARK(FrameDepthOfField)
-    ->ArgsProduct({{1, 4, 16, 64}, {10000}})
-    ->Args({1, 100000})
-    ->Args({8, 100000})
+    ->ArgsProduct({{1, 4, 16, 64}, {10000}, {0, 1}})
+    ->Args({1, 100000, 1})
+    ->Args({8, 100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -68,6 +68,15 @@ struct Scene {
     glm::vec4 envMapColour{0.0f};
     // Traced outlines the frame carries (uploaded, not drawn).
     const SourceContours* contours = nullptr;
+    // The seed mesh of a mesh source; none by default.
+    const Mesh* mesh = nullptr;
+    // The host's multisampled frame (drawn at twice the size).
+    bool multisampled = false;
+    // The model-texture layer left out of the frame: its recording fails
+    // once the model has been prepared.
+    bool withoutModelTexture = false;
+    // Depth of field generates the wires again for every lens view.
+    bool wiresPerView = false;
     // Changes to the camera and output the host would hand over.
     std::function<void(nq::CameraInfo&, nq::OutputInfo&)> adjustCamera;
 
@@ -177,6 +186,7 @@ protected:
         context.mCameraInfo.mDOFAperture = scene.aperture;
         context.mCameraInfo.mDOFBlurLevel = scene.blurLevel;
         context.mGlobalTransform = scene.global;
+        context.mMSAA = scene.multisampled;
         if (scene.adjustCamera) {
             scene.adjustCamera(context.mCameraInfo, context.mOutputInfo);
         }
@@ -185,6 +195,9 @@ protected:
             clip.isEmpty = 1;
             clip.texture = empty.get();
             context.mClipsTextures[position] = clip;
+        }
+        if (scene.withoutModelTexture) {
+            context.mClipsTextures.erase(14);
         }
         UniquePtr<Texture> sourceTexture;
         if (scene.withSource) {
@@ -248,13 +261,14 @@ protected:
         FrameRenderContext frame;
         frame.mDevice = &Device();
         frame.mDrawContext = &context;
-        frame.mMesh = &mesh;
+        frame.mMesh = scene.mesh != nullptr ? scene.mesh : &mesh;
         frame.mContours = scene.contours;
         frame.mThreadContext = &Context();
         frame.mCache = &GetOrCreateFrameCache(Context());
         frame.mAllParameters = scene.all;
         frame.mCppParameters = scene.cpp;
         frame.mDOFEnabled = scene.all.renderSettings_dOFEnabled != 0;
+        frame.mGenerateWiresPerView = scene.wiresPerView;
         frame.mFullWidth = kWidth;
         frame.mFullHeight = kHeight;
         frame.mOutputWidth = kWidth;
@@ -1078,6 +1092,244 @@ TEST_F(FrameRenderTest, TheFrameUploadsItsOutlines) {
         EXPECT_EQ(std::memcmp(&records[i], &contours.contours[i], sizeof(ContourInfo)), 0) << "record " << i;
     }
     EXPECT_EQ(points, contours.points);
+}
+
+// A closed sphere of `rings` x `segments` quads (two triangles each) of the
+// wire sphere's diameter, centred on `centre`.
+Mesh SphereMesh(int32_t rings, int32_t segments, glm::vec3 centre = glm::vec3(0.0f)) {
+    Mesh mesh;
+    const float radius = kDiameter / 2.0f;
+    for (int32_t r = 0; r <= rings; ++r) {
+        const float polar = static_cast<float>(M_PI) * static_cast<float>(r) / static_cast<float>(rings);
+        for (int32_t s = 0; s <= segments; ++s) {
+            const float azimuth = 2.0f * static_cast<float>(M_PI) * static_cast<float>(s) / static_cast<float>(segments);
+            mesh.positions.emplace_back(centre.x + radius * std::sin(polar) * std::cos(azimuth),
+                                        centre.y + radius * std::cos(polar),
+                                        centre.z + radius * std::sin(polar) * std::sin(azimuth), 1.0f);
+        }
+    }
+    const auto at = [segments](int32_t r, int32_t s) { return static_cast<uint32_t>(r * (segments + 1) + s); };
+    for (int32_t r = 0; r < rings; ++r) {
+        for (int32_t s = 0; s < segments; ++s) {
+            mesh.indices.insert(mesh.indices.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+            mesh.indices.insert(mesh.indices.end(), {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+        }
+    }
+    return mesh;
+}
+
+// Wires seeded on a mesh source and held on its surface.
+Scene MeshScene(const Mesh& mesh) {
+    Scene scene;
+    scene.all.wiresSource_sourceType = 0;
+    scene.cpp.wiresSource_sourceType = 0;
+    scene.mesh = &mesh;
+    return scene;
+}
+
+class ModelReuseTest : public FrameRenderTest {
+protected:
+    // The next frame on this thread prepares its model whatever it is.
+    void ForgetModel() {
+        if (MeshPreparer* preparer = GetOrCreateFrameCache(Context()).GetMeshPreparer()) {
+            preparer->ForgetPreparation();
+        }
+    }
+    // Whether this thread's last mesh frame drew from the preparation held.
+    bool LastFrameReusedModel() {
+        MeshPreparer* preparer = GetOrCreateFrameCache(Context()).GetMeshPreparer();
+        return preparer != nullptr && preparer->LastCallReused();
+    }
+    Image FreshRender(const Scene& scene) {
+        ForgetModel();
+        Image image = Render(scene);
+        EXPECT_FALSE(LastFrameReusedModel());
+        return image;
+    }
+};
+
+TEST_F(ModelReuseTest, AnUnchangedModelIsPreparedOnceAndDrawsTheSameFrame) {
+    const Mesh mesh = SphereMesh(12, 24);
+    const Scene scene = MeshScene(mesh);
+    const Image first = FreshRender(scene);
+    SaveFrame(first, "mesh-sphere-first");
+    const Image second = Render(scene);
+    EXPECT_TRUE(LastFrameReusedModel());
+    SaveFrame(second, "mesh-sphere-second");
+    EXPECT_EQ(CountDifferences(first, second), 0);
+    // The wires lie on the mesh, inside the sphere it approximates, and
+    // cover much of its disc.
+    const Coverage c = Measure(second, kDiameter / 2.0 + kWireDiameter / 2.0);
+    EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
+    EXPECT_GT(c.discColoured, c.discPixels / 4) << "the wires cover " << c.discColoured << " of " << c.discPixels;
+
+    // A frame of another source between two mesh frames leaves the model
+    // held.
+    Render(Scene());
+    const Image afterSphere = Render(scene);
+    EXPECT_TRUE(LastFrameReusedModel());
+    EXPECT_EQ(CountDifferences(first, afterSphere), 0);
+}
+
+TEST_F(ModelReuseTest, EachChangeOfWhatPlacesTheModelPreparesAgainAndMatchesAFreshFrame) {
+    const Mesh sphere = SphereMesh(12, 24);
+    const Mesh centred = SphereMesh(12, 24, glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
+    SourceContours outline;
+    outline.points = {{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 8.0f}, {0.0f, 0.0f}};
+    outline.contours = {{{0.0f, 0.0f}, {8.0f, 8.0f}, 0, 4, 4, 1}};
+    struct Case {
+        std::string what;
+        std::function<void(Scene&, Mesh&)> change;
+        bool traced;  // the model is placed as traced outlines are, by the frame size
+        bool reused;
+    };
+    const Case cases[] = {
+        {"a copy of the mesh", [](Scene&, Mesh&) {}, false, true},
+        {"its positions moved in place", [](Scene&, Mesh& mesh) {
+             for (glm::vec4& p : mesh.positions) {
+                 p = glm::vec4(glm::vec3(p) * 0.6f, 1.0f);
+             }
+         }, false, false},
+        {"half of its triangles", [](Scene&, Mesh& mesh) { mesh.indices.resize(mesh.indices.size() / 2); }, false, false},
+        {"another mesh", [](Scene&, Mesh& mesh) { mesh = SphereMesh(6, 10); }, false, false},
+        {"another align scale", [](Scene& scene, Mesh&) { scene.cpp.modelAlign_alignScale = 0.5f; }, false, false},
+        {"another align rotation", [](Scene& scene, Mesh&) { scene.cpp.modelAlign_alignRotation.x = 1.0f; }, false,
+         false},
+        {"the same outline frame", [](Scene&, Mesh&) {}, true, true},
+        {"a frame drawn at twice the size", [](Scene& scene, Mesh&) { scene.multisampled = true; }, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Mesh mesh = test.traced ? centred : sphere;
+        Scene before = MeshScene(test.traced ? centred : sphere);
+        if (test.traced) {
+            before.contours = &outline;
+        }
+        const Image original = FreshRender(before);
+        Scene after = before;
+        after.mesh = &mesh;
+        test.change(after, mesh);
+        const Image changed = Render(after);
+        EXPECT_EQ(LastFrameReusedModel(), test.reused);
+        const Image fresh = FreshRender(after);
+        EXPECT_EQ(CountDifferences(fresh, changed), 0);
+        if (!test.reused) {
+            // The change shows: a frame drawn from the old preparation would
+            // not have passed.
+            EXPECT_GT(CountFar(original, fresh, 1e-4f), 100);
+        }
+        EXPECT_GT(Measure(fresh, 1e9).coloured, 0);
+    }
+}
+
+// A frame that fails after recording the preparation of a new mesh never
+// runs it: the next frame of that mesh prepares it.
+TEST_F(ModelReuseTest, AFrameThatFailsAfterPreparingLeavesNothingToReuse) {
+    const Mesh sphere = SphereMesh(12, 24);
+    Mesh smaller = sphere;
+    for (glm::vec4& p : smaller.positions) {
+        p = glm::vec4(glm::vec3(p) * 0.6f, 1.0f);
+    }
+    FreshRender(MeshScene(sphere));
+    Scene failing = MeshScene(smaller);
+    failing.withoutModelTexture = true;
+    EXPECT_THROW(Render(failing), std::out_of_range);
+    const Image image = Render(MeshScene(smaller));
+    EXPECT_FALSE(LastFrameReusedModel());
+    EXPECT_EQ(CountDifferences(FreshRender(MeshScene(smaller)), image), 0);
+}
+
+// Each thread prepares the model in its own frame cache, draws from it
+// again, then prepares a moved one: every thread's frames are the same.
+TEST_F(ModelReuseTest, EightThreadsPreparingAndReusingModelsDrawIdenticalFrames) {
+    const Mesh sphere = SphereMesh(12, 24);
+    Mesh smaller = sphere;
+    for (glm::vec4& p : smaller.positions) {
+        p = glm::vec4(glm::vec3(p) * 0.6f, 1.0f);
+    }
+    constexpr size_t kThreads = 8;
+    constexpr size_t kFrames = 3;
+    std::vector<std::array<Image, kFrames>> images(kThreads);
+    std::vector<std::array<bool, kFrames>> reused(kThreads);
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                CurrentThreadContextGuard guard(Device());
+                const Scene scenes[kFrames] = {MeshScene(sphere), MeshScene(sphere), MeshScene(smaller)};
+                for (size_t f = 0; f < kFrames; ++f) {
+                    images[i][f] = Render(scenes[f]);
+                    reused[i][f] = LastFrameReusedModel();
+                }
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE("thread " + std::to_string(i));
+        ASSERT_TRUE(failures[i].empty()) << failures[i];
+        EXPECT_EQ(reused[i][1], true);
+        EXPECT_EQ(reused[i][2], false);
+        for (size_t f = 0; f < kFrames; ++f) {
+            EXPECT_EQ(CountDifferences(images[0][f], images[i][f]), 0) << "frame " << f;
+        }
+        EXPECT_EQ(CountDifferences(images[i][0], images[i][1]), 0);
+    }
+    EXPECT_GT(CountFar(images[0][0], images[0][2], 1e-4f), 100);
+}
+
+// The lens views drawn from the tubes of the first view are, bit for bit,
+// the views that generate their own; with several batches every view
+// generates its own again.
+TEST_F(FrameRenderTest, LensViewsDrawnFromSharedTubesAreThoseOfTheirOwn) {
+    struct Case {
+        std::string what;
+        int32_t pattern;
+        int32_t samples;
+        int32_t batches;
+        bool depthPass;
+    };
+    const Case cases[] = {
+        {"four samples round a circle", 1, 4, 1, false},
+        {"five noisy samples, the centre last", 5, 5, 1, false},
+        {"four samples with the depth pass", 1, 4, 1, true},
+        {"four samples of seven batches", 1, 4, 7, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene = WithDepthOfField(Scene(), test.pattern, test.samples);
+        scene.WithDefaultForces();
+        scene.focusDistance = kWidth / 2.0f;
+        scene.aperture = 2.0f * kLensScale;
+        scene.blurLevel = 1.0f;
+        scene.all.renderSettings_drawDepth_enabled = test.depthPass ? 1 : 0;
+        const WireBatchPlan plan = PlanWireBatches(scene.all.wireLength, scene.all.wireSegmentLength,
+                                                   scene.all.wire_wireSegments, scene.all.wiresCount,
+                                                   GetWireBatchBudget(Device()));
+        SetWireBatchBudgetOverride(test.batches > 1 ? plan.bytesPerWire * 43 : 0);
+        scene.wiresPerView = true;
+        const Image own = Render(scene);
+        scene.wiresPerView = false;
+        const Image shared = Render(scene);
+        SetWireBatchBudgetOverride(0);
+        SaveFrame(shared, "dof-shared-tubes-" + std::to_string(&test - cases));
+        ASSERT_EQ(own.texels.size(), shared.texels.size());
+        int64_t different = 0;
+        for (size_t i = 0; i < own.texels.size(); ++i) {
+            different += std::memcmp(&own.texels[i], &shared.texels[i], sizeof(float)) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(different, 0);
+        // Out of focus: the views differ from the plain one, so a view
+        // drawn from another's camera would show.
+        Scene plain = scene;
+        plain.all.renderSettings_dOFEnabled = 0;
+        EXPECT_GT(CountFar(Render(plain), shared, 1e-4f), 1000);
+    }
 }
 
 }  // namespace
