@@ -146,11 +146,9 @@ struct BlendAndDepth {
 // The wire state: Normal blending is opaque with the depth test, Add blends
 // additively without it. The depth pass always draws Normal.
 BlendAndDepth WireBlendAndDepth(const AllParameters& parameters) {
-    int32_t mode = parameters.blendMode;
-    if (mode == 1 && parameters.renderSettings_drawDepth_enabled != 0) {
-        mode = 0;
-    }
-    return mode == 1 ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
+    const bool add = parameters.blendMode == static_cast<int32_t>(BlendMode::Add) &&
+                     parameters.renderSettings_drawDepth_enabled == 0;
+    return add ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
 }
 
 void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, const BlendAndDepth& state) {
@@ -491,7 +489,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 11. The source layer in the scene, over the wires, when asked for with
     // Normal blending.
-    if (ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
+    if (ap.drawSource != 0 && ap.blendMode == static_cast<int32_t>(BlendMode::Normal) && source.isEmpty == 0) {
         nq::ScopedMarker sourceMarker(list, "DrawSource");
         const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
         const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
