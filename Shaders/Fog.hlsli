@@ -2,9 +2,11 @@
 #ifndef MIRVO_FOG_HLSLI
 #define MIRVO_FOG_HLSLI
 
-// Fog over the view-space depth z, coloured from row 2 of the gradients
-// texture. Equal start and end make a hard edge at the start instead of a
-// division by zero.
+#include "PackedParameters.hlsli"
+
+// Fog over the view-space depth z, coloured from the fog gradient's row of
+// the gradients texture. Equal start and end make a hard edge at the start
+// instead of a division by zero.
 // The AllParameters members renderSettings_fog_enabled, _start, _end and
 // _colorWeight are passed in.
 float4 ApplyFog(float4 c, float z, uint enabled, float start, float end, float colorWeight,
@@ -21,7 +23,8 @@ float4 ApplyFog(float4 c, float z, uint enabled, float start, float end, float c
         float width;
         float height;
         gradients.GetDimensions(width, height);
-        float4 fog = gradients.SampleLevel(gradientsSampler, float2(t, 2.5f / height), 0);
+        float row = ((float)kGradientRow_renderSettings_fog_colorGradient + 0.5f) / height;
+        float4 fog = gradients.SampleLevel(gradientsSampler, float2(t, row), 0);
         float w = saturate(colorWeight * t);
         c.rgb = c.rgb + w * (fog.rgb - c.rgb);
     }

@@ -5,8 +5,10 @@
 
 #include <PluginBase/Exception.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -50,6 +52,21 @@ std::string ReadModelFile(const std::string& path) {
     return text;
 }
 
+// Nothing but blank lines and comments.
+bool IsBlankObjText(std::string_view text) {
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t end = std::min(text.find('\n', position), text.size());
+        const std::string_view line = text.substr(position, end - position);
+        const size_t first = line.find_first_not_of(" \t\r\f\v");
+        if (first != std::string_view::npos && line[first] != '#') {
+            return false;
+        }
+        position = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<CacheableObj> CacheableObj::Create(const Options& options) {
@@ -65,9 +82,12 @@ nq::ComputeCacheKey CacheableObj::GenerateKey(nq::HasherBase& hasher, const Opti
 CacheableObj::CacheableObj(const Options& options) : mOptions(options) {
     const std::string path = ToUtf8(mOptions.mPath);
     try {
-        Mesh mesh = LoadObj(ReadModelFile(path), path);
-        // Nothing to grow wires on: an empty file, or vertices without faces.
-        if (mesh.indices.empty()) {
+        const std::string text = ReadModelFile(path);
+        Mesh mesh = LoadObj(text, path);
+        // An empty file is an empty model, not a failure. A file that says
+        // something yet holds no face (vertices alone, or no OBJ at all) is
+        // refused with that reason.
+        if (mesh.indices.empty() && !IsBlankObjText(text)) {
             NQ_THROW("The file holds no faces. OBJ model \"{}\"", path);
         }
         mMesh = std::move(mesh);

@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 
+#include <cmath>
 #include <utility>
 
 glm::mat4 GetProjectionMatrix(const nq::OutputInfo& output, const nq::CameraInfo& camera, bool lensShift,
@@ -14,24 +15,6 @@ glm::mat4 GetProjectionMatrix(const nq::OutputInfo& output, const nq::CameraInfo
     if (type < 0 || type > 2) {
         NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged, "Unknown camera type of {}", type);
     }
-    // The clip planes are two independent parameters; equal planes would
-    // make every depth infinite and crossed ones would turn depth around.
-    if (!(camera.mFar > camera.mNear)) {
-        NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged,
-                    "The far clip plane ({}) must lie beyond the near clip plane ({})", camera.mFar, camera.mNear);
-    }
-    if (output.mScaleX == 0.0f || output.mScaleY == 0.0f) {
-        NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged, "Invalid downsampling scale of {} x {}",
-                    output.mScaleX, output.mScaleY);
-    }
-    if (output.mOutputWidth <= 0 || output.mOutputHeight <= 0) {
-        NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged, "Invalid tile size of {} x {}", output.mOutputWidth,
-                    output.mOutputHeight);
-    }
-    if (lensShift && camera.mDOFFocusDistance == 0.0f) {
-        NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged, "A lens offset needs a focus distance other than 0");
-    }
-
     const float hw = static_cast<float>(static_cast<double>(output.mFullWidth) * 0.5);
     const float hh = static_cast<float>(static_cast<double>(output.mFullHeight) * 0.5);
     float ax = 1.0f;
@@ -50,11 +33,6 @@ glm::mat4 GetProjectionMatrix(const nq::OutputInfo& output, const nq::CameraInfo
     float y1 = (hh - (py + oh) / output.mScaleY) * ay;
     if (output.mNativeOrigin == nq::NativeOrigin::Native) {
         std::swap(y0, y1);
-    }
-    if (x0 == x1 || y0 == y1) {
-        // Only a zero aperture gets here: the tile itself is not empty.
-        NQ_THROW_IN(kFunction, nq::kErrInternalStructDamaged, "Invalid camera aperture of {} x {}",
-                    camera.mAperture.mHorizontal, camera.mAperture.mVertical);
     }
     if (lensShift) {
         const float f = camera.mFocalLength;
@@ -89,4 +67,15 @@ glm::mat4 GetProjectionMatrix(const nq::OutputInfo& output, const nq::CameraInfo
         m[3][2] = -far * n * k;
     }
     return m;
+}
+
+bool GivesPicture(const glm::mat4& projection) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (!std::isfinite(projection[c][r])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }

@@ -19,8 +19,15 @@
 // exchanged, so that the upper part of the scene lands in the first rows of
 // the host's output.
 //
-// Throws for NativeOrigin::Center, an unknown camera type, and for inputs
-// that would divide by zero: a far plane not beyond the near plane, an empty
-// tile or a zero downsampling scale, a lens shift with no focus distance.
+// Throws for NativeOrigin::Center and an unknown camera type. The camera's
+// values are taken as they come, so that every value its parameters accept
+// renders: crossed clip planes turn depth around; equal clip planes, a zero
+// aperture, an empty tile, a zero downsampling scale or a lens shift without
+// focus distance divide by zero and give a matrix that is not finite (see
+// GivesPicture).
 glm::mat4 GetProjectionMatrix(const nq::OutputInfo& output, const nq::CameraInfo& camera, bool lensShift,
                               glm::vec2 lensOffset);
+
+// True when every element of the projection is finite; a projection that is
+// not places nothing anywhere, and the passes that use it draw nothing.
+bool GivesPicture(const glm::mat4& projection);

@@ -76,6 +76,16 @@ float GetLensScale(const nq::CameraInfo& camera) {
     return scale;
 }
 
+std::vector<LensView> MakeLensViews(const std::vector<glm::vec2>& samples, float scale) {
+    std::vector<LensView> views;
+    views.reserve(samples.size());
+    for (const glm::vec2& sample : samples) {
+        const glm::vec2 offset = scale * sample;
+        views.push_back({offset, views.empty() || offset != views.back().offset});
+    }
+    return views;
+}
+
 void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list, nq::render::Texture& target) {
     nq::ScopedMarker marker(list, "DepthOfField");
     Cache& cache = *frame.mCache;
@@ -93,8 +103,12 @@ void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list,
     constants.mHeight = static_cast<uint32_t>(frame.mOutputHeight);
     constants.mInvFramesCount = static_cast<float>(1.0 / static_cast<double>(samples.size()));
 
-    for (size_t i = 0; i < samples.size(); ++i) {
-        frame.RenderSingleFrame(list, scale * samples[i], target);
+    const std::vector<LensView> views = MakeLensViews(samples, scale);
+    for (size_t i = 0; i < views.size(); ++i) {
+        // A repeated view is still in the target: it is accumulated again.
+        if (views[i].draw) {
+            frame.RenderSingleFrame(list, views[i].offset, target);
+        }
         DOFAccumulatePassBase& pass =
             i == 0 ? static_cast<DOFAccumulatePassBase&>(*cache.mDOFSet) : *cache.mDOFAccumulate;
         pass.SetConstants(constants);

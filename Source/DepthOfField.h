@@ -38,6 +38,16 @@ std::vector<glm::vec2> MakeLensSamples(int32_t pattern, int32_t count, int32_t s
 // not be finite. Every view is then the plain one.
 float GetLensScale(const nq::CameraInfo& camera);
 
+// The lens offset of each view (sample i scaled by `scale`) and whether the
+// view must be drawn: a view whose offset equals the one before it is the
+// same picture, so the drawn one is accumulated again instead. With a lens
+// scale of 0 (no focus plane) one view is drawn for all of them.
+struct LensView {
+    glm::vec2 offset{0.0f};
+    bool draw = true;
+};
+std::vector<LensView> MakeLensViews(const std::vector<glm::vec2>& samples, float scale);
+
 // Records the views of the tile into `target`, accumulating them, and the
 // resolve that leaves their average (premultiplied, as every view) in the
 // target. The frame's renderSettings_dOFIterations views (at least one) are

@@ -4,7 +4,6 @@
 #include "CacheableObj.h"
 #include "ContourMesh.h"
 #include "FrameRender.h"
-#include "ModelPreparation.h"
 #include "Plugin.h"
 #include "SourceContours.h"
 
@@ -15,7 +14,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
@@ -64,43 +62,6 @@ std::unique_ptr<nq::ComputeCacheResult<CacheableObj>> CheckOutObjModel(const Plu
     return std::make_unique<nq::ComputeCacheResult<CacheableObj>>(std::move(result));
 }
 
-// The message inside the framework's exception text ("... with message
-// "<message>" and code <code>"), so that the host's short message box shows
-// the loader's reason and the file rather than two source positions.
-std::string FailureMessage(const std::string& text) {
-    constexpr std::string_view kBefore = "with message \"";
-    constexpr std::string_view kAfter = "\" and code ";
-    const size_t begin = text.find(kBefore);
-    const size_t end = text.rfind(kAfter);
-    if (begin == std::string::npos || end == std::string::npos || end < begin + kBefore.size()) {
-        return text;
-    }
-    return text.substr(begin + kBefore.size(), end - begin - kBefore.size());
-}
-
-// A model that failed to load says why (the entry's error names the file)
-// rather than leaving the frame quietly empty.
-void RefuseFailedObjModel(const CacheableObj& model) {
-    if (!model.GetError().empty()) {
-        NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged, "{}", FailureMessage(model.GetError()));
-    }
-}
-
-// A mesh without a triangle that has an area has nowhere to seed a wire: the
-// frame says so by name instead of drawing nothing.
-void RefuseMeshWithoutArea(const Mesh& mesh, std::string_view what) {
-    if (mesh.positions.empty() || CountTrianglesWithArea(mesh) > 0) {
-        return;
-    }
-    if (mesh.indices.size() < 3) {
-        NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
-                    "{} has no triangles, so no wire can start on it", what);
-    }
-    NQ_THROW_IN("Plugin::Draw", nq::kErrInternalStructDamaged,
-                "{} has no triangle with an area: all {} of its triangles are degenerate, so no wire can start on it",
-                what, mesh.indices.size() / 3);
-}
-
 // Parameter position of the source layer.
 constexpr int kSourceLayer = 0;
 
@@ -143,10 +104,6 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
         objModel = CheckOutObjModel(*this, context);
     }
 
-    if (objModel) {
-        RefuseFailedObjModel(*objModel->Get());
-    }
-
     const SourceContours contours = TraceSourceContours(frame.mCppParameters, context);
     Mesh contourMesh;
     if (!contours.contours.empty()) {
@@ -156,15 +113,15 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
         contourMesh = BuildContourMesh(contours, 0.0f, -frame.mAllParameters.wiresSource_contourDepth, parts);
     }
     // The seed surface: the contour mesh, else a loaded OBJ model, else none.
+    // A model that did not load is no model: the frame is cleared, and the
+    // reason is shown where the user picks or fits the model. A mesh whose
+    // triangles have no area seeds no wire.
     const Mesh noMesh;
     const Mesh* mesh = &noMesh;
     if (!contourMesh.indices.empty()) {
         mesh = &contourMesh;
-        RefuseMeshWithoutArea(contourMesh, "The mesh extruded from the Source layer's contours");
     } else if (objModel && !objModel->Get()->GetMesh().positions.empty() && objModel->Get()->GetError().empty()) {
         mesh = &objModel->Get()->GetMesh();
-        RefuseMeshWithoutArea(*mesh,
-                              fmt::format("The OBJ model \"{}\"", context.mDrawData->at("ObjModel").get<std::string>()));
     }
 
     frame.mPlugin = this;

@@ -164,6 +164,27 @@ void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, cons
     settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
 }
 
+// The second draw of a batch's tubes with the depth test. Tubes are placed in
+// their buffers in the order the GPU's threads reserve room, so the order in
+// which they are drawn changes from run to run; where two wires meet at the
+// same depth value (tubes crossing within the depth buffer's precision), the
+// first one drawn would win the pixel. The first draw leaves the nearest
+// depth; this one lets through only the fragments at exactly that depth and
+// keeps the largest of their colours, channel by channel, so every pixel
+// comes out the same whatever the order.
+void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::One;
+    settings.destBlend = BlendFactor::One;
+    settings.blendOp = BlendOp::Max;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::One;
+    settings.blendOpAlpha = BlendOp::Max;
+    settings.depthEnable = true;
+    settings.depthWriteEnable = false;
+    settings.depthFunc = ComparisonFunc::Equal;
+}
+
 // Alpha-over blending of the previews, with or without the depth
 // test and write.
 void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
@@ -285,19 +306,23 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
 
     // 2. Batches.
-    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments,
-                                               ap.wiresCount, GetWireBatchBudget(*mDevice));
+    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments, ap.wiresCount,
+                                         GetWireBatchBudget(*mDevice));
     // An align scale of 0 shrinks the seed surface to a point: no wire can be
-    // seen, and its inverse would carry infinities to the GPU.
-    if (!IsInvertible(model)) {
+    // seen, and its inverse would carry infinities to the GPU. A projection
+    // that is not finite (equal clip planes, a zero aperture) places nothing:
+    // the passes that use it are left out.
+    const bool picture = GivesPicture(projection);
+    if (!IsInvertible(model) || !picture) {
         plan.batchCount = 0;
     }
     Cache& cache = *mCache;
     if (plan.batchCount > 0) {
-        cache.mWireBuffer->Resize(plan.batchSize);
-        cache.mWireDotsBuffer->Resize(plan.dotsPerWire * plan.batchSize);
-        cache.mVertexes->Resize(plan.verticesPerWire * plan.batchSize);
-        cache.mIndexes->Resize(plan.indicesPerWire * plan.batchSize);
+        // Each count is at most the budget (256 MiB) over its record size.
+        cache.mWireBuffer->Resize(static_cast<int32_t>(plan.wireElements));
+        cache.mWireDotsBuffer->Resize(static_cast<int32_t>(plan.dotElements));
+        cache.mVertexes->Resize(static_cast<int32_t>(plan.vertexElements));
+        cache.mIndexes->Resize(static_cast<int32_t>(plan.indexElements));
     }
 
     // 3, 4. Constants of the compute passes.
@@ -420,6 +445,9 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     draw->mPipelineSettings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
     draw->mPipelineSettings.cullMode = CullMode::Back;
     draw->mPipelineSettings.frontFace = FrontFace::Clockwise;
+    const nq::render::GraphicsPipelineStateDescription wireSettings = draw->mPipelineSettings;
+    nq::render::GraphicsPipelineStateDescription resolveSettings = wireSettings;
+    ApplyEqualDepthResolveState(resolveSettings);
 
     for (int32_t batch = 0; batch < plan.batchCount; ++batch) {
         const int32_t first = batch * plan.batchSize;
@@ -447,14 +475,22 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
         draw->mDepthAttachment = &depthAttachment;
         draw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
         draw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
+        draw->mPipelineSettings = wireSettings;
         draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        if (wireState.depth) {
+            draw->mColorAttachments = {colorAttachment()};
+            depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+            draw->mPipelineSettings = resolveSettings;
+            draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        }
         stamp(3);
     }
+    draw->mPipelineSettings = wireSettings;
     draw->mDepthAttachment = nullptr;
 
     // 9. The model preview: the prepared mesh's triangle edges in the model
     // colour, with the wires' blending and depth.
-    if (ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
+    if (picture && ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
         preparer->GetPositions() != nullptr && preparer->GetIndexes() != nullptr) {
         nq::ScopedMarker modelMarker(list, "DrawObj");
         DrawObj& preview = *cache.mDrawObj;
@@ -489,7 +525,8 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 11. The source layer in the scene, over the wires, when asked for with
     // Normal blending.
-    if (ap.drawSource != 0 && ap.blendMode == static_cast<int32_t>(BlendMode::Normal) && source.isEmpty == 0) {
+    if (picture && ap.drawSource != 0 && ap.blendMode == static_cast<int32_t>(BlendMode::Normal) &&
+        source.isEmpty == 0) {
         nq::ScopedMarker sourceMarker(list, "DrawSource");
         const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
         const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
@@ -533,7 +570,7 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
 
     // 12. The contour preview: the traced outlines as white lines in the
     // source layer's plane.
-    if (ap.renderSettings_previewContours != 0 && HasContours()) {
+    if (picture && ap.renderSettings_previewContours != 0 && HasContours()) {
         RecordContourPreview(list, cache, *mContours, projection * lens * view * global * q, colorAttachment, viewport, scissor);
     }
 

@@ -160,6 +160,10 @@ bool GizmoOverlayInteract::Draw(nq::ParameterCurrentValueGetter& getter, const n
     output.mNativeOrigin = view.yUp == 1 ? nq::NativeOrigin::Native : nq::NativeOrigin::Flipped;
 
     const glm::mat4 projection = GetProjectionMatrix(output, camera, false, glm::vec2(0.0f));
+    if (!GivesPicture(projection)) {
+        // Equal clip planes or a zero aperture place the spheres nowhere.
+        return true;
+    }
     const glm::mat4 pv = projection * camera.mView;
     const Projector projector{pv, glm::inverse(pv), model, glm::inverse(model),
                               static_cast<float>(comp.width) * view.scaleX,

@@ -294,26 +294,3 @@ void MeshPreparer::HandOverResults(nq::CommandListWrapper& list) {
 nq::render::Buffer* MeshPreparer::GetNodes() const noexcept {
     return mLBVHBuilder->GetNodesBuffer();
 }
-
-int64_t CountTrianglesWithArea(const Mesh& mesh) {
-    const size_t vertexCount = mesh.positions.size();
-    int64_t count = 0;
-    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        const uint32_t i0 = mesh.indices[t];
-        const uint32_t i1 = mesh.indices[t + 1];
-        const uint32_t i2 = mesh.indices[t + 2];
-        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
-            continue;
-        }
-        // In doubles: a small but real triangle keeps its area.
-        const glm::dvec3 p0(mesh.positions[i0]);
-        const glm::dvec3 p1(mesh.positions[i1]);
-        const glm::dvec3 p2(mesh.positions[i2]);
-        const glm::dvec3 c = glm::cross(p1 - p0, p2 - p0);
-        const double lengthSq = glm::dot(c, c);
-        if (lengthSq > 0.0 && std::isfinite(lengthSq)) {
-            ++count;
-        }
-    }
-    return count;
-}

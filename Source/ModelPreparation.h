@@ -177,8 +177,3 @@ private:
     nq::render::UniquePtr<nq::render::Buffer> mIndexes;
     int32_t mScanPassCount = 0;
 };
-
-// Triangles of the mesh that have an area in the mesh's own coordinates (all
-// three indices name a vertex, the corners are finite and not on one line).
-// A mesh with triangles but none of these cannot seed a wire.
-int64_t CountTrianglesWithArea(const Mesh& mesh);

@@ -80,8 +80,8 @@ std::vector<std::byte> Bytes(const T* data, size_t count) {
 }
 
 // One frame of `wires` wires at `width`, with `samples` lens samples of
-// depth of field (0: none).
-void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t samples) {
+// depth of field (0: none) through a camera of that aperture.
+void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t samples, float aperture = 16.0f) {
     const int32_t height = width * 9 / 16;
     UniquePtr<Render> render;
     try {
@@ -151,7 +151,7 @@ void RunFrame(benchmark::State& state, int32_t wires, int32_t width, int32_t sam
     draw.mCameraInfo.mNear = 100.0f;
     draw.mCameraInfo.mFar = 1000000.0f;
     draw.mCameraInfo.mDOFFocusDistance = static_cast<float>(width);
-    draw.mCameraInfo.mDOFAperture = 16.0f;
+    draw.mCameraInfo.mDOFAperture = aperture;
     draw.mCameraInfo.mDOFBlurLevel = 1.0f;
     draw.mGlobalTransform = glm::translate(glm::mat4(1.0f), glm::vec3(width / 2.0f, height / 2.0f, 0.0f));
     for (int position : {0, 14, 128, 160}) {
@@ -237,6 +237,17 @@ void Frame(benchmark::State& state) {
 void FrameDepthOfField(benchmark::State& state) {
     RunFrame(state, static_cast<int32_t>(state.range(1)), 960, static_cast<int32_t>(state.range(0)));
 }
+
+// A camera without aperture: a lens scale of 0, every view the plain one,
+// drawn once and accumulated as often as there are samples.
+void FrameDepthOfFieldWithoutLens(benchmark::State& state) {
+    RunFrame(state, static_cast<int32_t>(state.range(1)), 960, static_cast<int32_t>(state.range(0)), 0.0f);
+}
+
+BENCHMARK(FrameDepthOfFieldWithoutLens)
+    ->ArgsProduct({{1, 8}, {10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(FrameDepthOfField)
     ->ArgsProduct({{1, 4, 16, 64}, {10000}})

@@ -10,6 +10,7 @@
 #include <PluginBase/RenderTiling.h>
 #include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nq {
@@ -198,24 +199,26 @@ void PluginBaseCommon::DrawTiledToOutput(render::Device& device, DrawContext& co
     const render::Format rgbaFormat = GetRGBARenderFormat(output.mChannelFormat);
     const int32_t width = context.mOutputInfo.mOutputWidth;
     const int32_t height = context.mOutputInfo.mOutputHeight;
-    const OutputTiling tiling = ComputeOutputTiling(width, height, device.GetMaxTextureSize(), msaa);
+    const int32_t bpp = GetChannelsCount(output.mPixelChannels) * GetChannelSize(output.mChannelFormat);
+    const OutputTiling tiling =
+        ComputeOutputTiling(width, height, device.GetMaxTextureSize(), device.GetMaxBufferSize(), bpp, msaa);
     if (tiling.tilesX == 0 || tiling.tilesY == 0) {
         return;  // an empty output has nothing to draw
     }
-    const render::Format renderFormat = GetRenderFormat(output.mPixelChannels, output.mChannelFormat, tiling.tile);
+    const render::Format renderFormat = GetRenderFormat(output.mPixelChannels, output.mChannelFormat,
+                                                        std::max(tiling.tileWidth, tiling.tileHeight));
 
     render::ThreadResourcesCache& cache = device.GetThreadResourcesCache();
     render::Texture& outputTarget = GetRenderTarget(device, cache.mOutputRenderTargets, "PluginBaseOutputRenderTarget",
                                                     rgbaFormat, tiling.targetWidth, tiling.targetHeight);
-    const int32_t bpp = GetChannelsCount(output.mPixelChannels) * GetChannelSize(output.mChannelFormat);
     CopyFromTextureToBuffer& copier = cache.GetOrCreate<CopyFromTextureToBuffer>(
         "CopyUtil", [&] { return std::make_unique<CopyFromTextureToBuffer>(device, "CopyUtil"); });
     render::CommandQueue& queue = *device.GetCurrentThreadContext().mCommandQueue;
 
     for (int32_t i = 0; i < tiling.tilesX; ++i) {
         for (int32_t j = 0; j < tiling.tilesY; ++j) {
-            const int32_t w = i == tiling.tilesX - 1 ? width - i * tiling.tile : tiling.tile;
-            const int32_t h = j == tiling.tilesY - 1 ? height - j * tiling.tile : tiling.tile;
+            const int32_t w = i == tiling.tilesX - 1 ? width - i * tiling.tileWidth : tiling.tileWidth;
+            const int32_t h = j == tiling.tilesY - 1 ? height - j * tiling.tileHeight : tiling.tileHeight;
             DrawContext tileContext = context;
             tileContext.mOutputInfo = GetTileOutputInfo(context.mOutputInfo, tiling, i, j, msaa);
             render::UniquePtr<render::CommandList> list =
@@ -236,8 +239,9 @@ void PluginBaseCommon::DrawTiledToOutput(render::Device& device, DrawContext& co
                 completion->Wait();
             }
             list.reset();
-            auto* destination = static_cast<uint8_t*>(output.mData) + int64_t(output.mRowBytes) * (j * tiling.tile) +
-                                int64_t(i * tiling.tile) * bpp;
+            auto* destination = static_cast<uint8_t*>(output.mData) +
+                                int64_t(output.mRowBytes) * (j * tiling.tileHeight) +
+                                int64_t(i * tiling.tileWidth) * bpp;
             copier.ReadRows(footprint, destination, output.mRowBytes);
         }
     }

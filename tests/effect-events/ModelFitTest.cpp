@@ -245,8 +245,22 @@ TEST_F(ModelFitFiles, AModelThatFailsToLoadOrHasNoVerticesSaysSoAndChangesNothin
     EXPECT_EQ(Dialogs()[1].texts, (std::vector<std::string>{"The selected model has no vertices.", "OK"}));
     ExpectUntouched();
 
-    // A file without faces is refused by the loader: its reason, then the
-    // warning.
+    // A file with vertices but no faces is refused by the loader: its
+    // reason, then the warning.
+    mModel.Scripts().Clear();
+    const std::filesystem::path faceless = ChooseObj("faceless.obj", std::string("v 0 0 0\nv 1 0 0\n"));
+    result = Press(P::ModelAlign_fitModel);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    ASSERT_EQ(Dialogs().size(), 2u);
+    EXPECT_EQ(Dialogs()[0].title, "Error");
+    ASSERT_FALSE(Dialogs()[0].texts.empty());
+    EXPECT_EQ(Dialogs()[0].texts[0].rfind("Failed to load model \"" + faceless.string() + "\":", 0), 0u);
+    EXPECT_NE(Dialogs()[0].texts[0].find("The file holds no faces."), std::string::npos) << Dialogs()[0].texts[0];
+    EXPECT_EQ(Dialogs()[1].texts, (std::vector<std::string>{"The selected model has no vertices.", "OK"}));
+    ExpectUntouched();
+
+    // An empty file loads, without error, into a model without vertices: the
+    // load dialog has no reason to give, the warning follows.
     mModel.Scripts().Clear();
     const std::filesystem::path empty = ChooseObj("empty.obj", std::string("# nothing\n"));
     result = Press(P::ModelAlign_fitModel);
@@ -254,8 +268,8 @@ TEST_F(ModelFitFiles, AModelThatFailsToLoadOrHasNoVerticesSaysSoAndChangesNothin
     ASSERT_EQ(Dialogs().size(), 2u);
     EXPECT_EQ(Dialogs()[0].title, "Error");
     ASSERT_FALSE(Dialogs()[0].texts.empty());
-    EXPECT_EQ(Dialogs()[0].texts[0].rfind("Failed to load model \"" + empty.string() + "\":", 0), 0u);
-    EXPECT_NE(Dialogs()[0].texts[0].find("The file holds no faces."), std::string::npos) << Dialogs()[0].texts[0];
+    EXPECT_EQ(Dialogs()[0].texts[0], "Failed to load model \"" + empty.string() + "\":");
+    EXPECT_EQ(Dialogs()[1].title, "Warning");
     EXPECT_EQ(Dialogs()[1].texts, (std::vector<std::string>{"The selected model has no vertices.", "OK"}));
     ExpectUntouched();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,31 +255,6 @@ TEST(CameraProjection, RefusesWhatItCannotProject) {
         f.camera.mCameraType = static_cast<CameraType>(3);
         failures.push_back(f);
     }
-    {
-        Failure f{"equal clip planes", camera, output, false,
-                  "The far clip plane (100) must lie beyond the near clip plane (100)"};
-        f.camera.mFar = 100.0f;
-        failures.push_back(f);
-    }
-    {
-        Failure f{"crossed clip planes", camera, output, false,
-                  "The far clip plane (50) must lie beyond the near clip plane (100)"};
-        f.camera.mFar = 50.0f;
-        failures.push_back(f);
-    }
-    {
-        Failure f{"empty tile", camera, output, false, "Invalid tile size of 0 x 500"};
-        f.output.mOutputWidth = 0;
-        failures.push_back(f);
-    }
-    {
-        Failure f{"zero aperture", camera, output, false, "Invalid camera aperture of 0 x 300"};
-        f.camera.mUseAperture = 1;
-        f.camera.mAperture = {0.0f, 300.0f};
-        failures.push_back(f);
-    }
-    failures.push_back({"lens shift without focus distance", camera, output, true,
-                        "A lens offset needs a focus distance other than 0"});
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
         try {
@@ -289,6 +265,62 @@ TEST(CameraProjection, RefusesWhatItCannotProject) {
             const std::string text = e.what();
             EXPECT_NE(text.find("Throw in function GetProjectionMatrix()"), std::string::npos) << text;
             EXPECT_NE(text.find("\"" + f.message + "\""), std::string::npos) << text;
+        }
+    }
+}
+
+// Values the camera and the host may give are taken as they come. Crossed
+// clip planes still give a finite matrix, whose depth runs from 0 at the
+// near plane to 1 at the far one, now in front of it; the others divide by
+// zero and give a matrix that places nothing.
+TEST(CameraProjection, DegenerateValuesGiveTheirArithmetic) {
+    const CameraInfo camera = Camera(CameraType::Perspective, 1000.0f, 100.0f, 5000.0f);
+    const OutputInfo output = FullFrame(1000, 500);
+    struct Case {
+        std::string what;
+        std::function<void(CameraInfo&, OutputInfo&)> set;
+        bool lensShift;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"crossed clip planes", [](CameraInfo& c, OutputInfo&) { c.mFar = 50.0f; }, false, true},
+        {"crossed orthographic clip planes",
+         [](CameraInfo& c, OutputInfo&) {
+             c.mCameraType = CameraType::Orthographic;
+             c.mFar = 50.0f;
+         },
+         false, true},
+        {"equal clip planes", [](CameraInfo& c, OutputInfo&) { c.mFar = 100.0f; }, false, false},
+        {"empty tile", [](CameraInfo&, OutputInfo& o) { o.mOutputWidth = 0; }, false, false},
+        {"zero aperture",
+         [](CameraInfo& c, OutputInfo&) {
+             c.mUseAperture = 1;
+             c.mAperture = {0.0f, 300.0f};
+         },
+         false, false},
+        {"zero downsampling scale", [](CameraInfo&, OutputInfo& o) { o.mScaleX = 0.0f; }, false, false},
+        {"lens shift without focus distance", [](CameraInfo& c, OutputInfo&) { c.mDOFFocusDistance = 0.0f; }, true,
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        CameraInfo c = camera;
+        OutputInfo o = output;
+        test.set(c, o);
+        glm::mat4 m(0.0f);
+        ASSERT_NO_THROW(m = GetProjectionMatrix(o, c, test.lensShift, {1.0f, 1.0f}));
+        EXPECT_EQ(GivesPicture(m), test.picture);
+        if (test.picture) {
+            // Depth 0 at the near plane (z = 100), 1 at the far one (z = 50);
+            // orthographic depth the other way.
+            const auto depth = [&m](float z) {
+                const glm::vec4 clip = m * glm::vec4(0.0f, 0.0f, z, 1.0f);
+                return clip.z / clip.w;
+            };
+            const bool ortho = c.mCameraType == CameraType::Orthographic;
+            EXPECT_NEAR(depth(100.0f), ortho ? 1.0f : 0.0f, 1e-6f);
+            EXPECT_NEAR(depth(50.0f), ortho ? 0.0f : 1.0f, 1e-6f);
+            EXPECT_NEAR(depth(75.0f), ortho ? 0.5f : 1.0f / 3.0f, 1e-6f);
         }
     }
 }

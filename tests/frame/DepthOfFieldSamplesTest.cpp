@@ -171,4 +171,33 @@ TEST(LensScale, CamerasWithoutAFocusPlaneGiveNoLensShift) {
     }
 }
 
+// Which views are drawn: each one whose offset differs from the view before
+// it; a repeated offset is the same picture, accumulated again.
+TEST(LensViews, ARepeatedOffsetIsNotDrawnAgain) {
+    struct Case {
+        std::string what;
+        int32_t pattern, count;
+        float scale;
+        std::vector<bool> drawn;
+    };
+    const Case cases[] = {
+        {"a lens scale of 0: one view for all", kCircle, 4, 0.0f, {true, false, false, false}},
+        {"a lens scale of 0 with random samples", kRandom, 3, 0.0f, {true, false, false}},
+        {"a circle: every view", kCircle, 4, 8.0f, {true, true, true, true}},
+        {"a centred circle: its centre too", kCenterCircle, 4, 8.0f, {true, true, true, true}},
+        {"a pattern of zero offsets", 6, 3, 8.0f, {true, false, false}},
+        {"one sample", kCenterCircle, 1, 8.0f, {true}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::vector<glm::vec2> samples = MakeLensSamples(test.pattern, test.count, 7);
+        const std::vector<LensView> views = MakeLensViews(samples, test.scale);
+        ASSERT_EQ(views.size(), samples.size());
+        for (size_t i = 0; i < views.size(); ++i) {
+            EXPECT_EQ(views[i].draw, test.drawn[i]) << "view " << i;
+            EXPECT_EQ(views[i].offset, test.scale * samples[i]) << "view " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -47,6 +47,12 @@ bool SavePng(const Image& image, const std::string& path);
 // Saves the image as frames/<name>.png below the test's working folder, for a
 // person to look at; a file that cannot be written fails the test.
 void SaveFrame(const Image& image, const std::string& name);
+// The same under a name made from a table case's words: "<prefix>-<words>"
+// with every space and comma a dash.
+void SaveCaseFrame(const Image& image, const std::string& prefix, const std::string& what);
+
+// Texel values other than zero: none in a cleared frame.
+int64_t CountNonZero(const Image& image);
 
 class FrameDeviceTest : public VulkanContextTest {
 protected:

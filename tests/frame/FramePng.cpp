@@ -31,4 +31,14 @@ void SaveFrame(const Image& image, const std::string& name) {
     EXPECT_TRUE(SavePng(image, (folder / (name + ".png")).string())) << name;
 }
 
+void SaveCaseFrame(const Image& image, const std::string& prefix, const std::string& what) {
+    std::string name = prefix + "-" + what;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ','; }, '-');
+    SaveFrame(image, name);
+}
+
+int64_t CountNonZero(const Image& image) {
+    return std::count_if(image.texels.begin(), image.texels.end(), [](float value) { return value != 0.0f; });
+}
+
 }  // namespace frametest

@@ -68,6 +68,8 @@ struct Scene {
     glm::vec4 envMapColour{0.0f};
     // Traced outlines the frame carries (uploaded, not drawn).
     const SourceContours* contours = nullptr;
+    // Changes to the camera and output the host would hand over.
+    std::function<void(nq::CameraInfo&, nq::OutputInfo&)> adjustCamera;
 
     Scene() {
         global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
@@ -175,6 +177,9 @@ protected:
         context.mCameraInfo.mDOFAperture = scene.aperture;
         context.mCameraInfo.mDOFBlurLevel = scene.blurLevel;
         context.mGlobalTransform = scene.global;
+        if (scene.adjustCamera) {
+            scene.adjustCamera(context.mCameraInfo, context.mOutputInfo);
+        }
         for (int position : {0, 14, 128, 160}) {
             nq::ClipTexture clip;
             clip.isEmpty = 1;
@@ -904,6 +909,86 @@ TEST_F(FrameRenderTest, ExtremeValuesGiveFiniteFrames) {
             bad += std::isfinite(value) ? 0 : 1;
         }
         EXPECT_EQ(bad, 0);
+    }
+}
+
+// Values at the edges of their valid ranges render: the frame draws what
+// the projection's arithmetic gives, or is cleared where it gives no picture.
+// Drawn frames are checked against the sphere's silhouette worked out from
+// the camera; cleared ones hold nothing but zeros.
+TEST_F(FrameRenderTest, ValuesAtTheEdgesOfTheirRangesDrawOrClear) {
+    struct Case {
+        std::string what;
+        std::function<void(Scene&)> set;
+        bool drawn;
+    };
+    const Case cases[] = {
+        // Depth 1 / (far - near) divides by zero: no picture.
+        {"clip planes equal",
+         [](Scene& s) { s.adjustCamera = [](nq::CameraInfo& c, nq::OutputInfo&) { c.mFar = c.mNear = 500.0f; }; },
+         false},
+        // Crossed planes keep what lies between them, depth turned around:
+        // the sphere (860 to 1085 from the camera) lies between 100 and 2000.
+        {"far below near",
+         [](Scene& s) {
+             s.adjustCamera = [](nq::CameraInfo& c, nq::OutputInfo&) {
+                 c.mNear = 2000.0f;
+                 c.mFar = 100.0f;
+             };
+         },
+         true},
+        {"aperture 0",
+         [](Scene& s) {
+             s.adjustCamera = [](nq::CameraInfo& c, nq::OutputInfo&) {
+                 c.mUseAperture = 1;
+                 c.mAperture = {0.0f, 0.0f};
+             };
+         },
+         false},
+        {"downsampling scale 0",
+         [](Scene& s) {
+             s.adjustCamera = [](nq::CameraInfo&, nq::OutputInfo& o) { o.mScaleX = o.mScaleY = 0.0f; };
+         },
+         false},
+        // A camera with depth of field but no aperture: the lens scale is 0
+        // and every view is the plain one.
+        {"lens scale 0 with depth of field",
+         [](Scene& s) {
+             s.all.renderSettings_dOFEnabled = 1;
+             s.all.renderSettings_dOFIterations = 4;
+             s.all.renderSettings_dOFShiftType = 1;
+             s.focusDistance = 960.0f;
+             s.aperture = 0.0f;
+             s.blurLevel = 1.0f;
+         },
+         true},
+        // A tube of one radial segment has no area and writes no index; the
+        // wire shorter than one segment has two dots.
+        {"one radial segment, wires shorter than a segment",
+         [](Scene& s) {
+             s.all.wire_wireSegments = 1;
+             s.all.wireLength = 0.5f;
+             s.all.wireSegmentLength = 1.0f;
+         },
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Scene scene;
+        test.set(scene);
+        Image image;
+        ASSERT_NO_THROW(image = Render(scene));
+        SaveCaseFrame(image, "edge", test.what);
+        if (!test.drawn) {
+            EXPECT_EQ(CountNonZero(image), 0) << "a cleared frame";
+            continue;
+        }
+        // Every dot lies on the sphere; a tube ring reaches its radius
+        // further.
+        const Coverage c = Measure(image, kDiameter / 2.0 + kWireDiameter / 2.0);
+        EXPECT_EQ(c.outside, 0) << "of " << c.coloured << " coloured pixels";
+        EXPECT_EQ(c.wrongColour, 0);
+        EXPECT_GT(c.discColoured, c.discPixels / 3) << "the wires cover " << c.discColoured << " of " << c.discPixels;
     }
 }
 

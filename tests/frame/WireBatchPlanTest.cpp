@@ -1,7 +1,7 @@
 // Batch sizing of the wires of one view, worked out by hand: per wire at
 // most o = trunc(length / segment) + 2 dots, R (o + 2) tube vertices and
-// (R o - 2) 6 indices; a wire's share of the largest buffer decides how many
-// wires a batch holds.
+// (R o - 2) 6 indices (none for one radial segment, whose tube has no area);
+// a wire's share of the largest buffer decides how many wires a batch holds.
 
 #include "WireBatchPlan.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -33,9 +34,11 @@ TEST(WireBatchPlan, BatchesFollowTheLargestPerWireBuffer) {
         {"a budget of three wires", 200.0f, 10.0f, 7, 10, 3 * 8064 + 100, 22, 168, 912, 8064, 3, 4},
         // Two radial segments: indices (2o - 2) 6 = 12o - 12 with o = 3.
         {"a flat band", 10.0f, 10.0f, 2, 5, k256MiB, 3, 10, 24, 480, 5, 1},
-        // A wire shorter than a segment still has two dots; the record
-        // sizes give the dots' 32 bytes a chance only with R = 1.
+        // A wire shorter than a segment still has two dots; one radial
+        // segment writes no index, yet an index buffer of one element is
+        // asked for.
         {"one radial segment", 0.0f, 1.0f, 1, 1, k256MiB, 2, 4, 0, 192, 1, 1},
+        {"one radial segment, a wire shorter than a segment", 0.5f, 1.0f, 1, 500, k256MiB, 2, 4, 0, 192, 500, 1},
         {"no wires, no batch", 200.0f, 10.0f, 7, 0, k256MiB, 22, 168, 912, 8064, 0, 0},
     };
     for (const Case& test : cases) {
@@ -56,6 +59,11 @@ TEST(WireBatchPlan, BatchesFollowTheLargestPerWireBuffer) {
             EXPECT_LE(int64_t{48} * plan.verticesPerWire * plan.batchSize, test.budget);
             EXPECT_LE(int64_t{4} * plan.indicesPerWire * plan.batchSize, test.budget);
             EXPECT_LE(int64_t{32} * plan.dotsPerWire * plan.batchSize, test.budget);
+            // What the frame asks for: every buffer at least one element.
+            EXPECT_EQ(plan.wireElements, plan.batchSize);
+            EXPECT_EQ(plan.dotElements, std::max<int64_t>(int64_t{plan.dotsPerWire} * plan.batchSize, 1));
+            EXPECT_EQ(plan.vertexElements, std::max<int64_t>(int64_t{plan.verticesPerWire} * plan.batchSize, 1));
+            EXPECT_EQ(plan.indexElements, std::max<int64_t>(int64_t{plan.indicesPerWire} * plan.batchSize, 1));
         }
     }
 }
@@ -69,15 +77,17 @@ TEST(WireBatchPlan, ParameterValuesThatCannotBeBatchedFailByValue) {
     };
     const Case cases[] = {
         {"a wire longer than a batch buffer", 1000000.0f, 1.0f, 100,
-         "One wire needs 4800019200 bytes of tube buffers (length 1000000, segment length 1, 100 segments around), "
-         "more than the 268435456 bytes a batch buffer may take"},
+         "A wire length of 1000000 with a segment length of 1 and 100 segments around needs 4800019200 bytes of tube "
+         "buffers per wire, more than the 268435456 bytes a batch buffer may take"},
         {"more segments than 32-bit counts hold", 1e12f, 1.0f, 7,
-         "A wire length of 1000000000000 with a segment length of 1 gives 999999995904 segments per wire; at most "
-         "51130559 fit"},
+         "A wire length of 1000000000000 with a segment length of 1 and 7 segments around needs 335999998625088 "
+         "bytes of tube buffers per wire, more than the 268435456 bytes a batch buffer may take"},
+        {"more segments than any count holds", 3e38f, 1.0f, 7,
+         "A wire length of 3e+38 with a segment length of 1 and 7 segments around needs more than 268435456 bytes "
+         "of tube buffers per wire, more than the 268435456 bytes a batch buffer may take"},
         {"a segment length below its floor", 200.0f, 0.0f, 7, "Invalid wire segment length of 0: it must be at least 1"},
         {"no radial segment", 200.0f, 10.0f, 0, "Invalid number of wire segments of 0: it must be at least 1"},
-        {"a negative length", -50.0f, 10.0f, 7,
-         "A wire length of -50 with a segment length of 10 gives -5 segments per wire; at most 51130559 fit"},
+        {"a negative length", -50.0f, 10.0f, 7, "Invalid wire length of -50: it must be a number of at least 0"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

@@ -27,6 +27,7 @@ protected:
         std::ofstream(mFolder / "object.json") << R"({"id": 102, "value": 0.25})";
         std::ofstream(mFolder / "noid.json") << R"([{"value": 0.25}])";
         std::ofstream(mFolder / "textid.json") << R"([{"id": "Level", "value": 0.25}])";
+        std::ofstream(mFolder / "overflow.json") << R"([{"id": 102, "value": 1e400}])";
         std::ofstream(mFolder / "fake.png") << "not a png at all";
         std::ofstream(mFolder / "notes.txt") << "text";
         std::filesystem::create_directory(mFolder / "folder.png");
@@ -76,8 +77,21 @@ const BadCase kBadCases[] = {
      "--frames: \"1-x\" is not a frame range: FIRST or FIRST-LAST, whole numbers from 0 to 1000000"},
     {"FramesTooMany", {"--frames", "0-2000000"},
      "--frames: \"0-2000000\" is not a frame range: FIRST or FIRST-LAST, whole numbers from 0 to 1000000"},
-    {"FpsZero", {"--fps", "0"}, "--fps: \"0\" is not a frame rate: a number above 0 and at most 1000"},
-    {"FpsNaN", {"--fps", "nan"}, "--fps: \"nan\" is not a frame rate: a number above 0 and at most 1000"},
+    {"FpsZero", {"--fps", "0"}, "--fps: \"0\" is not a frame rate: a number from 0.001 to 1000"},
+    {"FpsNaN", {"--fps", "nan"}, "--fps: \"nan\" is not a frame rate: a number from 0.001 to 1000"},
+    // Below a thousandth of a frame per second the host's time scale would be 0.
+    {"FpsTiny", {"--fps", "0.0005"}, "--fps: \"0.0005\" is not a frame rate: a number from 0.001 to 1000"},
+    {"FpsUnderflow", {"--fps", "1e-400"}, "--fps: \"1e-400\" is not a frame rate: a number from 0.001 to 1000"},
+    // The host times values in 32-bit ticks of 1/120000 s: 447392 x 4800 fits.
+    {"FramesPastHostTime", {"--frames", "447393"},
+     "--frames: \"447393\" is past the host's time: at 25 frames per second it renders frames 0 to 447392"},
+    {"FrameRangePastHostTime", {"--frames", "447000-447393"},
+     "--frames: \"447000-447393\" is past the host's time: at 25 frames per second it renders frames 0 to "
+     "447392"},
+    {"FramesPastHostTimeNtsc", {"--fps", "29.97", "--frames", "536335"},
+     "--frames: \"536335\" is past the host's time: at 29.97 frames per second it renders frames 0 to 536334"},
+    {"FramesPastHostTimeSlow", {"--frames", "20", "--fps", "0.001"},
+     "--frames: \"20\" is past the host's time: at 0.001 frames per second it renders frames 0 to 17"},
     {"SourceUnknown", {"--source", "notes.txt"},
      "--source: \"notes.txt\" is no source: sphere, box, an .obj model or a .png image"},
     {"SourceModelMissing", {"--source", "missing.obj"}, "--source: \"missing.obj\" does not exist"},
@@ -90,6 +104,9 @@ const BadCase kBadCases[] = {
      "--values: \"object.json\" holds no array of {\"id\", \"value\"} entries"},
     {"ValuesWithoutId", {"--values", "noid.json"},
      "--values: \"noid.json\" entry 0 ({\"value\":0.25}) is not an object with an integer \"id\" and a \"value\""},
+    {"ValuesNumberOverflow", {"--values", "overflow.json"},
+     "--values: \"overflow.json\" holds a value that cannot be used: [json.exception.out_of_range.406] number "
+     "overflow parsing '1e400'"},
     {"ValuesTextId", {"--values", "textid.json"},
      "--values: \"textid.json\" entry 0 ({\"id\":\"Level\",\"value\":0.25}) is not an object with an integer "
      "\"id\" and a \"value\""},
@@ -217,12 +234,16 @@ TEST_F(OptionsTest, FrameRatesBecomeExactTimeScales) {
         uint32_t scale;
         int32_t step;
     } cases[] = {{"25", 25, 1}, {"60", 60, 1}, {"29.97", 30000, 1001}, {"23.976", 24000, 1001},
-                 {"59.94", 60000, 1001}, {"12.5", 12500, 1000}};
+                 {"59.94", 60000, 1001}, {"12.5", 12500, 1000}, {"0.001", 1, 1000}, {"1000", 1000, 1}};
     for (const auto& c : cases) {
         const auto options = ParseOptions({"--fps", c.fps});
         EXPECT_EQ(options.timeScale, c.scale) << c.fps;
         EXPECT_EQ(options.timeStep, c.step) << c.fps;
     }
+    // The last frame the host times, and every frame at high rates.
+    EXPECT_EQ(ParseOptions({"--frames", "447392"}).lastFrame, 447392);
+    EXPECT_EQ(ParseOptions({"--fps", "29.97", "--frames", "536334"}).lastFrame, 536334);
+    EXPECT_EQ(ParseOptions({"--fps", "1000", "--frames", "0-1000000"}).lastFrame, 1000000);
 }
 
 TEST_F(OptionsTest, HelpNamesEveryOption) {
@@ -233,7 +254,7 @@ TEST_F(OptionsTest, HelpNamesEveryOption) {
          {"--plugin", "--source", "--values", "--set", "--size", "--bit-depth", "--downsample", "--frames", "--fps",
           "--camera-position", "--camera-point-of-interest", "--camera-zoom", "--camera-focus-distance",
           "--camera-aperture", "--camera-blur-level", "--fit-model", "X,Y,Z", "--output", "--name", "--progress",
-          "--help", "un-premultiplied", "16-bit PNG"}) {
+          "--verbose", "--help", "un-premultiplied", "16-bit PNG", "GROUP/NAME", "id:ID"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

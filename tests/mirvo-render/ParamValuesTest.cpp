@@ -249,4 +249,98 @@ TEST(ParamValuesTest, UnknownNamesAndIdsListWhatTheEffectHas) {
     EXPECT_THROW(table.ById(110, "x"), InputError);
 }
 
+// Names shared by several parameters: each is reached by the groups around
+// it or by its id, and the name alone is refused naming those forms.
+nq::tool::ParameterTable GroupedTable() {
+    std::vector<HostParameter> parameters;
+    const auto add = [&](PF_ParamType type, const char* name) {
+        const auto index = PF_ParamIndex(parameters.size());
+        parameters.push_back(Param(index, type, name, 500 + index));
+    };
+    add(PF_Param_LAYER, "Input");               // 0, the host's
+    add(PF_Param_GROUP_START, "Distortion");    // 1
+    add(PF_Param_FLOAT_SLIDER, "Scale");        // 2
+    add(PF_Param_GROUP_END, "");                // 3
+    add(PF_Param_GROUP_START, "Transform");     // 4
+    add(PF_Param_FLOAT_SLIDER, "Scale");        // 5
+    add(PF_Param_GROUP_START, "Inner");         // 6
+    add(PF_Param_FLOAT_SLIDER, "Scale");        // 7
+    add(PF_Param_GROUP_END, "");                // 8
+    add(PF_Param_GROUP_END, "");                // 9
+    add(PF_Param_GROUP_START, "Randomize");     // 10
+    add(PF_Param_CHECKBOX, "Randomize");        // 11
+    add(PF_Param_GROUP_END, "");                // 12
+    add(PF_Param_GROUP_START, "Twin");          // 13
+    add(PF_Param_SLIDER, "Size");               // 14
+    add(PF_Param_GROUP_END, "");                // 15
+    add(PF_Param_GROUP_START, "Twin");          // 16
+    add(PF_Param_SLIDER, "Size");               // 17
+    add(PF_Param_GROUP_END, "");                // 18
+    add(PF_Param_CHECKBOX, "Left=Right");       // 19
+    add(PF_Param_GROUP_START, "Alone");         // 20
+    add(PF_Param_GROUP_END, "");                // 21
+    return nq::tool::ParameterTable(std::move(parameters));
+}
+
+TEST(ParamValuesTest, SharedNamesArePickedByGroupOrId) {
+    const auto table = GroupedTable();
+    const struct {
+        const char* name;
+        int index;  // -1: refused with `message`
+        const char* message;
+        const char* picking;  // the name the table gives the parameter
+    } cases[] = {
+        {"Distortion/Scale", 2, "", "Distortion/Scale"},
+        {"Transform/Scale", 5, "", "Transform/Scale"},
+        {"Inner/Scale", 7, "", "Inner/Scale"},
+        {"Transform/Inner/Scale", 7, "", "Inner/Scale"},
+        {"id:505", 5, "", "Transform/Scale"},
+        // The group and the checkbox inside it: the name picks the value.
+        {"Randomize", 11, "", "Randomize"},
+        {"Randomize/Randomize", 11, "", "Randomize"},
+        // Twin groups: only the id tells them apart.
+        {"id:514", 14, "", "id:514"},
+        {"id:517", 17, "", "id:517"},
+        // A name --set cannot take (it splits at '=').
+        {"id:519", 19, "", "id:519"},
+        // A group alone is found, to be refused as holding no value.
+        {"Alone", 20, "", "Alone"},
+        {"Scale", -1,
+         "in: 3 parameters are named \"Scale\": name one as \"Distortion/Scale\" or \"Transform/Scale\" or "
+         "\"Inner/Scale\"", ""},
+        {"Twin/Size", -1, "in: 2 parameters are named \"Twin/Size\": name one as \"id:514\" or \"id:517\"", ""},
+        {"Size", -1, "in: 2 parameters are named \"Size\": name one as \"id:514\" or \"id:517\"", ""},
+        {"Distortion/Inner/Scale", -1, nullptr, ""},
+        {"Input", -1, nullptr, ""},
+        {"id:500", -1, nullptr, ""},
+        {"id:503", -1, nullptr, ""},
+        {"id:x", -1, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.index >= 0) {
+            const HostParameter& found = table.ByName(c.name, "in");
+            EXPECT_EQ(found.index, c.index);
+            EXPECT_EQ(table.PickingName(found), c.picking);
+            // The name the table gives picks the parameter back.
+            EXPECT_EQ(&table.ByName(table.PickingName(found), "in"), &found);
+            continue;
+        }
+        try {
+            table.ByName(c.name, "in");
+            ADD_FAILURE() << "found";
+        } catch (const InputError& e) {
+            if (c.message != nullptr) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            } else {
+                // Unknown: the list names every parameter by its picking name.
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("in: the effect has no parameter \"") + c.name +
+                              "\" (its parameters: \"Distortion/Scale\", \"Transform/Scale\", \"Inner/Scale\", "
+                              "\"Randomize\", \"id:514\", \"id:517\", \"id:519\")");
+            }
+        }
+    }
+}
+
 }  // namespace

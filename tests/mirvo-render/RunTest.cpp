@@ -2,11 +2,12 @@
 // loads the library, sets the parameters from the command line and the
 // values file, renders frames through smart render on the Vulkan device and
 // writes PNG files whose pixels equal the effect's pattern, computed here.
-// The effect's own failures come out as its message with exit code 1;
-// parameter input it refuses leaves nothing behind.
+// The effect's own
+// failures come out as its message with exit code 1; input it refuses,
+// files whose content cannot be used included, leaves nothing behind.
 
-#include "PngCheck.h"
 #include "PngFile.h"
+#include "RunFixture.h"
 #include "TestEffect.h"
 #include "ToolProcess.h"
 
@@ -14,66 +15,16 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
-
-#include "VulkanFixture.h"
 
 namespace {
 
 using toolprocess::ToolRun;
 using toolprocess::TempFolder;
-
-// The pattern at output pixel (x, y), straight RGBA in 0..1.
-std::array<double, 4> Expected(uint32_t x, uint32_t y, double level, int sourceType) {
-    return {double(x % 16) / 15.0, level * double(y % 8) / 7.0, double(sourceType) / 3.0, (x + y) % 3 == 0 ? 0.5 : 1.0};
-}
-
-// The tool runs the effect in a process of its own; whether this machine
-// has a device is asked here, in the test's process.
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const auto missing = nq::test::MissingVulkanDevice()) {
-            GTEST_SKIP() << "No Vulkan device: " << *missing;
-        }
-    }
-
-    ToolRun Render(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--plugin", NQ_TEST_EFFECT});
-        return toolprocess::RunTool(arguments, mFolder.Path(), mLogs.Path());
-    }
-
-    // Every pixel of the frame file against the pattern.
-    static void ExpectPattern(const std::filesystem::path& path, uint32_t width, uint32_t height, int fileBits,
-                              double tolerance, double level, int sourceType) {
-        SCOPED_TRACE(path.string());
-        const pngcheck::Png png = pngcheck::Read(path);
-        ASSERT_EQ(png.width, width);
-        ASSERT_EQ(png.height, height);
-        ASSERT_EQ(png.bitDepth, fileBits);
-        ASSERT_EQ(png.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
-        const double max = fileBits == 16 ? 65535.0 : 255.0;
-        int wrong = 0;
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                const auto expected = Expected(x, y, level, sourceType);
-                for (int c = 0; c < 4; ++c) {
-                    const double actual = png.At(x, y, c) / max;
-                    if (!(std::fabs(actual - expected[size_t(c)]) <= tolerance) && ++wrong <= 5) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << actual
-                                      << " instead of " << expected[size_t(c)];
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0);
-    }
-
-    TempFolder mFolder;
-    TempFolder mLogs;
-};
+using runfixture::RunTest;
 
 TEST_F(RunTest, SphereFramesInEveryBitDepthCarryThePattern) {
     const struct {
@@ -120,18 +71,6 @@ TEST_F(RunTest, AnImageSourceIsTheLayerAndSetsTheContourSource) {
     const ToolRun run = Render({"--source", "source.png", "--output", "out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ExpectPattern(mFolder / "out" / "frame_0000.png", 20, 10, 8, 2.5 / 255.0, 0.5, 0);
-}
-
-TEST_F(RunTest, TheEffectsFailureIsReportedWithItsMessageAndNothingIsWritten) {
-    std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    const ToolRun run = Render({"--source", "cube.obj", "--size", "32x32", "--output", "out"});
-    EXPECT_EQ(run.exitCode, 1);
-    // The model file reached the effect through its layer parameter.
-    EXPECT_NE(run.err.find("mirvo-render: frame 0: the effect failed smart pre-render: "), std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("The 3D Model source cannot load"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find((mFolder / "cube.obj").string()), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
 }
 
 // The camera the effect was given, from its report.
@@ -182,10 +121,11 @@ TEST_F(RunTest, TheCompositionCameraReachesTheEffect) {
 
 // The camera's depth of field as the effect reads it (aperture and blur
 // level in the effect's units: a tenth of the host's pixels, a fraction),
-// and points in the layer's full-resolution pixels at any downsampling.
+// points in the layer's full-resolution pixels at any downsampling, and
+// parameters of one name each reached by its group or its id.
 TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     const std::regex pattern(
-        R"(focus ([-\d.]+) aperture ([-\d.]+) blur ([-\d.]+) dof (\d) centre ([-\d.]+),([-\d.]+) anchor ([-\d.]+),([-\d.]+),([-\d.]+))");
+        R"(focus ([-\d.]+) aperture ([-\d.]+) blur ([-\d.]+) dof (\d) centre ([-\d.]+),([-\d.]+) anchor ([-\d.]+),([-\d.]+),([-\d.]+) scales ([-\d.]+),([-\d.]+))");
     const auto report = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.end(), {"--set", "Report Values=true", "--size", "64x48"});
         const ToolRun run = Render(arguments);
@@ -203,8 +143,9 @@ TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     };
     const std::vector<double> given =
         report({"--camera-zoom", "500", "--camera-focus-distance", "750.5", "--camera-aperture", "40",
-                "--camera-blur-level", "150", "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000"});
-    ASSERT_EQ(given.size(), 9u);
+                "--camera-blur-level", "150", "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000",
+                "--set", "Details/Scale=0.5", "--set", "id:119=2"});
+    ASSERT_EQ(given.size(), 11u);
     EXPECT_NEAR(given[0], 750.5, 0.005);
     EXPECT_NEAR(given[1], 4.0, 0.0005);
     EXPECT_NEAR(given[2], 1.5, 0.0005);
@@ -214,6 +155,9 @@ TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     EXPECT_NEAR(given[6], 100.0, 0.0005);
     EXPECT_NEAR(given[7], -200.25, 0.0005);
     EXPECT_NEAR(given[8], 3000.0, 0.0005);
+    // The two "Scale"s, one by its group, one by its id.
+    EXPECT_NEAR(given[9], 0.5, 0.0005);
+    EXPECT_NEAR(given[10], 2.0, 0.0005);
 
     // Downsampled, the render reads the points at full resolution still:
     // the host hands them shrunk and the effect scales them back.
@@ -221,7 +165,7 @@ TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
         SCOPED_TRACE(downsample);
         const std::vector<double> shrunk =
             report({"--downsample", downsample, "--set", "Centre=12.5,-40", "--set", "Anchor=100,-200.25,3000"});
-        ASSERT_EQ(shrunk.size(), 9u);
+        ASSERT_EQ(shrunk.size(), 11u);
         EXPECT_NEAR(shrunk[4], 12.5, 0.0005);
         EXPECT_NEAR(shrunk[5], -40.0, 0.0005);
         EXPECT_NEAR(shrunk[6], 100.0, 0.0005);
@@ -232,7 +176,7 @@ TEST_F(RunTest, TheCamerasDepthOfFieldAndPointsReachTheEffect) {
     // A camera without depth-of-field options: the focus at the zoom, the
     // host's aperture and blur level, the switch off.
     const std::vector<double> plain = report({"--camera-zoom", "500"});
-    ASSERT_EQ(plain.size(), 9u);
+    ASSERT_EQ(plain.size(), 11u);
     EXPECT_NEAR(plain[0], 500.0, 0.005);
     EXPECT_NEAR(plain[1], 2.5, 0.0005);
     EXPECT_NEAR(plain[2], 1.0, 0.0005);
@@ -268,8 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadParameterCase{"UnknownName",
                          {"--set", "Colour=1"},
                          "--set \"Colour=1\": the effect has no parameter \"Colour\" (its parameters: \"Source Type\", "
-                         "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Offset\", \"Scale\", "
-                         "\"Depth\", \"Obj Model\", \"Centre\", \"Anchor\", \"Report Values\")"},
+                         "\"Level\", \"Count\", \"Report Camera\", \"Tint\", \"Turn\", \"Offset\", \"Details/Scale\", "
+                         "\"Depth\", \"Obj Model\", \"Centre\", \"Anchor\", \"Report Values\", "
+                         "\"Extras/Scale\")"},
         BadParameterCase{"OutOfRange", {"--set", "Count=11"},
                          "--set \"Count=11\": parameter \"Count\": 11.0 is out of range: 0 to 10"},
         BadParameterCase{"WrongType", {"--set", "Level=bright"},
@@ -314,9 +259,171 @@ TEST_F(RunTest, AFrameThatCannotBeWrittenStopsTheRunAndLeavesNoPartOfIt) {
 
     // An output "folder" that is a file.
     std::ofstream(mFolder / "taken") << "a file";
-    const ToolRun taken = Render({"--size", "16x16", "--output", "taken"});
+    const ToolRun taken = Render({"--source", "sphere", "--size", "16x16", "--output", "taken"});
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_EQ(taken.err.rfind("mirvo-render: cannot make the output folder \"taken\": ", 0), 0u) << taken.err;
 }
+
+}  // namespace
+
+namespace {
+
+// What the program says and leaves for input that leads nowhere useful: a
+// frame that is empty because of the input is written with the reason on
+// stderr; a file whose content cannot be used is refused (exit 2) before
+// anything is written, with or without --fit-model; a name two parameters
+// share is refused with the names that pick each; the effect's failure
+// comes without where in its code it was raised, unless --verbose.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    // The whole of stderr; "{folder}" is the run's folder, "*" any text.
+    std::string err;
+    std::vector<std::string> written;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+bool Matches(const std::string& text, const std::string& pattern) {
+    const size_t star = pattern.find('*');
+    if (star == std::string::npos) {
+        return text == pattern;
+    }
+    const std::string head = pattern.substr(0, star);
+    const std::string tail = pattern.substr(star + 1);
+    if (text.compare(0, head.size(), head) != 0) {
+        return false;
+    }
+    for (size_t at = head.size(); at <= text.size(); ++at) {
+        if (Matches(text.substr(at), tail)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+class RunCaseTest : public RunTest, public ::testing::WithParamInterface<RunCase> {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        std::ofstream(mFolder / "bad.obj") << "v 0 0 0\nf 1 2 3\n";
+        std::ofstream(mFolder / "empty.obj") << "v 0 0 0\n";
+        const nq::tool::RgbaImage image{16, 16, 8, std::vector<uint16_t>(16 * 16 * 4, 200)};
+        nq::tool::WritePngAtomically(mFolder / "source.png", image);
+        // The same image with a byte of its pixel data changed: the header
+        // reads, the pixels do not.
+        std::string bytes = toolprocess::ReadText(mFolder / "source.png");
+        const size_t data = bytes.find("IDAT");
+        ASSERT_NE(data, std::string::npos);
+        bytes[data + 6] = char(bytes[data + 6] ^ 0x55);
+        std::ofstream(mFolder / "corrupt.png", std::ios::binary) << bytes;
+    }
+};
+
+TEST_P(RunCaseTest, SaysWhatItDidAndLeavesWhatItSays) {
+    const RunCase& c = GetParam();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--size", "16x16", "--output", "out"});
+    const auto before = mFolder.Entries();
+    const ToolRun run = Render(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string err = Replace(c.err, "{folder}", mFolder.Path().string());
+    EXPECT_TRUE(Matches(run.err, err)) << "stderr:\n" << run.err << "expected:\n" << err;
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(mFolder.Entries(), expected);
+}
+
+const std::string kNoSourceImage =
+    "mirvo-render: Source Type is \"Extrude Source Contours\", which draws the outlines of the source layer, and no "
+    "source image was given (--source FILE.png): the frames are empty\n";
+const std::string kBadModel =
+    "parameter \"Obj Model\": the model does not load: Invalid vertex index in OBJ. A face refers to vertex 3 of a "
+    "file with 1 vertices (OBJ model \"bad.obj\", line 2)\n";
+const std::string kCannotLoadYet = "The 3D Model source cannot load \"{folder}/cube.obj\" yet\n";
+const std::vector<std::string> kFrame = {"out", "out/frame_0000.png"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCaseTest,
+    ::testing::Values(
+        RunCase{"ContoursWithoutSourceImage", {}, 0, kNoSourceImage, kFrame},
+        RunCase{"ContoursWithSourceImage", {"--source", "source.png"}, 0, "", kFrame},
+        RunCase{"Sphere", {"--source", "sphere"}, 0, "", kFrame},
+        RunCase{"ModelWithoutFile",
+                {"--set", "Source Type=3D Model"},
+                1,
+                "mirvo-render: Source Type is \"3D Model\" and no model file was given (--source FILE.obj): the "
+                "frames are empty\nmirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source "
+                "cannot load \"\" yet\n",
+                {}},
+        RunCase{"ModelWithoutFaces",
+                {"--source", "empty.obj"},
+                1,
+                "mirvo-render: Source Type is \"3D Model\" and the model \"empty.obj\" holds no faces: the frames "
+                "are empty\nmirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source cannot "
+                "load \"{folder}/empty.obj\" yet\n",
+                {}},
+        RunCase{"ModelThatDoesNotLoad", {"--source", "bad.obj"}, 2, "mirvo-render: --source \"bad.obj\": " + kBadModel,
+                {}},
+        RunCase{"ModelThatDoesNotLoadToFit",
+                {"--source", "bad.obj", "--fit-model"},
+                2,
+                "mirvo-render: --source \"bad.obj\": " + kBadModel,
+                {}},
+        RunCase{"ModelThatDoesNotLoadBySet",
+                {"--source", "sphere", "--set", "Obj Model=bad.obj"},
+                2,
+                "mirvo-render: --set \"Obj Model=bad.obj\": " + kBadModel,
+                {}},
+        RunCase{"ImageThatDoesNotDecode",
+                {"--source", "corrupt.png"},
+                2,
+                "mirvo-render: --source: cannot read the PNG file \"corrupt.png\": IDAT: invalid block type\n",
+                {}},
+        RunCase{"ImageThatDoesNotDecodeToFit",
+                {"--source", "corrupt.png", "--fit-model"},
+                2,
+                "mirvo-render: --source: cannot read the PNG file \"corrupt.png\": IDAT: invalid block type\n",
+                {}},
+        RunCase{"SharedName",
+                {"--source", "sphere", "--set", "Scale=0.5"},
+                2,
+                "mirvo-render: --set \"Scale=0.5\": 2 parameters are named \"Scale\": name one as \"Details/Scale\" "
+                "or \"Extras/Scale\"\n",
+                {}},
+        RunCase{"SharedNameByGroup", {"--source", "sphere", "--set", "Extras/Scale=3"}, 0, "", kFrame},
+        RunCase{"SharedNameById", {"--source", "sphere", "--set", "id:109=0.5"}, 0, "", kFrame},
+        RunCase{"UnknownGroup",
+                {"--source", "sphere", "--set", "Effects/Scale=0.5"},
+                2,
+                "mirvo-render: --set \"Effects/Scale=0.5\": the effect has no parameter \"Effects/Scale\" (its "
+                "parameters: *\"Details/Scale\"*\"Extras/Scale\")\n",
+                {}},
+        RunCase{"EffectFailure",
+                {"--source", "cube.obj"},
+                1,
+                "mirvo-render: frame 0: the effect failed smart pre-render: " + kCannotLoadYet,
+                {}},
+        RunCase{"EffectFailureVerbose",
+                {"--source", "cube.obj", "--verbose"},
+                1,
+                "mirvo-render: frame 0: the effect failed smart pre-render: TestEffect.cpp(*): Throw in function "
+                "testeffect::{anonymous}::TestEffect::GetPreDrawData() with message \"The 3D Model source cannot "
+                "load \"{folder}/cube.obj\" yet\" and code PF_Err_INTERNAL_STRUCT_DAMAGED\n",
+                {}}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -356,17 +356,9 @@ TEST_F(SceneTest, DepthOfFieldBlursWhatIsOutOfFocusByTheLensGeometry) {
 
     ASSERT_EQ(sharp.width, uint32_t(kW));
     ASSERT_EQ(blurred.width, uint32_t(kW));
-    // Without the switch the frame is the sharp one; a pixel where two
-    // wires meet at one depth may take the other's colour.
+    // Without the switch the frame is the sharp one, pixel for pixel.
     ASSERT_EQ(switchOff.samples.size(), sharp.samples.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < sharp.samples.size(); i += 4) {
-        differing += std::equal(sharp.samples.begin() + long(i), sharp.samples.begin() + long(i) + 4,
-                                switchOff.samples.begin() + long(i))
-                         ? 0
-                         : 1;
-    }
-    EXPECT_LE(differing, size_t(kW * kH / 1000)) << "pixels differing from the sharp frame";
+    EXPECT_TRUE(switchOff.samples == sharp.samples) << "the frame differs from the sharp one";
 
     // The sphere fills 80 % of the height at distance 160: radius 36. Its
     // silhouette lies where the view rays touch it, at distance

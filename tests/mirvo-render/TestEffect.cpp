@@ -86,7 +86,12 @@ public:
               Entry("Button", kResetModel, "Reset Model", {{"label", V("Reset")}}),
               Entry("Point2", kCentre, "Centre"),
               Entry("Point3", kAnchor, "Anchor", Point3Controls("Anchor")),
-              Entry("Checkbox", kReportValues, "Report Values", {{"default", V(false)}})}},
+              Entry("Checkbox", kReportValues, "Report Values", {{"default", V(false)}}),
+              Entry("GroupBegin", kExtras, "Extras"),
+              Entry("FloatSlider", kExtraScale, "Scale",
+                    {{"validMin", V(0)}, {"validMax", V(10)}, {"displayMin", V(0)}, {"displayMax", V(10)},
+                     {"default", V(1)}}),
+              Entry("GroupEnd", kExtrasEnd, "Extras End")}},
             {"packJSFilenames", {"Test/MirvoRenderTest.js"}},
             {"packs",
              {{{"name", "AllParameters"},
@@ -128,9 +133,11 @@ public:
             const nq::CameraInfo camera = GetCamera(current, temporal);
             const glm::vec2 centre = current.GetVec2(kCentre);
             const glm::vec3 anchor = current.GetVec3(kAnchor);
-            NQ_THROW("focus {:.2f} aperture {:.3f} blur {:.3f} dof {} centre {:.3f},{:.3f} anchor {:.3f},{:.3f},{:.3f}",
+            NQ_THROW("focus {:.2f} aperture {:.3f} blur {:.3f} dof {} centre {:.3f},{:.3f} anchor {:.3f},{:.3f},{:.3f} "
+                     "scales {:.3f},{:.3f}",
                      camera.mDOFFocusDistance, camera.mDOFAperture, camera.mDOFBlurLevel, camera.mDOFEnabled,
-                     centre.x, centre.y, anchor.x, anchor.y, anchor.z);
+                     centre.x, centre.y, anchor.x, anchor.y, anchor.z, current.GetDouble(kScale),
+                     current.GetDouble(kExtraScale));
         }
         return nullptr;
     }

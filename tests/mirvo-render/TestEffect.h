@@ -12,7 +12,7 @@
 // Its failures are the tool's to report: the "3D Model" item fails with a
 // message naming the model file the effect sees, and "Report Camera" fails
 // with the composition camera it was given; "Report Values" fails with the
-// camera's depth of field and the values of its points.
+// camera's depth of field, the values of its points and of both "Scale"s.
 
 namespace testeffect {
 
@@ -34,6 +34,10 @@ inline constexpr int kResetModel = 14;
 inline constexpr int kCentre = 15;  // a 2-D point
 inline constexpr int kAnchor = 16;  // a 3-D point
 inline constexpr int kReportValues = 17;
+// A second "Scale", in a group of its own: the name alone picks neither.
+inline constexpr int kExtras = 18;
+inline constexpr int kExtraScale = 19;
+inline constexpr int kExtrasEnd = 20;
 
 // Unique ids: host index + 100.
 inline constexpr int IdOf(int index) { return index + 100; }

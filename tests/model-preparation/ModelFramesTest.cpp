@@ -427,24 +427,88 @@ TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
     std::filesystem::remove_all(folder);
 }
 
-// A model whose every triangle lies on one line has nowhere to start a wire:
-// the frame fails with a message naming the model, not with numbers that
-// are not numbers.
-TEST_F(ModelFramesTest, AModelWhoseTrianglesHaveNoAreaFailsByName) {
+// Values at the edges of what the parameters accept, through the host: each
+// frame succeeds. A model that does not load, an empty model, a model without
+// a triangle that has an area (nowhere to start a wire), equal clip planes
+// (depth divides by zero) and tubes of one radial segment (no area, no index)
+// give a cleared frame; clip planes crossed around the model draw it, inside
+// its projected silhouette.
+TEST_F(ModelFramesTest, ValuesAtTheEdgesOfTheirRangesRenderAFrame) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("mirvo-flat-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("mirvo-edges-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / "line.obj";
-    objtest::WriteFile(path, "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\nf 1 1 4\n");
+    const std::string teapot = objtest::ReadFile(objtest::ModelPath("teapot.obj"));
+    struct Case {
+        std::string what;
+        std::string model;  // the OBJ text; none for a file that is not there
+        bool exists;
+        double near, far;
+        A_long radialSegments;
+        double wireLength;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a mesh of only degenerate triangles", "v 0 0 0\nv 1 1 1\nv 2 2 2\nv 3 3 3\nf 1 2 3\nf 2 3 4\nf 1 1 4\n", true,
+         100.0, 1000000.0, 7, 500.0, false},
+        {"a mesh of triangles at one point", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n", true, 100.0, 1000000.0, 7, 500.0,
+         false},
+        {"an empty OBJ", "", true, 100.0, 1000000.0, 7, 500.0, false},
+        {"an OBJ that is not there", "", false, 100.0, 1000000.0, 7, 500.0, false},
+        {"an OBJ that does not parse", "v 0 0 0\nf 1 2 3\n", true, 100.0, 1000000.0, 7, 500.0, false},
+        {"clip planes equal", teapot, true, 500.0, 500.0, 7, 500.0, false},
+        {"far below near", teapot, true, 100000.0, 10.0, 7, 500.0, true},
+        {"one radial segment, wires shorter than a segment", teapot, true, 100.0, 1000000.0, 1, 0.5, false},
+    };
+    HoldWiresOnTheSurface(1500);
     SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
-    ChooseModel(path);
-    nq::host::SmartRenderRequest request;
-    request.rect = {0, 0, kWidth, kHeight};
-    const auto result = mRender.Render(request);
-    EXPECT_NE(result.render.err, PF_Err_NONE);
-    EXPECT_THAT(result.render.message,
-                ::testing::HasSubstr("The OBJ model \"" + path.string() +
-                                     "\" has no triangle with an area: all 3 of its triangles are degenerate"));
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        // A path of its own per case: the host's cache keeps each path's
+        // entry.
+        const std::filesystem::path path = folder / ("m" + std::to_string(index++) + ".obj");
+        if (test.exists) {
+            objtest::WriteFile(path, test.model);
+        }
+        ChooseModel(path);
+        SetFloat(ParamInd::RenderSettings_clipPlaneNear, test.near);
+        SetFloat(ParamInd::RenderSettings_clipPlaneFar, test.far);
+        SetValue(ParamInd::Wire_wireSegments, [&](PF_ParamDefUnion& u) { u.sd.value = test.radialSegments; });
+        SetFloat(ParamInd::WireLength, test.wireLength);
+        std::vector<glm::dvec3> scene;
+        Mesh mesh;
+        if (test.drawn) {
+            mesh = LoadObj(test.model, test.what);
+            scene = PlaceModel(mesh);
+        }
+        const Image image = RenderFrame();
+        if (HasFailure()) {
+            break;
+        }
+        SaveCaseFrame(image, "edge-host", test.what);
+        if (!test.drawn) {
+            EXPECT_EQ(CountNonZero(image), 0) << "a cleared frame";
+            continue;
+        }
+        double nearest = 1e30;
+        for (const glm::dvec3& p : scene) {
+            nearest = std::min(nearest, p.z + kWidth);
+        }
+        const double margin = 0.5 * (kWireDiameter + kSegmentLength) * kWidth / (nearest - kWireDiameter) + 0.05;
+        const Silhouette silhouette = ProjectTriangles(scene, mesh.indices, margin);
+        int64_t coloured = 0;
+        int64_t outside = 0;
+        for (A_long y = 0; y < kHeight; ++y) {
+            for (A_long x = 0; x < kWidth; ++x) {
+                const bool isColoured = image.At(x, y)[3] > 0.0f;
+                coloured += isColoured ? 1 : 0;
+                outside += (isColoured && !silhouette.near[size_t(y) * kWidth + size_t(x)]) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, 1000);
+        EXPECT_EQ(outside, 0) << "of " << coloured;
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -50,7 +50,6 @@ TEST(CacheableObjTest, FilesWithoutAModelGiveAnErrorNamingTheFile) {
         std::string contents;  // written unless empty and not a file case
         std::string reason;
     };
-    objtest::WriteFile(folder / "empty.obj", "");
     objtest::WriteFile(folder / "points.obj", "v 0 0 0\nv 1 0 0\n");
     objtest::WriteFile(folder / "nan.obj", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n");
     objtest::WriteFile(folder / "index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n");
@@ -65,7 +64,6 @@ TEST(CacheableObjTest, FilesWithoutAModelGiveAnErrorNamingTheFile) {
         {"missing.obj", "Failed to open the file. OBJ model \"{}\": No such file or directory"},
         {"folder.obj", "Failed to open the file. OBJ model \"{}\": it is a folder"},
         {"pipe.obj", "Failed to open the file. OBJ model \"{}\": it is not a regular file"},
-        {"empty.obj", "The file holds no faces. OBJ model \"{}\""},
         {"points.obj", "The file holds no faces. OBJ model \"{}\""},
         {"binary.obj", "The file holds no faces. OBJ model \"{}\""},
         {"nan.obj", "Invalid coordinate in OBJ: \"nan\" is not a finite number (OBJ model \"{}\", line 2)"},
@@ -80,6 +78,27 @@ TEST(CacheableObjTest, FilesWithoutAModelGiveAnErrorNamingTheFile) {
         const CacheableObj entry(OptionsFor(folder / name));
         EXPECT_THAT(entry.GetError(), HasSubstr(fmt::format(fmt::runtime(reason), path)));
         EXPECT_THAT(entry.GetError(), HasSubstr("Throw in function")) << "the full text of the failure";
+        EXPECT_FALSE(entry.HasModel());
+        EXPECT_TRUE(entry.GetMesh().positions.empty() && entry.GetMesh().indices.empty() &&
+                    entry.GetMesh().texCoords.empty());
+        EXPECT_EQ(entry.GetApproxSize(), 0u);
+    }
+}
+
+// A file with nothing in it (no bytes, blank lines, comments) is an empty
+// model and no failure: users then see no model, and the frame is cleared.
+TEST(CacheableObjTest, AnEmptyFileIsAnEmptyModelWithoutError) {
+    const std::filesystem::path folder = objtest::ScratchFolder();
+    const std::pair<std::string, std::string> cases[] = {
+        {"nothing.obj", ""},
+        {"blank.obj", "\n  \r\n\t\n"},
+        {"comments.obj", "# exported by hand\n   # nothing yet\n"},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        objtest::WriteFile(folder / name, contents);
+        const CacheableObj entry(OptionsFor(folder / name));
+        EXPECT_EQ(entry.GetError(), "");
         EXPECT_FALSE(entry.HasModel());
         EXPECT_TRUE(entry.GetMesh().positions.empty() && entry.GetMesh().indices.empty() &&
                     entry.GetMesh().texCoords.empty());

@@ -1,8 +1,8 @@
 // The OBJ model of a frame through EffectMain in the in-process host: global
 // setup registers the model class with the host's compute cache, and a frame
 // of source type 3D Model checks its model out of it, loading each path once.
-// A frame with a loaded model draws it; a frame whose model failed to load
-// fails with the loader's reason, which names the file.
+// A frame with a loaded model draws it; a frame whose model failed to load,
+// or holds nothing, is cleared.
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -23,11 +23,11 @@
 
 #include "CacheableObj.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -152,8 +152,16 @@ TEST_F(ObjFrameTest, AModelIsLoadedOnceAndDrawnFromTheCache) {
     EXPECT_EQ(mHost.ComputeCache().ApproxBytes(), 16u * 3644u + (4u + 16u) * 3u * 6320u);
 }
 
-TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesTheLoadersReasonNamingTheFile) {
-    // A short path: the host's message holds 255 characters.
+// True when the output world holds only zeros: the frame was cleared.
+bool IsCleared(const nq::host::SmartRenderResult& result) {
+    return result.outputCheckedOut && !result.outputBytes.empty() &&
+           std::all_of(result.outputBytes.begin(), result.outputBytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+// A model that fails to load is no model: the frame succeeds and is cleared,
+// and no message is produced here (Fit Model shows the loader's reason). The
+// failure stays cached with its path until the host drops the entry.
+TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesAClearedFrame) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("mirvo-obj-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
@@ -161,19 +169,34 @@ TEST_F(ObjFrameTest, AModelThatFailsToLoadGivesTheLoadersReasonNamingTheFile) {
     const std::filesystem::path path = folder / "m.obj";
     ChooseModel(path);
     const auto missing = Render();
-    EXPECT_NE(missing.render.err, PF_Err_NONE);
-    EXPECT_THAT(missing.render.message,
-                testing::HasSubstr("Failed to open the file. OBJ model \"" + path.string() + "\": No such file"));
+    EXPECT_EQ(missing.render.err, PF_Err_NONE) << missing.render.message;
+    EXPECT_TRUE(IsCleared(missing));
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 1);
 
-    // The failure is cached with the path: a file made afterwards shows only
-    // once the host drops the entry.
-    objtest::WriteFile(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    EXPECT_THAT(Render().render.message, testing::HasSubstr("Failed to open the file."));
+    // A file made afterwards loads only once the host drops the entry.
+    objtest::WriteFile(path, "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0 0.1 0\nf 1 2 3\n");
+    const auto cached = Render();
+    EXPECT_EQ(cached.render.err, PF_Err_NONE) << cached.render.message;
+    EXPECT_TRUE(IsCleared(cached));
     EXPECT_EQ(mHost.ComputeCache().EvictUnreferenced(), 1u);
     const auto loaded = Render();
     EXPECT_EQ(loaded.render.err, PF_Err_NONE) << loaded.render.message;
     EXPECT_EQ(mHost.ComputeCache().ComputeCount(kClassId), 2);
+    std::filesystem::remove_all(folder);
+}
+
+// An empty file is an empty model without error: a cleared frame.
+TEST_F(ObjFrameTest, AnEmptyModelGivesAClearedFrame) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-obj-empty-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "empty.obj";
+    objtest::WriteFile(path, "");
+    ChooseModel(path);
+    const auto result = Render();
+    EXPECT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
+    EXPECT_TRUE(IsCleared(result));
     std::filesystem::remove_all(folder);
 }
 

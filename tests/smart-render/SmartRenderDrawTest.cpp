@@ -1,6 +1,7 @@
 // Smart render end to end on the Vulkan device: the test effect's pattern
 // reaches the host's output in every bit depth, upright, whether drawn whole
-// or in tiles, with or without anti-aliasing, on several threads at once; clip
+// or in tiles (to the texture or the buffer size limit), with or without
+// anti-aliasing, on several threads at once; clip
 // textures and the render-state dump come along. Any validation message
 // fails the test.
 
@@ -67,6 +68,11 @@ public:
     void LimitTextureSize(uint32_t size) {
         Call call(*this);
         nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxTextureSize(size);
+    }
+
+    void LimitBufferSize(uint64_t size) {
+        Call call(*this);
+        nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxBufferSize(size);
     }
 
     nq::host::SmartRenderResult RenderFrame(A_short bitdepth) {
@@ -169,6 +175,37 @@ TEST_F(SmartRenderDrawTest, TilesGiveTheSameImageAsOneDraw) {
     EXPECT_EQ(last.output.mPivotX, 2 * (3 + 32));
     EXPECT_EQ(last.output.mOutputWidth, 2 * 5);
     EXPECT_EQ(last.output.mOutputHeight, 2 * 7);
+}
+
+TEST_F(SmartRenderDrawTest, TilesFitTheBufferLimitAndGiveTheSameImage) {
+    Get().outputRect = {2, 3, 2, 37, 23};
+    const auto whole = RenderFrame(32);
+    ExpectPattern(whole, 32);
+    ASSERT_EQ(Get().tiles.size(), 1u);
+
+    // A row of 37 pixels of 16 bytes is 592 bytes: 4096 bytes hold 6 rows.
+    // The render runs on a thread of its own, whose read-back buffers are
+    // made anew under the limit.
+    LimitBufferSize(4096);
+    Get().tiles.clear();
+    nq::host::SmartRenderResult tiled;
+    std::thread([&] { tiled = RenderFrame(32); }).join();
+    EXPECT_EQ(tiled.outputBytes, whole.outputBytes);
+    const int expected[4][4] = {{3, 2, 37, 6}, {3, 8, 37, 6}, {3, 14, 37, 6}, {3, 20, 37, 5}};
+    ASSERT_EQ(Get().tiles.size(), 4u);
+    for (size_t t = 0; t < 4; ++t) {
+        const nq::OutputInfo& o = Get().tiles[t].output;
+        EXPECT_EQ((std::vector<int>{o.mPivotX, o.mPivotY, o.mOutputWidth, o.mOutputHeight}),
+                  (std::vector<int>(expected[t], expected[t] + 4)))
+            << "tile " << t;
+    }
+
+    // With the texture limit too: tiles of 16 x 16 pixels (4096 bytes).
+    LimitTextureSize(16);
+    Get().tiles.clear();
+    std::thread([&] { tiled = RenderFrame(32); }).join();
+    EXPECT_EQ(tiled.outputBytes, whole.outputBytes);
+    EXPECT_EQ(Get().tiles.size(), 6u);
 }
 
 TEST_F(SmartRenderDrawTest, ADrawThatRecordsNothingClearsTheOutput) {

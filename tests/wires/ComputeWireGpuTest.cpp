@@ -42,10 +42,10 @@ protected:
     // Generates wires [0, count) in batches of at most `batch`, reading each
     // batch back before the next, as the frame reuses the buffers.
     std::vector<GpuWire> Generate(const wireref::Inputs& inputs, int32_t count, int32_t batch) {
-        const WireBatchLayout layout = ComputeWireBatchLayout(
-            inputs.parameters.wireLength, inputs.parameters.wireSegmentLength, inputs.parameters.wire_wireSegments,
-            count);
-        SizeBuffers(batch, layout.dotsPerWire, inputs.parameters.wire_wireSegments);
+        const WireBatchPlan plan =
+            PlanWireBatches(inputs.parameters.wireLength, inputs.parameters.wireSegmentLength,
+                            inputs.parameters.wire_wireSegments, batch, int64_t{1} << 28);
+        SizeBuffers(plan);
         std::vector<GpuWire> all;
         for (int32_t first = 0; first < count; first += batch) {
             const int32_t size = std::min(batch, count - first);

@@ -3,6 +3,7 @@
 // vertices and indices equal to the CPU sweep, writes that stay inside each
 // wire's reservation, and the dispatch and draw arguments the GPU derives.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -188,9 +189,8 @@ TEST_F(GenerateTubeGpuTest, TubesFollowTheGeneratedWires) {
     inputs.parameters.wire_wireSegments = 5;
     UploadTextures(inputs);
     const int32_t count = 300;
-    const WireBatchLayout layout = ComputeWireBatchLayout(inputs.parameters.wireLength,
-                                                          inputs.parameters.wireSegmentLength, 5, count);
-    SizeBuffers(count, layout.dotsPerWire, 5);
+    SizeBuffers(PlanWireBatches(inputs.parameters.wireLength, inputs.parameters.wireSegmentLength, 5, count,
+                                int64_t{1} << 28));
 
     Record([&](nq::CommandListWrapper& list) {
         RecordWires(list, inputs, 0, count);
@@ -210,6 +210,47 @@ TEST_F(GenerateTubeGpuTest, TubesFollowTheGeneratedWires) {
     EXPECT_EQ(counters.indsCount, indices);
     EXPECT_EQ(Read<DispatchIndirectArguments>(*mGeometryArgs, 1).at(0).mThreadGroupCountX, 2u);
     EXPECT_EQ(Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0).mIndexCountPerInstance, indices);
+}
+
+// Wires of length 200 in segments of 1.6 reserve 127 dots each: the kernel
+// divides in float, where 200 / 1.6 is 125 (in double it is 124.99999...).
+// A batch filled to the size the plan allows (a budget of 64 wires) reads
+// back counters within every buffer the plan sized, and the dots reserved
+// are exactly the plan's dots per wire for every wire.
+TEST_F(GenerateTubeGpuTest, AFullBatchStaysWithinEveryBufferThePlanSized) {
+    wireref::Inputs inputs = DefaultInputs(0);
+    inputs.parameters.wireLength = 200.0f;
+    inputs.parameters.wireSegmentLength = 1.6f;
+    inputs.parameters.wire_wireSegments = 5;
+    UploadTextures(inputs);
+    constexpr int32_t kWires = 200;
+    const int64_t bytesPerWire = PlanWireBatches(200.0f, 1.6f, 5, kWires, int64_t{1} << 28).bytesPerWire;
+    const WireBatchPlan plan = PlanWireBatches(200.0f, 1.6f, 5, kWires, 64 * bytesPerWire);
+    ASSERT_EQ(plan.batchSize, 64);
+    ASSERT_EQ(plan.dotsPerWire, 127);
+    SizeBuffers(plan);
+    ASSERT_EQ(mDots->GetSize(), uint64_t{64} * 127 * sizeof(WireDot));
+
+    Record([&](nq::CommandListWrapper& list) {
+        RecordWires(list, inputs, 0, plan.batchSize);
+        RecordTubes(list, inputs.parameters, Geometry());
+    });
+
+    const WireCounters wires = Read<WireCounters>(*mWireCounters, 1).at(0);
+    const VertIndCounters tubes = Read<VertIndCounters>(*mVertIndCounters, 1).at(0);
+    EXPECT_EQ(wires.wiresCount, 64u) << "every wire of the batch is written";
+    EXPECT_EQ(wires.wireDotsCount, 64u * 127u) << "each wire reserves the plan's dots per wire";
+    EXPECT_LE(int64_t{wires.wiresCount}, plan.wireElements);
+    EXPECT_LE(int64_t{wires.wireDotsCount}, plan.dotElements);
+    EXPECT_LE(int64_t{tubes.vertsCount}, plan.vertexElements);
+    EXPECT_LE(int64_t{tubes.indsCount}, plan.indexElements);
+    // Every wire's dots lie inside the dot buffer, none beyond its reservation.
+    uint64_t end = 0;
+    for (const Wire& wire : Read<Wire>(*mWires, wires.wiresCount)) {
+        EXPECT_LE(wire.dotsCount, 127u);
+        end = std::max<uint64_t>(end, uint64_t{wire.dotsOffset} + wire.dotsCount);
+    }
+    EXPECT_LE(end, static_cast<uint64_t>(plan.dotElements));
 }
 
 }  // namespace

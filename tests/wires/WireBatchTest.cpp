@@ -1,14 +1,17 @@
 // Batch sizing: per-wire maxima, wires per batch within 256 MiB per buffer,
-// the last batch's share, tubes of one or two radial segments, and wires
-// that do not fit a batch at all.
+// the last batch's share, tubes of one or two radial segments, wires that do
+// not fit a batch at all, and the dots per wire counted as the wire kernel
+// counts them.
 
 #include <gtest/gtest.h>
 
 #include <PluginBase/Exception.h>
 
-#include "WireBatch.h"
+#include "WireBatchPlan.h"
 
 namespace {
+
+constexpr int64_t k256MiB = 268435456;
 
 struct LayoutCase {
     const char* name;
@@ -27,8 +30,8 @@ class WireBatchLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(WireBatchLayoutTest, SizesFollowTheWire) {
     const LayoutCase& c = GetParam();
-    const WireBatchLayout layout = ComputeWireBatchLayout(c.wireLength, c.segmentLength, c.radialSegments,
-                                                          c.wiresCount);
+    const WireBatchPlan layout =
+        PlanWireBatches(c.wireLength, c.segmentLength, c.radialSegments, c.wiresCount, k256MiB);
     EXPECT_EQ(layout.dotsPerWire, c.dots);
     EXPECT_EQ(layout.verticesPerWire, c.vertices);
     EXPECT_EQ(layout.indicesPerWire, c.indices);
@@ -39,10 +42,10 @@ TEST_P(WireBatchLayoutTest, SizesFollowTheWire) {
     for (int64_t elements : {layout.wireElements, layout.dotElements, layout.vertexElements, layout.indexElements}) {
         EXPECT_GE(elements, 1);
     }
-    EXPECT_LE(layout.wireElements * 16, kWireBatchBufferBytes);
-    EXPECT_LE(layout.dotElements * 32, kWireBatchBufferBytes);
-    EXPECT_LE(layout.vertexElements * 48, kWireBatchBufferBytes);
-    EXPECT_LE(layout.indexElements * 4, kWireBatchBufferBytes);
+    EXPECT_LE(layout.wireElements * 16, k256MiB);
+    EXPECT_LE(layout.dotElements * 32, k256MiB);
+    EXPECT_LE(layout.vertexElements * 48, k256MiB);
+    EXPECT_LE(layout.indexElements * 4, k256MiB);
     if (c.batchSize > 0) {
         EXPECT_EQ(layout.dotElements, int64_t{c.dots} * c.batchSize);
         EXPECT_EQ(layout.vertexElements, int64_t{c.vertices} * c.batchSize);
@@ -88,14 +91,70 @@ TEST(WireBatch, TubeCountsPerWire) {
 
 TEST(WireBatch, WiresThatDoNotFitABatchAreRefusedByName) {
     try {
-        ComputeWireBatchLayout(100000.0f, 1.0f, 100, 1);
+        PlanWireBatches(100000.0f, 1.0f, 100, 1, k256MiB);
         FAIL() << "no exception";
     } catch (const nq::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("need 480019200 bytes each"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("needs 480019200 bytes of tube buffers per wire"), std::string::npos)
+            << e.what();
     }
-    EXPECT_THROW(ComputeWireBatchLayout(1e12f, 1.0f, 1, 1), nq::Exception);
-    EXPECT_THROW(ComputeWireBatchLayout(100.0f, 0.5f, 7, 1), nq::Exception);
-    EXPECT_THROW(ComputeWireBatchLayout(100.0f, 10.0f, 0, 1), nq::Exception);
+    EXPECT_THROW(PlanWireBatches(1e12f, 1.0f, 1, 1, k256MiB), nq::Exception);
+    EXPECT_THROW(PlanWireBatches(100.0f, 0.5f, 7, 1, k256MiB), nq::Exception);
+    EXPECT_THROW(PlanWireBatches(100.0f, 10.0f, 0, 1, k256MiB), nq::Exception);
+}
+
+// The wire kernel reserves uint(length / segment) + 2 dots with the division
+// in float; the tube pass then writes rings and indices for those dots. The
+// pairs below give one segment more in float than in double (200 / 1.6 is
+// 124.99999999999999 in double and exactly 125 in float), so a plan in double
+// arithmetic sizes a full batch one segment per wire short.
+TEST(WireBatch, DotsPerWireAreCountedAsTheKernelCountsThem) {
+    const struct {
+        float length, segment;
+        int32_t dots;  // whole float segments + 2, worked out by hand
+    } cases[] = {
+        {200.0f, 1.6f, 127},
+        {1000.0f, 1.6f, 627},
+        {6.0f, 1.2f, 7},
+        {5.5f, 1.1f, 7},
+        {0.5f, 1.0f, 2},  // shorter than one segment
+        {500.0f, 10.0f, 52},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " / " << c.segment);
+        const WireBatchPlan plan = PlanWireBatches(c.length, c.segment, 7, 1000, k256MiB);
+        EXPECT_EQ(plan.dotsPerWire, c.dots);
+        EXPECT_EQ(plan.verticesPerWire, 7 * (c.dots + 2));
+        EXPECT_EQ(plan.indicesPerWire, 6 * 7 * c.dots - 12);
+        EXPECT_EQ(plan.dotElements, int64_t{c.dots} * plan.batchSize);
+    }
+}
+
+// Every length 0.1 .. 2000 and segment length 1.0 .. 30 in steps of 0.1: the
+// plan's dots per wire are the kernel's reservation for a whole wire (begin 0,
+// end 1), evaluated in float exactly as the shader does.
+TEST(WireBatch, DotsPerWireMatchTheKernelOverASweep) {
+    int64_t differFromDouble = 0;
+    for (int segmentTenths = 10; segmentTenths <= 300; ++segmentTenths) {
+        const float segment = static_cast<float>(segmentTenths) / 10.0f;
+        for (int lengthTenths = 1; lengthTenths <= 20000; ++lengthTenths) {
+            const float length = static_cast<float>(lengthTenths) / 10.0f;
+            // Step 8 of the kernel with beginLen = 0 and endLen = length.
+            const volatile float endOverSegment = length / segment;
+            const volatile float beginOverSegment = 0.0f / segment;
+            const uint32_t reserved = static_cast<uint32_t>(endOverSegment) + 2u -
+                                      static_cast<uint32_t>(beginOverSegment);
+            const int64_t dots = PlanWireBatches(length, segment, 7, 1, k256MiB).dotsPerWire;
+            if (dots != int64_t{reserved}) {
+                ADD_FAILURE() << length << " / " << segment << ": plan " << dots << ", kernel " << reserved;
+                return;
+            }
+            if (static_cast<int64_t>(static_cast<double>(length) / static_cast<double>(segment)) + 2 != dots) {
+                ++differFromDouble;
+            }
+        }
+    }
+    // The sweep holds the pairs where the arithmetic matters.
+    EXPECT_GT(differFromDouble, 1000);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
 #include "PipelineTestHelpers.h"
-#include "WireBatch.h"
+#include "WireBatchPlan.h"
 #include "WireReference.h"
 #include "WireWrappers.h"
 
@@ -132,12 +132,21 @@ protected:
     // Output buffers for `wires` wires of at most `dotsPerWire` dots with R
     // radial segments.
     void SizeBuffers(int64_t wires, int64_t dotsPerWire, int64_t radialSegments) {
-        mWires = MakeStorage("WireBuffer", static_cast<uint64_t>(16 * wires), false);
-        mDots = MakeStorage("WireDotsBuffer", static_cast<uint64_t>(32 * wires * dotsPerWire), false);
-        mVertices = MakeStorage(
-            "Vertexes", static_cast<uint64_t>(48 * wires * GetTubeVertexCount(dotsPerWire, radialSegments)), false);
-        mIndices = MakeStorage(
-            "Indexes", static_cast<uint64_t>(4 * wires * GetTubeIndexCount(dotsPerWire, radialSegments)), false);
+        SizeBuffers(wires, wires * dotsPerWire, wires * GetTubeVertexCount(dotsPerWire, radialSegments),
+                    wires * GetTubeIndexCount(dotsPerWire, radialSegments));
+    }
+
+    // The output buffers exactly as the frame sizes them from its plan.
+    void SizeBuffers(const WireBatchPlan& plan) {
+        SizeBuffers(plan.wireElements, plan.dotElements, plan.vertexElements, plan.indexElements);
+    }
+
+    void SizeBuffers(int64_t wires, int64_t dots, int64_t vertices, int64_t indices) {
+        const auto bytes = [](int64_t count, size_t size) { return static_cast<uint64_t>(count) * size; };
+        mWires = MakeStorage("WireBuffer", bytes(wires, sizeof(Wire)), false);
+        mDots = MakeStorage("WireDotsBuffer", bytes(dots, sizeof(WireDot)), false);
+        mVertices = MakeStorage("Vertexes", bytes(vertices, sizeof(Vertex)), false);
+        mIndices = MakeStorage("Indexes", bytes(indices, sizeof(uint32_t)), false);
     }
 
     // Records ComputeWire for wires first .. first + count - 1 of the

@@ -1,5 +1,7 @@
 #include "ParamValues.h"
 
+#include "TextValues.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -38,6 +40,9 @@ void RequireRange(const HostParameter& parameter, const nlohmann::json& value, c
 
 constexpr double kFixedOne = 65536.0;
 
+// The prefix of a parameter's id in a name (id:27).
+constexpr char kIdPrefix[] = "id:";
+
 std::string KindName(PF_ParamType type) {
     switch (type) {
     case PF_Param_BUTTON: return "button";
@@ -49,8 +54,7 @@ std::string KindName(PF_ParamType type) {
 }
 
 bool ParseBool(const std::string& text, bool& value) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = Lower(text);
     if (lower == "true" || lower == "on" || lower == "yes" || lower == "1") {
         value = true;
         return true;
@@ -60,18 +64,6 @@ bool ParseBool(const std::string& text, bool& value) {
         return true;
     }
     return false;
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // 16.16 fixed point, as 2-D points are kept.
@@ -84,16 +76,7 @@ constexpr double kMaxPoint3D = 1e7;
 std::vector<double> ParsePoint(const HostParameter& parameter, const std::string& text, const std::string& input,
                                size_t count) {
     const char* what = count == 2 ? "is not a point X,Y" : "is not a 3-D point X,Y,Z";
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
+    const std::vector<std::string> parts = Split(text, ',');
     if (parts.size() != count) {
         Refuse(input, parameter, "\"" + text + "\"",
                fmt::format("{}: {} numbers instead of {} (pixels of the layer at full resolution)", what,
@@ -146,15 +129,71 @@ std::vector<std::string> PopupItems(const PF_ParamDef& def) {
     return items;
 }
 
-ParameterTable::ParameterTable(std::vector<HostParameter> parameters) : mParameters(std::move(parameters)) {}
-
-const HostParameter* ParameterTable::FindByName(const std::string& name) const {
+ParameterTable::ParameterTable(std::vector<HostParameter> parameters) : mParameters(std::move(parameters)) {
+    std::vector<std::string> groups;
     for (const HostParameter& parameter : mParameters) {
-        if (parameter.def.param_type != PF_Param_GROUP_END && ParameterName(parameter.def) == name) {
-            return &parameter;
+        if (parameter.def.param_type == PF_Param_GROUP_END && !groups.empty()) {
+            groups.pop_back();
+        }
+        std::vector<std::string> path = groups;
+        path.push_back(ParameterName(parameter.def));
+        mPaths.push_back(std::move(path));
+        if (parameter.def.param_type == PF_Param_GROUP_START) {
+            groups.push_back(ParameterName(parameter.def));
         }
     }
-    return nullptr;
+}
+
+std::vector<const HostParameter*> ParameterTable::Matches(const std::string& name) const {
+    std::vector<const HostParameter*> found;
+    const auto collect = [&](const auto& matches) {
+        for (size_t i = 0; i < mParameters.size(); ++i) {
+            // The input layer is the host's own (--source sets it).
+            if (mParameters[i].index > 0 && mParameters[i].def.param_type != PF_Param_GROUP_END && matches(i)) {
+                found.push_back(&mParameters[i]);
+            }
+        }
+    };
+    collect([&](size_t i) { return mPaths[i].back() == name; });
+    if (found.empty() && name.find('/') != std::string::npos) {
+        const std::vector<std::string> tail = Split(name, '/');
+        collect([&](size_t i) {
+            const std::vector<std::string>& path = mPaths[i];
+            return path.size() >= tail.size() && std::equal(tail.begin(), tail.end(), path.end() - tail.size());
+        });
+    }
+    if (found.empty() && name.rfind(kIdPrefix, 0) == 0) {
+        if (const auto id = ParseInteger(name.substr(std::strlen(kIdPrefix)))) {
+            collect([&](size_t i) { return mParameters[i].def.uu.id == *id; });
+        }
+    }
+    // A group holds no value: a name picks it only when nothing else has it.
+    const auto isGroup = [](const HostParameter* p) { return p->def.param_type == PF_Param_GROUP_START; };
+    if (!std::all_of(found.begin(), found.end(), isGroup)) {
+        found.erase(std::remove_if(found.begin(), found.end(), isGroup), found.end());
+    }
+    return found;
+}
+
+const HostParameter* ParameterTable::FindByName(const std::string& name) const {
+    const std::vector<const HostParameter*> found = Matches(name);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+std::string ParameterTable::PickingName(const HostParameter& parameter) const {
+    const std::vector<std::string>& path = mPaths[size_t(&parameter - mParameters.data())];
+    std::string name;
+    for (size_t i = path.size(); i-- > 0;) {
+        name = name.empty() ? path[i] : path[i] + "/" + name;
+        // --set splits at the first '='.
+        if (name.empty() || name.find('=') != std::string::npos) {
+            break;
+        }
+        if (FindByName(name) == &parameter) {
+            return name;
+        }
+    }
+    return fmt::format("{}{}", kIdPrefix, parameter.def.uu.id);
 }
 
 const HostParameter* ParameterTable::FindButton(const std::string& name) const {
@@ -171,18 +210,26 @@ const HostParameter* ParameterTable::FindButton(const std::string& name) const {
 }
 
 const HostParameter& ParameterTable::ByName(const std::string& name, const std::string& input) const {
-    if (const HostParameter* parameter = FindByName(name)) {
-        return *parameter;
+    const std::vector<const HostParameter*> found = Matches(name);
+    if (found.size() == 1) {
+        return *found.front();
     }
-    std::string known;
-    for (const HostParameter& parameter : mParameters) {
-        const std::string parameterName = ParameterName(parameter.def);
-        if (parameter.index > 0 && !parameterName.empty() && parameter.def.param_type != PF_Param_GROUP_START) {
-            known += (known.empty() ? "" : ", ") + ("\"" + parameterName + "\"");
+    std::string list;
+    if (found.empty()) {
+        for (const HostParameter& parameter : mParameters) {
+            if (parameter.index > 0 && !ParameterName(parameter.def).empty() &&
+                parameter.def.param_type != PF_Param_GROUP_START && parameter.def.param_type != PF_Param_GROUP_END) {
+                list += (list.empty() ? "\"" : ", \"") + PickingName(parameter) + "\"";
+            }
         }
+        throw InputError(fmt::format("{}: the effect has no parameter \"{}\" (its parameters: {})", input, name,
+                                     list.empty() ? "none" : list));
     }
-    throw InputError(fmt::format("{}: the effect has no parameter \"{}\" (its parameters: {})", input, name,
-                                 known.empty() ? "none" : known));
+    for (const HostParameter* parameter : found) {
+        list += (list.empty() ? "\"" : " or \"") + PickingName(*parameter) + "\"";
+    }
+    throw InputError(fmt::format("{}: {} parameters are named \"{}\": name one as {}", input, found.size(), name,
+                                 list));
 }
 
 const HostParameter& ParameterTable::ById(int64_t id, const std::string& input) const {
@@ -323,18 +370,12 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
     }
     case PF_Param_COLOR: {
         nlohmann::json channels = nlohmann::json::array();
-        size_t start = 0;
-        while (true) {
-            const size_t comma = text.find(',', start);
-            const auto channel = ParseNumber(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        for (const std::string& part : Split(text, ',')) {
+            const auto channel = ParseNumber(part);
             if (!channel) {
                 Refuse(input, parameter, "\"" + text + "\"", "is not a colour R,G,B");
             }
             channels.push_back(*channel);
-            if (comma == std::string::npos) {
-                break;
-            }
-            start = comma + 1;
         }
         return ValueFromJson(parameter, channels, input);
     }
@@ -359,11 +400,38 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
             value = nlohmann::json::parse(text);
         } catch (const nlohmann::json::parse_error&) {
             Refuse(input, parameter, "\"" + text + "\"", "is not JSON");
+        } catch (const nlohmann::json::exception& e) {
+            // A number past a double's range (1e400).
+            Refuse(input, parameter, "\"" + text + "\"", fmt::format("holds a value that cannot be used: {}", e.what()));
         }
         return ValueFromJson(parameter, value, input);
     }
     default: return ValueFromJson(parameter, text, input);
     }
+}
+
+std::vector<ParamAssignment> ValuesFileAssignments(const ParameterTable& table, const RenderOptions& options) {
+    std::vector<ParamAssignment> assignments;
+    const std::string file = options.valuesFile ? "--values \"" + options.valuesFile->string() + "\"" : "";
+    for (size_t i = 0; i < options.values.size(); ++i) {
+        const nlohmann::json& entry = options.values[i];
+        const std::string input = fmt::format("{} entry {}", file, i);
+        const nlohmann::json& id = entry.at("id");
+        if (!id.is_number_integer() || (id.is_number_unsigned() && id.get<uint64_t>() > uint64_t(INT64_MAX))) {
+            throw InputError(fmt::format("{}: the effect has no parameter with id {}", input, id.dump()));
+        }
+        assignments.push_back(ValueFromJson(table.ById(id.get<int64_t>(), input), entry.at("value"), input));
+    }
+    return assignments;
+}
+
+std::vector<ParamAssignment> SetAssignments(const ParameterTable& table, const RenderOptions& options) {
+    std::vector<ParamAssignment> assignments;
+    for (const auto& [name, text] : options.sets) {
+        const std::string input = fmt::format("--set \"{}={}\"", name, text);
+        assignments.push_back(ValueFromText(table.ByName(name, input), text, input));
+    }
+    return assignments;
 }
 
 }  // namespace nq::tool

@@ -47,22 +47,41 @@ struct ParamAssignment {
     std::optional<std::string> customText;
 };
 
+// The effect's parameters as the host holds them, found by name, by the
+// names of the groups around them, or by id:
+// - NAME: the parameter of that name; a group only when no other parameter
+//   has the name;
+// - GROUP/NAME, OUTER/GROUP/NAME: the parameter NAME inside those groups,
+//   the innermost last (any number of them, from the innermost out);
+// - id:ID: the parameter of that id (the id of the values file).
+// A name more than one parameter carries is refused, naming each by a form
+// that picks it alone (PickingName); every parameter has one.
 class ParameterTable {
 public:
     explicit ParameterTable(std::vector<HostParameter> parameters);
 
-    // InputError naming `input` when no parameter has the name (or id).
+    // InputError naming `input` when no parameter has the name (or id), or
+    // several do.
     const HostParameter& ByName(const std::string& name, const std::string& input) const;
     const HostParameter& ById(int64_t id, const std::string& input) const;
+    // The one parameter the name picks; nullptr for none or several.
     const HostParameter* FindByName(const std::string& name) const;
     // A button by its name or by the text on its face (a button often has
     // no name of its own and shows its text on the button).
     const HostParameter* FindButton(const std::string& name) const;
+    // The shortest name that picks `parameter` alone: its own name, the
+    // groups' names before it, else its id ("id:27").
+    std::string PickingName(const HostParameter& parameter) const;
 
     const std::vector<HostParameter>& All() const { return mParameters; }
 
 private:
+    std::vector<const HostParameter*> Matches(const std::string& name) const;
+
     std::vector<HostParameter> mParameters;
+    // Per parameter: the names of the groups around it, outermost first,
+    // then its own.
+    std::vector<std::vector<std::string>> mPaths;
 };
 
 // The host's name of a parameter.
@@ -75,5 +94,10 @@ std::vector<std::string> PopupItems(const PF_ParamDef& def);
 // `input` names where the value came from (for the messages).
 ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& input);
 ParamAssignment ValueFromText(const HostParameter& parameter, const std::string& text, const std::string& input);
+
+// The values of the values file (`options.values`), then those of --set, in
+// order, each checked against its parameter.
+std::vector<ParamAssignment> ValuesFileAssignments(const ParameterTable& table, const RenderOptions& options);
+std::vector<ParamAssignment> SetAssignments(const ParameterTable& table, const RenderOptions& options);
 
 }  // namespace nq::tool

@@ -1,61 +1,22 @@
 #include "RenderOptions.h"
 
 #include "PngFile.h"
+#include "TextValues.h"
+
+#include <NqHost/ParamStore.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace nq::tool {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::optional<int64_t> ParseInteger(const std::string& text) {
-    int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) {
-            return parts;
-        }
-        start = at + 1;
-    }
-}
 
 [[noreturn]] void Refuse(const std::string& option, const std::string& value, const std::string& why) {
     throw InputError(fmt::format("{}: \"{}\" {}", option, value, why));
@@ -116,26 +77,22 @@ std::array<double, 3> ParseTriple(const std::string& option, const std::string& 
 
 void ParseFrameRate(const std::string& option, const std::string& value, RenderOptions& options) {
     const auto rate = ParseNumber(value);
-    if (!rate || !(*rate > 0.0) || *rate > kMaxFrameRate) {
-        Refuse(option, value, fmt::format("is not a frame rate: a number above 0 and at most {}", kMaxFrameRate));
+    if (!rate || !(*rate >= kMinFrameRate) || *rate > kMaxFrameRate) {
+        Refuse(option, value, fmt::format("is not a frame rate: a number from {} to {}", kMinFrameRate, kMaxFrameRate));
     }
     const double whole = std::round(*rate);
+    const double ntsc = std::round(*rate * 1001.0 / 1000.0);
     if (std::fabs(*rate - whole) < 1e-9) {
         options.timeScale = static_cast<uint32_t>(whole);
         options.timeStep = 1;
-        return;
-    }
-    // The NTSC rates exactly, others to a thousandth of a frame.
-    const double ntsc = *rate * 1001.0 / 1000.0;
-    if (std::fabs(ntsc - std::round(ntsc)) < 1e-3) {
-        options.timeScale = static_cast<uint32_t>(std::round(ntsc) * 1000.0);
+    } else if (std::fabs(*rate * 1001.0 / 1000.0 - ntsc) < 1e-3) {
+        // The NTSC rates exactly.
+        options.timeScale = static_cast<uint32_t>(ntsc * 1000.0);
         options.timeStep = 1001;
-        return;
-    }
-    options.timeScale = static_cast<uint32_t>(std::round(*rate * 1000.0));
-    options.timeStep = 1000;
-    if (options.timeScale == 0) {
-        Refuse(option, value, "is not a frame rate: too small");
+    } else {
+        // Others to a thousandth of a frame per second.
+        options.timeScale = static_cast<uint32_t>(std::round(*rate * 1000.0));
+        options.timeStep = 1000;
     }
 }
 
@@ -181,26 +138,49 @@ void ReadValuesFile(const std::string& option, const std::filesystem::path& path
     std::ifstream stream(path, std::ios::binary);
     std::stringstream text;
     text << stream.rdbuf();
-    nlohmann::json values;
-    try {
-        values = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        Refuse(option, path.string(), fmt::format("is not JSON: {}", e.what()));
-    }
-    if (!values.is_array()) {
-        Refuse(option, path.string(), "holds no array of {\"id\", \"value\"} entries");
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-        const nlohmann::json& entry = values[i];
-        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() ||
-            !entry.contains("value")) {
-            Refuse(option, path.string(),
-                   fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", i,
-                               entry.dump()));
-        }
-    }
+    options.values = ParseValuesText(option, path.string(), text.str());
     options.valuesFile = path;
-    options.values = std::move(values);
+}
+
+// The host times arbitrary-data values in 32-bit ticks (ParamStore::ArbTime):
+// every frame rendered must start within them. Frames fit up to a last one
+// and none after it, so the last is found by halving; none when every frame
+// the options take fits.
+std::optional<int32_t> LastFrameInHostTime(const RenderOptions& options) {
+    const auto fits = [&](int64_t frame) {
+        const int64_t time = frame * options.timeStep;
+        if (time > std::numeric_limits<A_long>::max()) {
+            return false;
+        }
+        try {
+            nq::host::ParamStore::ArbTime(static_cast<A_long>(time), options.timeScale);
+            return true;
+        } catch (const std::out_of_range&) {
+            return false;
+        }
+    };
+    if (fits(kMaxFrame)) {
+        return std::nullopt;
+    }
+    int64_t low = 0;           // fits
+    int64_t high = kMaxFrame;  // does not
+    while (high - low > 1) {
+        const int64_t middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return static_cast<int32_t>(low);
+}
+
+void RequireFramesInHostTime(const RenderOptions& options) {
+    const std::optional<int32_t> last = LastFrameInHostTime(options);
+    if (last && options.lastFrame > *last) {
+        const std::string frames = options.firstFrame == options.lastFrame
+                                       ? fmt::format("{}", options.lastFrame)
+                                       : fmt::format("{}-{}", options.firstFrame, options.lastFrame);
+        Refuse("--frames", frames,
+               fmt::format("is past the host's time: at {:.6g} frames per second it renders frames 0 to {}",
+                           double(options.timeScale) / double(options.timeStep), *last));
+    }
 }
 
 void ParseSet(const std::string& option, const std::string& value, RenderOptions& options) {
@@ -219,6 +199,31 @@ CameraOptions& Camera(RenderOptions& options) {
 }
 
 }  // namespace
+
+nlohmann::json ParseValuesText(const std::string& option, const std::string& name, const std::string& text) {
+    nlohmann::json values;
+    try {
+        values = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        Refuse(option, name, fmt::format("is not JSON: {}", e.what()));
+    } catch (const nlohmann::json::exception& e) {
+        // A number past a double's range (1e400).
+        Refuse(option, name, fmt::format("holds a value that cannot be used: {}", e.what()));
+    }
+    if (!values.is_array()) {
+        Refuse(option, name, "holds no array of {\"id\", \"value\"} entries");
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const nlohmann::json& entry = values[i];
+        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() ||
+            !entry.contains("value")) {
+            Refuse(option, name,
+                   fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", i,
+                               entry.dump()));
+        }
+    }
+    return values;
+}
 
 RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
     RenderOptions options;
@@ -255,6 +260,9 @@ RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--progress") {
             flag();
             options.progress = true;
+        } else if (option == "--verbose") {
+            flag();
+            options.verbose = true;
         } else if (option == "--plugin") {
             const std::string path = value();
             RequireReadableFile(option, path);
@@ -366,6 +374,7 @@ RenderOptions ParseOptions(const std::vector<std::string>& arguments) {
         Refuse("--downsample", fmt::format("{}x{}", options.downsampleX, options.downsampleY),
                fmt::format("is larger than the frame size {} x {}", options.width, options.height));
     }
+    RequireFramesInHostTime(options);
     if (options.camera && options.camera->position && options.camera->pointOfInterest &&
         *options.camera->position == *options.camera->pointOfInterest) {
         const auto& p = *options.camera->position;
@@ -395,20 +404,25 @@ smart pre-render and render of every frame, then setdown.
                        {{"id": <parameter id>, "value": <value>}}, the form
                        the effect saves its values in
   --set NAME=VALUE     one parameter by the name the host shows (repeatable,
-                       applied after --values and --source): numbers for
-                       sliders (angles in radians), true/false for checkboxes,
-                       an item name or 0-based item number for popups, R,G,B
-                       (0..1) for colours, a file path for file and layer
-                       parameters, X,Y or X,Y,Z for 2-D and 3-D points (in
-                       the layer's pixels at full resolution), JSON for
-                       custom values
+                       applied after --values and --source); a name that
+                       several parameters carry is refused: name one with
+                       the groups it is in, GROUP/NAME (innermost group
+                       last, as many as needed), or by its id, id:ID.
+                       Values: numbers for sliders (angles in radians),
+                       true/false for checkboxes, an item name or 0-based
+                       item number for popups, R,G,B (0..1) for colours, a
+                       file path for file and layer parameters, X,Y or X,Y,Z
+                       for 2-D and 3-D points (in the layer's pixels at full
+                       resolution), JSON for custom values
   --size WxH           frame size in pixels, 1 to {max} a side (default
                        960x540, or the source image's size)
   --bit-depth N        8, 16 or 32 bits per channel (default 8)
   --downsample N|NxM   render at 1/N of the size, rounded down (default 1)
-  --frames A|A-B       frame numbers to render, 0 to {frames} (default 0)
-  --fps RATE           frames per second (default 25; 29.97 and 23.976 are
-                       exact NTSC rates)
+  --frames A|A-B       frame numbers to render, 0 to {frames} (default 0), and
+                       starting within the host's time, just under 5 hours
+                       (frames 0 to 447392 at 25 frames per second)
+  --fps RATE           frames per second, {minfps} to {maxfps} (default 25; 29.97
+                       and 23.976 are exact NTSC rates)
   --camera-position X,Y,Z
   --camera-point-of-interest X,Y,Z
   --camera-zoom Z      a composition camera (any camera option adds it;
@@ -432,6 +446,8 @@ smart pre-render and render of every frame, then setdown.
   --name PREFIX        frame files are PREFIX_NNNN.png (default frame)
   --progress           report progress on stderr (on by default when stderr
                        is a terminal)
+  --verbose            show the effect's failures with where in its code
+                       they were raised
   -h, --help           this text
 
 Output: one RGBA PNG per frame, written whole (a temporary file renamed into
@@ -441,9 +457,14 @@ output world holds straight (un-premultiplied) colour, which PNG stores as is.
 
 Exit status: 0 when every frame was written, 1 when the effect, the host or
 writing failed (the effect's message is shown), 2 for bad input (named with
-its value), nothing rendered.
+its value; a file given whose content cannot be used, an OBJ model that does
+not load or a PNG that does not decode, is bad input too), nothing rendered.
+A frame that is empty because of the input (a source type that needs a
+source image or a model the run does not give) is written, and the reason
+said on stderr.
 )",
-                       fmt::arg("max", kMaxFrameSide), fmt::arg("frames", kMaxFrame));
+                       fmt::arg("max", kMaxFrameSide), fmt::arg("frames", kMaxFrame), fmt::arg("minfps", kMinFrameRate),
+                       fmt::arg("maxfps", kMaxFrameRate));
 }
 
 }  // namespace nq::tool

@@ -71,19 +71,29 @@ struct RenderOptions {
     std::filesystem::path outputFolder = "out/render";
     std::string name = "frame";
     bool progress = false;
+    // The effect's failures as the host received them (with where in the
+    // effect's code they were raised).
+    bool verbose = false;
 };
 
 // Limits of the checks.
 inline constexpr int32_t kMaxFrameSide = 30000;
 inline constexpr int32_t kMaxDownsample = 64;
 inline constexpr int32_t kMaxFrame = 1000000;
+inline constexpr double kMinFrameRate = 0.001;
 inline constexpr double kMaxFrameRate = 1000.0;
 inline constexpr double kMaxCameraDistance = 1e7;  // pixels: positions, focus distance, aperture
 inline constexpr double kMaxBlurLevel = 1000.0;    // percent
 
 // Parses argv[1..argc-1]; InputError on bad input. The frame size of an
-// image source without --size is the image's, read from its header.
+// image source without --size is the image's, read from its header. Frames
+// must start within the host's time at the frame rate.
 RenderOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The entries of a values file: a JSON array of objects with an integer
+// "id" and a "value". InputError naming `option` and `name` (the file) for
+// anything else, and for numbers a double does not hold.
+nlohmann::json ParseValuesText(const std::string& option, const std::string& name, const std::string& text);
 
 // The output of --help: every option with its default.
 std::string HelpText();

@@ -1,8 +1,13 @@
 #include "RenderSession.h"
 
+#include "EffectMessage.h"
 #include "FrameImage.h"
 #include "ParamValues.h"
 #include "PngFile.h"
+#include "TextValues.h"
+
+#include <ObjLoader.h>
+#include <PluginBase/Exception.h>
 
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
@@ -15,7 +20,9 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utf8.h>
@@ -30,14 +37,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string EffectMessage(const nq::host::CallResult& result) {
-    return result.message.empty() ? fmt::format("error {} without a message", result.err) : result.message;
-}
-
-void CheckCall(const nq::host::CallResult& result, const char* what) {
-    if (result.err != PF_Err_NONE) {
-        throw RenderError(fmt::format("the effect failed {}: {}", what, EffectMessage(result)));
+// The effect's message; where in its code it was raised only when `verbose`.
+std::string EffectText(const nq::host::CallResult& result, bool verbose) {
+    if (result.message.empty()) {
+        return fmt::format("error {} without a message", result.err);
     }
+    return verbose ? result.message : WithoutThrowSites(result.message);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -96,6 +101,7 @@ public:
             if (mOptions.fitModel) {
                 FitModel();
             }
+            TellOfEmptyFrames();
             RenderFrames();
         } catch (...) {
             failure = std::current_exception();
@@ -110,6 +116,16 @@ public:
     }
 
 private:
+    std::string EffectMessage(const nq::host::CallResult& result) const {
+        return EffectText(result, mOptions.verbose);
+    }
+
+    void CheckCall(const nq::host::CallResult& result, const char* what) const {
+        if (result.err != PF_Err_NONE) {
+            throw RenderError(fmt::format("the effect failed {}: {}", what, EffectMessage(result)));
+        }
+    }
+
     void SetUpTime() {
         PF_InData& in = mEffect->InDataSettings();
         in.width = mOptions.width;
@@ -184,26 +200,31 @@ private:
         return ParameterTable(std::move(parameters));
     }
 
-    // Every value is checked before any is applied.
+    // Every value is checked before any is applied; so are the files they
+    // name, down to their content.
     void ApplyValues() {
         const ParameterTable table = Parameters();
-        std::vector<ParamAssignment> assignments;
-        const std::string valuesInput = mOptions.valuesFile ? "--values \"" + mOptions.valuesFile->string() + "\"" : "";
-        for (size_t i = 0; i < mOptions.values.size(); ++i) {
-            const nlohmann::json& entry = mOptions.values[i];
-            const std::string input = fmt::format("{} entry {}", valuesInput, i);
-            const HostParameter& parameter = table.ById(entry.at("id").get<int64_t>(), input);
-            assignments.push_back(ValueFromJson(parameter, entry.at("value"), input));
-        }
+        std::vector<ParamAssignment> assignments = ValuesFileAssignments(table, mOptions);
         AddSourceAssignments(table, assignments);
-        for (const auto& [name, text] : mOptions.sets) {
-            const std::string input = fmt::format("--set \"{}={}\"", name, text);
-            assignments.push_back(ValueFromText(table.ByName(name, input), text, input));
+        for (ParamAssignment& assignment : SetAssignments(table, mOptions)) {
+            assignments.push_back(std::move(assignment));
         }
         std::map<std::string, RgbaImage> images;
+        const HostParameter* modelFile = table.FindByName(kModelFileParameter);
         for (const ParamAssignment& assignment : assignments) {
             if (assignment.layerFile) {
                 CheckLayerFile(assignment, images);
+                if (modelFile != nullptr && assignment.index == modelFile->index) {
+                    mModelFaces = CheckModelFile(assignment);
+                    mModelFile = *assignment.layerFile;
+                }
+            }
+        }
+        if (mOptions.source == SourceKind::Image) {
+            try {
+                mSourceImage = ReadPng(mOptions.sourcePath);
+            } catch (const std::runtime_error& e) {
+                throw InputError(fmt::format("--source: {}", e.what()));
             }
         }
         for (const ParamAssignment& assignment : assignments) {
@@ -215,13 +236,57 @@ private:
                 SetCustomValue(assignment);
             }
         }
-        if (mOptions.source == SourceKind::Image) {
-            try {
-                mSourceImage = ReadPng(mOptions.sourcePath);
-            } catch (const std::runtime_error& e) {
-                throw InputError(fmt::format("--source: {}", e.what()));
-            }
+        if (mSourceImage) {
             mRender->SetLayer(0, LayerFromImage(*mSourceImage));
+        }
+    }
+
+    // The model as the effect loads it, so that a file that does not load
+    // is refused as input here rather than drawn as an empty frame. Returns
+    // whether the model has faces.
+    bool CheckModelFile(const ParamAssignment& assignment) const {
+        const std::filesystem::path& path = *assignment.layerFile;
+        std::ifstream stream(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        if (!stream.is_open() || stream.bad()) {
+            throw InputError(fmt::format("{}: parameter \"{}\": \"{}\" cannot be read", assignment.input,
+                                         assignment.name, path.string()));
+        }
+        try {
+            return !LoadObj(text, path.string()).indices.empty();
+        } catch (const nq::Exception& e) {
+            throw InputError(fmt::format("{}: parameter \"{}\": the model does not load: {}", assignment.input,
+                                         assignment.name, WithoutThrowSites(e.what())));
+        }
+    }
+
+    // A frame that is empty because of the input is still written; the user
+    // is told why it is empty.
+    void TellOfEmptyFrames() {
+        const ParameterTable table = Parameters();
+        const HostParameter* popup = table.FindByName(kSourceTypeParameter);
+        if (popup == nullptr || popup->def.param_type != PF_Param_POPUP) {
+            return;
+        }
+        const PF_ParamDef value = mStore->ValueAt(popup->index, mEffect->InDataSettings().current_time,
+                                                  mOptions.timeScale);
+        const std::vector<std::string> items = PopupItems(popup->def);
+        const A_long item = value.u.pd.value - 1;
+        if (item < 0 || size_t(item) >= items.size()) {
+            return;
+        }
+        if (items[size_t(item)] == kSourceTypeContours && !mSourceImage) {
+            mLog << fmt::format("mirvo-render: {} is \"{}\", which draws the outlines of the source layer, and no "
+                                "source image was given (--source FILE.png): the frames are empty\n",
+                                kSourceTypeParameter, kSourceTypeContours);
+        } else if (items[size_t(item)] == kSourceTypeModel && !mModelFile) {
+            mLog << fmt::format("mirvo-render: {} is \"{}\" and no model file was given (--source FILE.obj): the "
+                                "frames are empty\n",
+                                kSourceTypeParameter, kSourceTypeModel);
+        } else if (items[size_t(item)] == kSourceTypeModel && !mModelFaces) {
+            mLog << fmt::format("mirvo-render: {} is \"{}\" and the model \"{}\" holds no faces: the frames are "
+                                "empty\n",
+                                kSourceTypeParameter, kSourceTypeModel, mModelFile->string());
         }
     }
 
@@ -307,7 +372,7 @@ private:
         return world;
     }
 
-    void AddSourceAssignments(const ParameterTable& table, std::vector<ParamAssignment>& assignments) {
+    void AddSourceAssignments(const ParameterTable& table, std::vector<ParamAssignment>& assignments) const {
         const char* item = nullptr;
         switch (mOptions.source) {
         case SourceKind::Default: return;
@@ -352,11 +417,7 @@ private:
         if (!std::filesystem::is_regular_file(path, error)) {
             throw InputError(fmt::format("parameter \"{}\": \"{}\" is not a file", assignment.name, path.string()));
         }
-        std::string extension = path.extension().string();
-        for (char& c : extension) {
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (extension == ".png" && !images.contains(path.string())) {
+        if (Lower(path.extension().string()) == ".png" && !images.contains(path.string())) {
             try {
                 images[path.string()] = ReadPng(path);
             } catch (const std::runtime_error& e) {
@@ -497,6 +558,9 @@ private:
     nq::host::ProjectItem* mComp = nullptr;
     nq::host::ProjectLayer* mLayer = nullptr;
     std::optional<RgbaImage> mSourceImage;
+    // The model file given, and whether it has faces.
+    std::optional<std::filesystem::path> mModelFile;
+    bool mModelFaces = false;
     bool mGlobalSetUp = false;
     bool mParamsSetUp = false;
     bool mSequenceSetUp = false;
@@ -514,6 +578,9 @@ int RunRender(const RenderOptions& options, const std::filesystem::path& plugin,
         return kExitBadInput;
     } catch (const std::exception& e) {
         log << "mirvo-render: " << e.what() << "\n";
+        return kExitRenderFailed;
+    } catch (...) {
+        log << "mirvo-render: the render failed with an exception of unknown type\n";
         return kExitRenderFailed;
     }
 }

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     nq::tool::RenderOptions options;
     try {
         options = nq::tool::ParseOptions(arguments);
-    } catch (const nq::tool::InputError& e) {
+    } catch (const std::exception& e) {
+        // InputError, and whatever else reading the input met: nothing ran.
         std::cerr << "mirvo-render: " << e.what() << "\n";
         return nq::tool::kExitBadInput;
     }

@@ -2,7 +2,8 @@
 
 // The arithmetic of cutting images to the device's texture size limit:
 // - the host's output is drawn in tiles of at most the limit (half of it
-//   with anti-aliasing, drawn at twice the size);
+//   with anti-aliasing, drawn at twice the size), each small enough that its
+//   read-back buffer fits the device's buffer size limit;
 // - a clip is uploaded as overlapping tiles of at most the limit, one array
 //   slice each, with a one-pixel border on every split edge so that bilinear
 //   sampling across tile seams reads real neighbours.
@@ -14,7 +15,9 @@
 namespace nq {
 
 struct OutputTiling {
-    int32_t tile = 0;  // tile size in output pixels
+    // Tile size in output pixels; the last column and row take what is left.
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
     int32_t tilesX = 0;
     int32_t tilesY = 0;
     // Required size of the output render target (drawn pixels).
@@ -22,8 +25,14 @@ struct OutputTiling {
     int32_t targetHeight = 0;
 };
 
-// Fails with "Invalid max texture size" when the tile would be empty.
-OutputTiling ComputeOutputTiling(int32_t width, int32_t height, uint32_t maxTextureSize, bool msaa);
+// Tiles of at most the texture size limit on a side whose pixels, at
+// `bytesPerPixel`, fit one buffer of `maxBufferSize` bytes (0: no limit;
+// never more than a 32-bit byte count): as wide as the output where one
+// row fits, fewer rows where the whole does not. Fails with "Invalid max
+// texture size" when the tile would be empty, and when the buffer limit
+// holds no pixel.
+OutputTiling ComputeOutputTiling(int32_t width, int32_t height, uint32_t maxTextureSize, uint64_t maxBufferSize,
+                                 int32_t bytesPerPixel, bool msaa);
 
 // The output of tile (i, j): its pivot moved to the tile and its size the
 // tile's; with anti-aliasing pivot, size and scale doubled.

@@ -162,6 +162,13 @@ public:
         }
     }
     uint64_t GetMaxBufferSize() const noexcept { return mMaxBufferSize; }
+    // Lowers the buffer size limit (never raises it above the device's), so
+    // that small images reach it.
+    void LimitMaxBufferSize(uint64_t size) noexcept {
+        if (mMaxBufferSize == 0 || size < mMaxBufferSize) {
+            mMaxBufferSize = size;
+        }
+    }
     bool GetWaveOperationsSupported() const noexcept { return mWaveOperations; }
     const std::array<uint32_t, kDescriptorHeapTypeCount>& GetDescriptorHeapSizes() const noexcept {
         return mDescriptorHeapSizes;
