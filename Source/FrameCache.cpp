@@ -171,7 +171,8 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
                                                         BufferFlags::AllowUnorderedAccess);
     }
     if (!mGeometryIndirectArgs) {
-        mGeometryIndirectArgs = counters("GeometryIndirectArgs", sizeof(DispatchIndirectArguments), {BufferUsage::Storage, BufferUsage::Indirect});
+        mGeometryIndirectArgs = counters("GeometryIndirectArgs", sizeof(DispatchIndirectArguments),
+                                         {BufferUsage::Storage, BufferUsage::Indirect});
     }
     if (!mVertIndCounters) {
         mVertIndCounters = counters("VertIndCounters", sizeof(VertIndCounters), {BufferUsage::Storage});
@@ -187,7 +188,8 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
                                                  BufferFlags::AllowUnorderedAccess);
     }
     if (!mDrawIndirectArgs) {
-        mDrawIndirectArgs = counters("DrawIndirectArgs", sizeof(DrawIndexedInstancedIndirectArguments), {BufferUsage::Storage, BufferUsage::Indirect});
+        mDrawIndirectArgs = counters("DrawIndirectArgs", sizeof(DrawIndexedInstancedIndirectArguments),
+                                     {BufferUsage::Storage, BufferUsage::Indirect});
     }
     if (!mRampsUploadBuffer) {
         mRampsUploadBuffer = device.CreateBuffer("RampsUploadBuffer", kRampsBytes, HeapType::Upload, {},
