@@ -2,7 +2,7 @@
 // for a triangle with an index past the vertices, below the smallest area,
 // or with corners that give no finite area.
 
-#include "ModelPreparationRecords.hlsli"
+#include "ModelPreparationRecords.h"
 #include "TriangleMeasure.hlsli"
 
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleAreaSumConstants> Constants : register(b0);

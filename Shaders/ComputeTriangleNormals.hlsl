@@ -2,7 +2,7 @@
 // index order), one thread per triangle; the fallback normal for a triangle
 // with an index past the vertices or without area.
 
-#include "ModelPreparationRecords.hlsli"
+#include "ModelPreparationRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleNormalsConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] StructuredBuffer<uint> _Indexes : register(t0);

@@ -21,8 +21,8 @@
 #endif
 
 #include "PackedParameters.hlsli"
-#include "WireRecords.hlsli"
-#include "../plugin-base/Shaders/BoundingVolumeRecords.hlsli"
+#include "WireRecords.h"
+#include "PluginBase/RenderUtils/BoundingVolumeRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<AllParametersData> AllParameters : register(b0);
 [[vk::binding(1, 0)]] ConstantBuffer<WireBatchConstants> BatchConstants : register(b1);

@@ -10,8 +10,8 @@
 // VSTriangles, 6 vertices (three edges) per triangle: mesh triangle t in
 // mTrianglesColor, the one holding the closest point in mClosestPointColor.
 // Whatever is not drawn collapses onto a point outside the clip volume.
-#include "../plugin-base/Shaders/BoundingVolumeRecords.hlsli"
-#include "FrameRecords.hlsli"
+#include "PluginBase/RenderUtils/BoundingVolumeRecords.h"
+#include "FrameRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<DrawLBVHConstants> Constants : register(b0);
 [[vk::binding(2, 0)]] StructuredBuffer<uint> _ObjModelIndexes : register(t0);

@@ -1,7 +1,7 @@
 // The source layer drawn into the scene: the unit square mapped onto the
 // layer's pixels, sampled from its clip atlas. NQ_DEPTH draws the layer's
 // distance from the camera instead, with the layer's alpha.
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 
 struct DrawSourceQuadConstants
 {

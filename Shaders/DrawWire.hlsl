@@ -1,6 +1,6 @@
 // Tubes in their vertex colours, with fog.
 #include "PackedParameters.hlsli"
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 #include "DrawWireCommon.hlsli"
 #include "Fog.hlsli"
 

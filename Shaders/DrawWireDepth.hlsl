@@ -1,6 +1,6 @@
 // Tubes as grey levels of their distance from the camera: white at the near
 // distance, black at and beyond the far one.
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 #include "DrawWireCommon.hlsli"
 
 [[vk::binding(1, 0)]] ConstantBuffer<DrawConstants> Draw : register(b0);

@@ -1,6 +1,6 @@
 // Tubes with the environment map reflected in them, then fog.
 #include "PackedParameters.hlsli"
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 #include "DrawWireCommon.hlsli"
 #include "Fog.hlsli"
 

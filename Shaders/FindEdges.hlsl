@@ -2,7 +2,7 @@
 // marks its side of the shape's edge (1 where the image's alpha, sampled at
 // the pixel centre from its clip atlas, is above mAlphaThreshold, else 0)
 // and a vector to the other side that is longer than any real one.
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<DistanceFieldConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] SamplerState _LinearSampler : register(s0);

@@ -9,7 +9,7 @@
 // tube of one radial segment has no area and writes no indices.
 
 #include "PackedParameters.hlsli"
-#include "WireRecords.hlsli"
+#include "WireRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<AllParametersData> AllParameters : register(b0);
 [[vk::binding(1, 0)]] ConstantBuffer<GeometryConstants> Constants : register(b1);

@@ -4,7 +4,7 @@
 // directions offers its own vector moved by the offset when it lies on the
 // same side, or the offset itself when it lies across; a strictly shorter
 // candidate replaces the pixel's.
-#include "FrameRecords.hlsli"
+#include "FrameRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<DistanceFieldConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] RWTexture2D<float4> _InTexture : register(u0);

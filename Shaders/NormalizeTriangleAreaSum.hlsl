@@ -1,7 +1,7 @@
 // The running area sums divided by the total (the last sum), so that they end
 // at 1; all 0 when the mesh has no area (or no finite one).
 
-#include "ModelPreparationRecords.hlsli"
+#include "ModelPreparationRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleAreaSumConstants> Constants : register(b0);
 [[vk::binding(3, 0)]] StructuredBuffer<float> _InTriangleAreaSum : register(t0);

@@ -1,7 +1,7 @@
 // One pass of the inclusive prefix sum of the triangle areas (Hillis-Steele):
 // each element adds the one mOffset before it.
 
-#include "ModelPreparationRecords.hlsli"
+#include "ModelPreparationRecords.h"
 
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleAreaSumConstants> Constants : register(b0);
 [[vk::binding(3, 0)]] StructuredBuffer<float> _InTriangleAreaSum : register(t0);

@@ -86,56 +86,34 @@ std::vector<LensView> MakeLensViews(const std::vector<glm::vec2>& samples, float
     return views;
 }
 
-void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list, nq::render::Texture& target) {
-    nq::ScopedMarker marker(list, "DepthOfField");
-    Cache& cache = *frame.mCache;
-    cache.CreateDOFWrappers(*frame.mDevice);
-    cache.UpdateAccumulationTexture(*frame.mDevice, target);
-    nq::render::Texture& accumulation = *cache.mAccumulationTexture;
+LensViewAccumulation::LensViewAccumulation(Cache& cache, nq::render::Device& device, nq::render::Texture& target,
+                                           int32_t width, int32_t height, size_t viewCount)
+    : mCache(cache), mTarget(target), mWidth(width), mHeight(height) {
+    cache.CreateDOFWrappers(device);
+    cache.UpdateAccumulationTexture(device, target);
+    mConstants.mWidth = static_cast<uint32_t>(width);
+    mConstants.mHeight = static_cast<uint32_t>(height);
+    mConstants.mInvFramesCount = static_cast<float>(1.0 / static_cast<double>(viewCount));
+}
 
-    const AllParameters& parameters = frame.mAllParameters;
-    const std::vector<glm::vec2> samples = MakeLensSamples(
-        parameters.renderSettings_dOFShiftType, parameters.renderSettings_dOFIterations,
-        parameters.renderSettings_dOFRandomSeed);
-    const float scale = GetLensScale(frame.mDrawContext->mCameraInfo);
-    DOFConstants constants;
-    constants.mWidth = static_cast<uint32_t>(frame.mOutputWidth);
-    constants.mHeight = static_cast<uint32_t>(frame.mOutputHeight);
-    constants.mInvFramesCount = static_cast<float>(1.0 / static_cast<double>(samples.size()));
+void LensViewAccumulation::Add(nq::CommandListWrapper& list, bool first) {
+    DOFAccumulatePassBase& pass =
+        first ? static_cast<DOFAccumulatePassBase&>(*mCache.mDOFSet) : *mCache.mDOFAccumulate;
+    pass.SetConstants(mConstants);
+    pass.SetInputTexture(&mTarget);
+    pass.SetOutputTexture(mCache.mAccumulationTexture.get());
+    pass.Dispatch(list, mWidth, mHeight, 1);
+}
 
-    const std::vector<LensView> views = MakeLensViews(samples, scale);
-    for (size_t i = 0; i < views.size(); ++i) {
-        // A repeated view is still in the target: it is accumulated again.
-        if (views[i].draw) {
-            // The views after the first draw the first one's tubes when
-            // they fit in one batch.
-            frame.mDrawHeldTubes = i > 0 && !frame.mGenerateWiresPerView;
-            try {
-                frame.RenderSingleFrame(list, views[i].offset, target);
-            } catch (...) {
-                frame.mDrawHeldTubes = false;
-                throw;
-            }
-            frame.mDrawHeldTubes = false;
-        }
-        DOFAccumulatePassBase& pass =
-            i == 0 ? static_cast<DOFAccumulatePassBase&>(*cache.mDOFSet) : *cache.mDOFAccumulate;
-        pass.SetConstants(constants);
-        pass.SetInputTexture(&target);
-        pass.SetOutputTexture(&accumulation);
-        pass.Dispatch(list, frame.mOutputWidth, frame.mOutputHeight, 1);
-    }
-
-    DOFResolve& resolve = *cache.mDOFResolve;
-    resolve.SetConstants(constants);
-    resolve.SetInputTexture(&accumulation);
+void LensViewAccumulation::Resolve(nq::CommandListWrapper& list) {
+    DOFResolve& resolve = *mCache.mDOFResolve;
+    resolve.SetConstants(mConstants);
+    resolve.SetInputTexture(mCache.mAccumulationTexture.get());
     resolve.mColorAttachments = {
-        {&target, static_cast<int32_t>(LoadAction::Load), static_cast<int32_t>(TextureState::RenderTarget)}};
+        {&mTarget, static_cast<int32_t>(LoadAction::Load), static_cast<int32_t>(TextureState::RenderTarget)}};
     resolve.mDepthAttachment = nullptr;
     resolve.mStencilAttachment = nullptr;
-    resolve.mViewport = {0.0f, 0.0f, static_cast<float>(frame.mOutputWidth), static_cast<float>(frame.mOutputHeight),
-                         0.0f, 1.0f};
-    resolve.mScissorRect = {0, 0, frame.mOutputWidth, frame.mOutputHeight};
+    resolve.mViewport = {0.0f, 0.0f, static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 1.0f};
+    resolve.mScissorRect = {0, 0, mWidth, mHeight};
     resolve.Draw(list, 0, 6);
-    list.EndCopyEncoding();
 }

@@ -3,11 +3,13 @@
 // Depth of field by accumulation: the tile is drawn once per lens sample,
 // each time from a camera moved sideways by the sample while the plane at
 // the camera's focus distance stays in place, and the views are averaged on
-// the GPU (DepthOfFieldPasses.h).
+// the GPU (DepthOfFieldPasses.h). The frame (FrameRenderContext) draws the
+// views; this holds the samples and their sum.
 
-#include "FrameRender.h"
+#include "FrameCache.h"
 
 #include <PluginBase/CameraInfo.h>
+#include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
@@ -48,9 +50,26 @@ struct LensView {
 };
 std::vector<LensView> MakeLensViews(const std::vector<glm::vec2>& samples, float scale);
 
-// Records the views of the tile into `target`, accumulating them, and the
+// The sum of a tile's views in the cache's accumulation texture and the
 // resolve that leaves their average (premultiplied, as every view) in the
-// target. The frame's renderSettings_dOFIterations views (at least one) are
-// drawn through `list`, so that the barriers of each view follow the buffer
-// uses of the views before it.
-void RenderDepthOfField(FrameRenderContext& frame, nq::CommandListWrapper& list, nq::render::Texture& target);
+// target. The frame draws each view into the target and adds it here, all
+// through one list. Lives for one recording, on the cache's thread.
+class LensViewAccumulation {
+public:
+    // Makes the passes and the accumulation texture for `target`, for
+    // `viewCount` views of width x height pixels.
+    LensViewAccumulation(Cache& cache, nq::render::Device& device, nq::render::Texture& target, int32_t width,
+                         int32_t height, size_t viewCount);
+
+    // Adds the view now in the target; the first view sets the sum.
+    void Add(nq::CommandListWrapper& list, bool first);
+    // Draws the average of the views into the target.
+    void Resolve(nq::CommandListWrapper& list);
+
+private:
+    Cache& mCache;
+    nq::render::Texture& mTarget;
+    int32_t mWidth;
+    int32_t mHeight;
+    DOFConstants mConstants;
+};

@@ -8,7 +8,7 @@
 // length. The frame does not use them; whoever does owns the wrappers, on
 // one thread, like every shader wrapper.
 
-#include "WireRecords.h"
+#include "FrameRecords.h"
 
 #include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
@@ -18,20 +18,6 @@
 #include <string_view>
 
 #include <glm/vec2.hpp>
-
-// The constants of both passes (fixed by the shaders).
-struct DistanceFieldConstants {
-    int32_t mWidth = 0;  // the image; threads beyond it do nothing
-    int32_t mHeight = 0;
-    float mAlphaThreshold = 0.0f;  // inside: alpha above it
-    int32_t mStep = 1;             // the neighbours' distance in a flooding step
-    float mMaxInitDist = 0.0f;     // both components of the starting vector
-    float mDummy0 = 0.0f;
-    glm::vec2 mDummy1{0.0f};
-    ClipAtlasInfo mInTextureInfo;
-};
-static_assert(sizeof(DistanceFieldConstants) == 80);
-static_assert(offsetof(DistanceFieldConstants, mInTextureInfo) == 32);
 
 class DistanceFieldPassBase : public nq::ComputeShaderWrapperBase {
 public:

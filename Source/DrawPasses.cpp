@@ -1,4 +1,5 @@
 #include "DrawPasses.h"
+#include "WireWrappers.h"
 
 #include <PluginBase/Render/RootSignature.h>
 
@@ -9,10 +10,8 @@ using nq::render::ShaderVisibility;
 
 namespace {
 
-// The AllParameters slots are 1024 bytes (768 uploaded); the draw constants
-// fit 256-byte slots.
+// The draw constants fit 256-byte slots.
 constexpr int32_t kDrawConstantsSlotSize = 256;
-constexpr int32_t kAllParametersSlotSize = 1024;
 constexpr int32_t kSlotCount = 16;
 
 void AddTextureTable(nq::render::RootSignature& rootSignature, int32_t shaderRegister, int32_t binding) {

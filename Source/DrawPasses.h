@@ -7,6 +7,7 @@
 // and constants before each draw. The wrappers live in the per-thread frame
 // cache and belong to its thread.
 
+#include "FrameRecords.h"
 #include "WireRecords.h"
 
 #include <PackedParameters.h>
@@ -19,18 +20,6 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
-
-// The constants of the wire draws (fixed by the shaders).
-struct DrawConstants {
-    glm::mat4 mView;
-    glm::mat4 mViewProj;
-    glm::vec4 mCamPos;
-    ClipAtlasInfo mEnvMapInfo;
-    float mZDepthNear;
-    float mInvZDepthRange;
-};
-static_assert(sizeof(DrawConstants) == 200);
-static_assert(offsetof(DrawConstants, mEnvMapInfo) == 144 && offsetof(DrawConstants, mZDepthNear) == 192);
 
 // The vertex layout of the tube draws: Vertex records, stride 48.
 class DrawWireBase : public nq::RenderShaderWrapperBase {

@@ -131,10 +131,12 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     }
     // Each member is made only when missing, so a call after a failure
     // completes the cache without remaking what stands.
+    // One record of zeros resets either counter record.
+    static_assert(sizeof(WireCounters) == sizeof(VertIndCounters));
     if (!mUploadZeroCounters) {
-        auto zeros = device.CreateBuffer("UploadZeroCounters", 16, HeapType::Upload, {}, BufferState::GenericRead,
-                                         BufferFlags::None);
-        std::memset(zeros->Map(0, 0), 0, 16);
+        auto zeros = device.CreateBuffer("UploadZeroCounters", sizeof(WireCounters), HeapType::Upload, {},
+                                         BufferState::GenericRead, BufferFlags::None);
+        std::memset(zeros->Map(0, 0), 0, sizeof(WireCounters));
         zeros->Unmap();
         mUploadZeroCounters = std::move(zeros);
     }
@@ -158,7 +160,7 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
                                    BufferFlags::AllowUnorderedAccess);
     };
     if (!mWireCounters) {
-        mWireCounters = counters("WireCounters", 16, {BufferUsage::Storage});
+        mWireCounters = counters("WireCounters", sizeof(WireCounters), {BufferUsage::Storage});
     }
     if (!mWireBuffer) {
         mWireBuffer = MakeStructuredBuffer<Wire>(device, "WireBuffer", HeapType::Default, {BufferUsage::Storage},
@@ -170,10 +172,11 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
                                                         BufferFlags::AllowUnorderedAccess);
     }
     if (!mGeometryIndirectArgs) {
-        mGeometryIndirectArgs = counters("GeometryIndirectArgs", 16, {BufferUsage::Storage, BufferUsage::Indirect});
+        mGeometryIndirectArgs = counters("GeometryIndirectArgs", sizeof(DispatchIndirectArguments),
+                                         {BufferUsage::Storage, BufferUsage::Indirect});
     }
     if (!mVertIndCounters) {
-        mVertIndCounters = counters("VertIndCounters", 16, {BufferUsage::Storage});
+        mVertIndCounters = counters("VertIndCounters", sizeof(VertIndCounters), {BufferUsage::Storage});
     }
     if (!mIndexes) {
         mIndexes = MakeStructuredBuffer<uint32_t>(device, "Indexes", HeapType::Default,
@@ -186,7 +189,8 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
                                                  BufferFlags::AllowUnorderedAccess);
     }
     if (!mDrawIndirectArgs) {
-        mDrawIndirectArgs = counters("DrawIndirectArgs", 32, {BufferUsage::Storage, BufferUsage::Indirect});
+        mDrawIndirectArgs = counters("DrawIndirectArgs", sizeof(DrawIndexedInstancedIndirectArguments),
+                                     {BufferUsage::Storage, BufferUsage::Indirect});
     }
     if (!mRampsUploadBuffer) {
         mRampsUploadBuffer = device.CreateBuffer("RampsUploadBuffer", kRampsBytes, HeapType::Upload, {},

@@ -2,6 +2,7 @@
 
 #include "CameraProjection.h"
 #include "DepthOfField.h"
+#include "FrameLook.h"
 #include "ModelMatrix.h"
 #include "WireWrappers.h"
 
@@ -129,7 +130,7 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             wrapper.EndCopyEncoding();
             mDrawContext->mClipsTextures.at(kSourceLayer);
             if (mDOFEnabled) {
-                RenderDepthOfField(*this, wrapper, target);
+                RenderDepthOfField(wrapper, target);
             } else {
                 RenderSingleFrame(*list, {0.0f, 0.0f}, target);
             }
@@ -138,71 +139,35 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
     commandList = std::move(list);
 }
 
-namespace {
-
-struct BlendAndDepth {
-    bool blend = false;
-    bool depth = true;
-};
-
-// The wire state: Normal blending is opaque with the depth test, Add blends
-// additively without it. The depth pass always draws Normal.
-BlendAndDepth WireBlendAndDepth(const AllParameters& parameters) {
-    int32_t mode = parameters.blendMode;
-    if (mode == 1 && parameters.renderSettings_drawDepth_enabled != 0) {
-        mode = 0;
+void FrameRenderContext::RenderDepthOfField(nq::CommandListWrapper& list, nq::render::Texture& target) {
+    nq::ScopedMarker marker(list, "DepthOfField");
+    const AllParameters& parameters = mAllParameters;
+    const std::vector<glm::vec2> samples =
+        MakeLensSamples(parameters.renderSettings_dOFShiftType, parameters.renderSettings_dOFIterations,
+                        parameters.renderSettings_dOFRandomSeed);
+    LensViewAccumulation accumulation(*mCache, *mDevice, target, mOutputWidth, mOutputHeight, samples.size());
+    const std::vector<LensView> views = MakeLensViews(samples, GetLensScale(mDrawContext->mCameraInfo));
+    for (size_t i = 0; i < views.size(); ++i) {
+        // A repeated view is still in the target: it is accumulated again.
+        if (views[i].draw) {
+            // The views after the first draw the first one's tubes when
+            // they fit in one batch.
+            mDrawHeldTubes = i > 0 && !mGenerateWiresPerView;
+            try {
+                RenderSingleFrame(list, views[i].offset, target);
+            } catch (...) {
+                mDrawHeldTubes = false;
+                throw;
+            }
+            mDrawHeldTubes = false;
+        }
+        accumulation.Add(list, i == 0);
     }
-    return mode == 1 ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
+    accumulation.Resolve(list);
+    list.EndCopyEncoding();
 }
 
-void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, const BlendAndDepth& state) {
-    settings.blendEnable = state.blend;
-    settings.srcBlend = state.blend ? BlendFactor::SrcAlpha : BlendFactor::One;
-    settings.destBlend = state.blend ? BlendFactor::One : BlendFactor::Zero;
-    settings.blendOp = BlendOp::Add;
-    settings.srcBlendAlpha = BlendFactor::One;
-    settings.destBlendAlpha = state.blend ? BlendFactor::InvSrcAlpha : BlendFactor::Zero;
-    settings.blendOpAlpha = BlendOp::Add;
-    settings.depthEnable = state.depth;
-    settings.depthWriteEnable = state.depth;
-    settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
-}
-
-// The second draw of a batch's tubes with the depth test. Tubes are placed in
-// their buffers in the order the GPU's threads reserve room, so the order in
-// which they are drawn changes from run to run; where two wires meet at the
-// same depth value (tubes crossing within the depth buffer's precision), the
-// first one drawn would win the pixel. The first draw leaves the nearest
-// depth; this one lets through only the fragments at exactly that depth and
-// keeps the largest of their colours, channel by channel, so every pixel
-// comes out the same whatever the order.
-void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings) {
-    settings.blendEnable = true;
-    settings.srcBlend = BlendFactor::One;
-    settings.destBlend = BlendFactor::One;
-    settings.blendOp = BlendOp::Max;
-    settings.srcBlendAlpha = BlendFactor::One;
-    settings.destBlendAlpha = BlendFactor::One;
-    settings.blendOpAlpha = BlendOp::Max;
-    settings.depthEnable = true;
-    settings.depthWriteEnable = false;
-    settings.depthFunc = ComparisonFunc::Equal;
-}
-
-// Alpha-over blending of the previews, with or without the depth
-// test and write.
-void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
-    settings.blendEnable = true;
-    settings.srcBlend = BlendFactor::SrcAlpha;
-    settings.destBlend = BlendFactor::InvSrcAlpha;
-    settings.blendOp = BlendOp::Add;
-    settings.srcBlendAlpha = BlendFactor::One;
-    settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
-    settings.blendOpAlpha = BlendOp::Add;
-    settings.depthEnable = depth;
-    settings.depthWriteEnable = depth;
-    settings.depthFunc = depth ? ComparisonFunc::Less : ComparisonFunc::None;
-}
+namespace {
 
 // Makes an upload buffer of at least `bytes` for the contour preview.
 void EnsureUploadBuffer(nq::render::Device& device, nq::render::UniquePtr<nq::render::Buffer>& buffer,
@@ -285,128 +250,179 @@ void RecordContourPreview(nq::CommandListWrapper& list, Cache& cache, const Sour
 
 }  // namespace
 
-void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset,
-                                           nq::render::Texture& target) {
-    nq::CommandListWrapper list(commandList);
-    RenderSingleFrame(list, lensOffset, target);
-}
+namespace {
 
-void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset,
-                                           nq::render::Texture& target) {
-    nq::render::CommandList& commandList = list.GetCommandList();
-    nq::ScopedMarker marker(list, "RenderSingleFrame");
-    const AllParameters& ap = mAllParameters;
-    nq::DrawContext& context = *mDrawContext;
+// The recording of one view, one function per step in the order they are
+// recorded. The colour target is cleared by the first pass that draws into
+// it (or, when none does, at the end) and the depth texture by the first
+// pass that tests depth.
+class ViewRecording {
+public:
+    ViewRecording(FrameRenderContext& frame, nq::CommandListWrapper& list, glm::vec2 lensOffset,
+                  nq::render::Texture& target);
 
-    // 1. Matrices.
-    const glm::mat4 view = context.mCameraInfo.mView;
-    const glm::mat4 global = context.mGlobalTransform;
+    void PlanBatches();
+    void DrawDepthPassBackground();
+    void SetUpWirePasses();
+    void DrawBatches();
+    void DrawModelPreview();
+    void DrawSourceLayer();
+    void DrawContourPreview();
+    void ClearUntouchedTarget();
+
+private:
+    Attachment TakeColorAttachment();
+    Attachment* TakeDepthAttachment();
+    WireConstants MakeWireConstants() const;
+    void SetUpWireDraw();
+    // Source pixels to the scene: the layer's pixels placed by their layer
+    // origin and the downsampling, centred on the frame like the scene.
+    glm::mat4 SourcePixelsToScene() const;
+
+    FrameRenderContext& mFrame;
+    nq::CommandListWrapper& mList;
+    nq::render::Texture& mTarget;
+    Cache& mCache;
+    const AllParameters& mParameters;
+    const nq::ClipTexture& mSource;
+    const nq::ClipTexture& mModelTexture;
+    const nq::ClipTexture& mGradientImage;
+    const nq::ClipTexture& mEnvironmentMap;
+    const FrameLook mLook;
+
+    glm::mat4 mView{1.0f};
+    glm::mat4 mGlobal{1.0f};
+    glm::mat4 mProjection{1.0f};
+    glm::mat4 mLens{1.0f};
+    glm::mat4 mModel{1.0f};
+    // A projection that is not finite (equal clip planes, a zero aperture)
+    // places nothing: the passes that use it are left out.
+    bool mPicture = false;
+
+    WireBatchPlan mPlan{};
+    MeshPreparer* mPreparer = nullptr;
+    DrawWireBase* mDraw = nullptr;
+    DrawConstants mDrawConstants{};
+
+    const nq::render::Viewport mViewport;
+    const nq::render::ScissorRect mScissor;
+    int32_t mColorLoad;
+    int32_t mDepthLoad = static_cast<int32_t>(LoadAction::Clear);
+    Attachment mDepthAttachment;
+};
+
+ViewRecording::ViewRecording(FrameRenderContext& frame, nq::CommandListWrapper& list, glm::vec2 lensOffset,
+                             nq::render::Texture& target)
+    : mFrame(frame),
+      mList(list),
+      mTarget(target),
+      mCache(*frame.mCache),
+      mParameters(frame.mAllParameters),
+      mSource(frame.mDrawContext->mClipsTextures.at(kSourceLayer)),
+      mModelTexture(frame.mDrawContext->mClipsTextures.at(kModelTextureLayer)),
+      mGradientImage(frame.mDrawContext->mClipsTextures.at(kGradientImageLayer)),
+      mEnvironmentMap(frame.mDrawContext->mClipsTextures.at(kEnvironmentMapLayer)),
+      mLook(MakeFrameLook(frame.mAllParameters,
+                          frame.mAllParameters.environmentMap_enabled != 0 && mEnvironmentMap.isEmpty == 0)),
+      mViewport{0.0f, 0.0f, static_cast<float>(frame.mOutputWidth), static_cast<float>(frame.mOutputHeight),
+                0.0f, 1.0f},
+      mScissor{0, 0, frame.mOutputWidth, frame.mOutputHeight},
+      mColorLoad(static_cast<int32_t>(mLook.depthPass ? LoadAction::Load : LoadAction::Clear)) {
+    const nq::DrawContext& context = *frame.mDrawContext;
+    mView = context.mCameraInfo.mView;
+    mGlobal = context.mGlobalTransform;
     // Only a lens sample off the centre shifts the frustum; the plain view
     // needs no focus distance.
-    const bool lensShift = mDOFEnabled && (lensOffset.x != 0.0f || lensOffset.y != 0.0f);
-    const glm::mat4 projection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, lensShift, lensOffset);
-    const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(-lensOffset.x, -lensOffset.y, 0.0f));
-    const glm::mat4 model = MakeFrameModelMatrix(context, mCppParameters, HasContours());
-    const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
+    const bool lensShift = frame.mDOFEnabled && (lensOffset.x != 0.0f || lensOffset.y != 0.0f);
+    mProjection = GetProjectionMatrix(context.mOutputInfo, context.mCameraInfo, lensShift, lensOffset);
+    mLens = glm::translate(glm::mat4(1.0f), glm::vec3(-lensOffset.x, -lensOffset.y, 0.0f));
+    mModel = MakeFrameModelMatrix(context, frame.mCppParameters, frame.HasContours());
+    mPicture = GivesPicture(mProjection);
+    mPreparer = frame.IsAnalyticSource() ? nullptr : mCache.GetMeshPreparer();
+}
 
-    // 2. Batches.
-    WireBatchPlan plan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments, ap.wiresCount,
-                                         GetWireBatchBudget(*mDevice));
+Attachment ViewRecording::TakeColorAttachment() {
+    Attachment attachment{&mTarget, mColorLoad, static_cast<int32_t>(TextureState::RenderTarget)};
+    mColorLoad = static_cast<int32_t>(LoadAction::Load);
+    return attachment;
+}
+
+Attachment* ViewRecording::TakeDepthAttachment() {
+    mDepthAttachment = {mCache.mDepthTexture.get(), mDepthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
+    mDepthLoad = static_cast<int32_t>(LoadAction::Load);
+    return &mDepthAttachment;
+}
+
+void ViewRecording::PlanBatches() {
+    const AllParameters& ap = mParameters;
+    mPlan = PlanWireBatches(ap.wireLength, ap.wireSegmentLength, ap.wire_wireSegments, ap.wiresCount,
+                            GetWireBatchBudget(*mFrame.mDevice));
     // An align scale of 0 shrinks the seed surface to a point: no wire can be
-    // seen, and its inverse would carry infinities to the GPU. A projection
-    // that is not finite (equal clip planes, a zero aperture) places nothing:
-    // the passes that use it are left out.
-    const bool picture = GivesPicture(projection);
-    if (!IsInvertible(model) || !picture) {
-        plan.batchCount = 0;
+    // seen, and its inverse would carry infinities to the GPU.
+    if (!IsInvertible(mModel) || !mPicture) {
+        mPlan.batchCount = 0;
     }
-    Cache& cache = *mCache;
-    if (plan.batchCount > 0) {
+    if (mPlan.batchCount > 0) {
         // Each count is at most the budget (256 MiB) over its record size.
-        cache.mWireBuffer->Resize(static_cast<int32_t>(plan.wireElements));
-        cache.mWireDotsBuffer->Resize(static_cast<int32_t>(plan.dotElements));
-        cache.mVertexes->Resize(static_cast<int32_t>(plan.vertexElements));
-        cache.mIndexes->Resize(static_cast<int32_t>(plan.indexElements));
+        mCache.mWireBuffer->Resize(static_cast<int32_t>(mPlan.wireElements));
+        mCache.mWireDotsBuffer->Resize(static_cast<int32_t>(mPlan.dotElements));
+        mCache.mVertexes->Resize(static_cast<int32_t>(mPlan.vertexElements));
+        mCache.mIndexes->Resize(static_cast<int32_t>(mPlan.indexElements));
     }
+}
 
-    // 3, 4. Constants of the compute passes.
-    const nq::ClipTexture& source = context.mClipsTextures.at(kSourceLayer);
-    const nq::ClipTexture& modelTexture = context.mClipsTextures.at(kModelTextureLayer);
-    const nq::ClipTexture& gradientImage = context.mClipsTextures.at(kGradientImageLayer);
-    const nq::ClipTexture& environmentMap = context.mClipsTextures.at(kEnvironmentMapLayer);
+WireConstants ViewRecording::MakeWireConstants() const {
+    const AllParameters& ap = mParameters;
     WireConstants wireConstants{};
-    wireConstants.mWidth = mFullWidth;
-    wireConstants.mHeight = mFullHeight;
-    wireConstants.mModelTrianglesCount = static_cast<int32_t>(mMesh->indices.size() / 3);
+    wireConstants.mWidth = mFrame.mFullWidth;
+    wireConstants.mHeight = mFrame.mFullHeight;
+    wireConstants.mModelTrianglesCount = static_cast<int32_t>(mFrame.mMesh->indices.size() / 3);
     wireConstants.mFlipNormals = ap.flipNormalsDirection != 0 ? -1.0f : 1.0f;
     const auto rotation = [](const PackedFloat3& angles) {
         return nq::MakeRotationXYZ(glm::vec3(angles.x, angles.y, angles.z)) * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
     };
     wireConstants.mVectorDir = rotation(ap.flowVector_rotation);
     wireConstants.mStuckVectorDir = rotation(ap.stuck_vector_rotation);
-    wireConstants.mModelTransform = model;
-    wireConstants.mInvModelTransform = plan.batchCount > 0 ? glm::inverse(model) : glm::mat4(1.0f);
-    wireConstants.mSourceInfo = MakeClipAtlasInfo(source);
-    wireConstants.mModelTextureInfo = MakeClipAtlasInfo(modelTexture);
-    wireConstants.mGradientTextureInfo = MakeClipAtlasInfo(gradientImage);
-    GeometryConstants geometryConstants;
-    geometryConstants.mWorld = global;
-    geometryConstants.mNormalWorld = NormalMatrix(global);
+    wireConstants.mModelTransform = mModel;
+    wireConstants.mInvModelTransform = mPlan.batchCount > 0 ? glm::inverse(mModel) : glm::mat4(1.0f);
+    wireConstants.mSourceInfo = MakeClipAtlasInfo(mSource);
+    wireConstants.mModelTextureInfo = MakeClipAtlasInfo(mModelTexture);
+    wireConstants.mGradientTextureInfo = MakeClipAtlasInfo(mGradientImage);
+    return wireConstants;
+}
 
-    // 5, 6. Draw state.
-    const bool environmentPresent = ap.environmentMap_enabled != 0 && environmentMap.isEmpty == 0;
-    const bool depthPass = ap.renderSettings_drawDepth_enabled != 0;
-    const BlendAndDepth wireState = WireBlendAndDepth(ap);
-    int32_t colorLoad = static_cast<int32_t>(depthPass ? LoadAction::Load : LoadAction::Clear);
-    int32_t depthLoad = static_cast<int32_t>(LoadAction::Clear);
-    const nq::render::Viewport viewport{0.0f, 0.0f, static_cast<float>(mOutputWidth),
-                                        static_cast<float>(mOutputHeight), 0.0f, 1.0f};
-    const nq::render::ScissorRect scissor{0, 0, mOutputWidth, mOutputHeight};
-    const auto colorAttachment = [&] {
-        Attachment attachment{&target, colorLoad, static_cast<int32_t>(TextureState::RenderTarget)};
-        colorLoad = static_cast<int32_t>(LoadAction::Load);
-        return attachment;
-    };
-    Attachment depthAttachment;
-
-    // 7. The depth pass's background.
-    if (depthPass) {
-        DrawDepthBackground& background = *cache.mDrawDepthBackground;
-        background.mColorAttachments = {colorAttachment()};
-        background.mDepthAttachment = nullptr;
-        background.mViewport = viewport;
-        background.mScissorRect = scissor;
-        background.Draw(list, 0, 6);
-    }
-
-    // 8. Batches: wires, tubes, draw.
-    const auto type = static_cast<SourceType>(mCppParameters.wiresSource_sourceType);
+void ViewRecording::SetUpWirePasses() {
+    const AllParameters& ap = mParameters;
+    Cache& cache = mCache;
+    const auto type = static_cast<SourceType>(mFrame.mCppParameters.wiresSource_sourceType);
     ComputeWire& computeWire = *cache.mComputeWire;
     computeWire.SetModelType(type == SourceType::Sphere       ? ComputeWire::kModelSphere
                              : type == SourceType::RoundedBox ? ComputeWire::kModelBox
                                                               : ComputeWire::kModelMesh);
-    computeWire.SetUseTexCoords(IsAnalyticSource() || !mMesh->texCoords.empty());
+    computeWire.SetUseTexCoords(mFrame.IsAnalyticSource() || !mFrame.mMesh->texCoords.empty());
     computeWire.SetAllParameters(ap);
-    computeWire.SetWireConstants(wireConstants);
+    computeWire.SetWireConstants(MakeWireConstants());
     computeWire.SetSampler(cache.mSamplerDescription);
     computeWire.SetRamps(cache.mRampsTexture.get());
     computeWire.SetGradients(cache.mGradientsTexture.get());
-    computeWire.SetGradientTexture(gradientImage.texture);
-    computeWire.SetSource(source.texture);
-    computeWire.SetModelTexture(modelTexture.texture);
+    computeWire.SetGradientTexture(mGradientImage.texture);
+    computeWire.SetSource(mSource.texture);
+    computeWire.SetModelTexture(mModelTexture.texture);
     computeWire.SetWireCounters(cache.mWireCounters.get());
     computeWire.SetOutputWires(cache.mWireBuffer->GetBuffer());
     computeWire.SetOutputWireDots(cache.mWireDotsBuffer->GetBuffer());
-    MeshPreparer* const preparer = IsAnalyticSource() ? nullptr : cache.GetMeshPreparer();
-    if (computeWire.UsesMesh() && preparer != nullptr) {
-        computeWire.SetObjModelIndexes(preparer->GetIndexes());
-        computeWire.SetObjModelPositions(preparer->GetPositions());
-        computeWire.SetObjModelTriangleAreaSum(preparer->GetTriangleAreaSum());
-        computeWire.SetObjModelLBVHNodes(preparer->GetNodes());
+    if (computeWire.UsesMesh() && mPreparer != nullptr) {
+        computeWire.SetObjModelIndexes(mPreparer->GetIndexes());
+        computeWire.SetObjModelPositions(mPreparer->GetPositions());
+        computeWire.SetObjModelTriangleAreaSum(mPreparer->GetTriangleAreaSum());
+        computeWire.SetObjModelLBVHNodes(mPreparer->GetNodes());
         computeWire.SetObjModelTexCoords(cache.mObjModelTexCoords->GetBuffer());
     }
     cache.mCalcGeometryArgs->SetInput(cache.mWireCounters.get());
     cache.mCalcGeometryArgs->SetOutput(cache.mGeometryIndirectArgs.get());
+    GeometryConstants geometryConstants;
+    geometryConstants.mWorld = mGlobal;
+    geometryConstants.mNormalWorld = NormalMatrix(mGlobal);
     GenerateTube& tubes = *cache.mGenerateTube;
     tubes.SetAllParameters(ap);
     tubes.SetGeometryConstants(geometryConstants);
@@ -418,172 +434,233 @@ void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::ve
     tubes.SetOutputIndexes(cache.mIndexes->GetBuffer());
     cache.mCalcDrawArgs->SetInput(cache.mVertIndCounters.get());
     cache.mCalcDrawArgs->SetOutput(cache.mDrawIndirectArgs.get());
+    SetUpWireDraw();
+}
 
-    DrawWireBase* draw = cache.mDrawWire.get();
-    if (depthPass) {
-        draw = cache.mDrawWireDepth.get();
-    } else if (environmentPresent) {
-        draw = cache.mDrawWireEnvMap.get();
-        cache.mDrawWireEnvMap->SetAllParameters(ap);
-        cache.mDrawWireEnvMap->SetSamplerDescription(cache.mSamplerDescription);
-        cache.mDrawWireEnvMap->SetGradients(cache.mGradientsTexture.get());
-        cache.mDrawWireEnvMap->SetEnvMap(environmentMap.texture);
-    } else {
-        cache.mDrawWire->SetAllParameters(ap);
-        cache.mDrawWire->SetSamplerDescription(cache.mSamplerDescription);
-        cache.mDrawWire->SetGradients(cache.mGradientsTexture.get());
+void ViewRecording::SetUpWireDraw() {
+    const AllParameters& ap = mParameters;
+    Cache& cache = mCache;
+    switch (mLook.wireDraw) {
+        case WireDraw::Depth:
+            mDraw = cache.mDrawWireDepth.get();
+            break;
+        case WireDraw::EnvironmentMap:
+            mDraw = cache.mDrawWireEnvMap.get();
+            cache.mDrawWireEnvMap->SetAllParameters(ap);
+            cache.mDrawWireEnvMap->SetSamplerDescription(cache.mSamplerDescription);
+            cache.mDrawWireEnvMap->SetGradients(cache.mGradientsTexture.get());
+            cache.mDrawWireEnvMap->SetEnvMap(mEnvironmentMap.texture);
+            break;
+        case WireDraw::Plain:
+            mDraw = cache.mDrawWire.get();
+            cache.mDrawWire->SetAllParameters(ap);
+            cache.mDrawWire->SetSamplerDescription(cache.mSamplerDescription);
+            cache.mDrawWire->SetGradients(cache.mGradientsTexture.get());
+            break;
     }
-    DrawConstants drawConstants{};
-    drawConstants.mView = view;
-    drawConstants.mViewProj = projection * lens * view;
-    drawConstants.mCamPos = glm::vec4(cameraPosition, 1.0f);
-    drawConstants.mEnvMapInfo = MakeClipAtlasInfo(environmentMap);
-    drawConstants.mZDepthNear = ap.renderSettings_drawDepth_near;
-    drawConstants.mInvZDepthRange =
+    mDrawConstants.mView = mView;
+    mDrawConstants.mViewProj = mProjection * mLens * mView;
+    mDrawConstants.mCamPos = glm::vec4(glm::vec3(glm::inverse(mView)[3]), 1.0f);
+    mDrawConstants.mEnvMapInfo = MakeClipAtlasInfo(mEnvironmentMap);
+    mDrawConstants.mZDepthNear = ap.renderSettings_drawDepth_near;
+    mDrawConstants.mInvZDepthRange =
         1.0f / std::max(0.000001f, ap.renderSettings_drawDepth_far - ap.renderSettings_drawDepth_near);
-    draw->SetConstants(drawConstants);
-    draw->mViewport = viewport;
-    draw->mScissorRect = scissor;
-    draw->mStencilAttachment = nullptr;
-    ApplyWireState(draw->mPipelineSettings, wireState);
-    draw->mPipelineSettings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
-    draw->mPipelineSettings.cullMode = CullMode::Back;
-    draw->mPipelineSettings.frontFace = FrontFace::Clockwise;
-    const nq::render::GraphicsPipelineStateDescription wireSettings = draw->mPipelineSettings;
+    mDraw->SetConstants(mDrawConstants);
+    mDraw->mViewport = mViewport;
+    mDraw->mScissorRect = mScissor;
+    mDraw->mStencilAttachment = nullptr;
+    ApplyWireState(mDraw->mPipelineSettings, mLook.wires);
+    mDraw->mPipelineSettings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
+    mDraw->mPipelineSettings.cullMode = CullMode::Back;
+    mDraw->mPipelineSettings.frontFace = FrontFace::Clockwise;
+}
+
+void ViewRecording::DrawDepthPassBackground() {
+    if (!mLook.depthPass) {
+        return;
+    }
+    DrawDepthBackground& background = *mCache.mDrawDepthBackground;
+    background.mColorAttachments = {TakeColorAttachment()};
+    background.mDepthAttachment = nullptr;
+    background.mViewport = mViewport;
+    background.mScissorRect = mScissor;
+    background.Draw(mList, 0, 6);
+}
+
+void ViewRecording::DrawBatches() {
+    Cache& cache = mCache;
+    ComputeWire& computeWire = *cache.mComputeWire;
+    GenerateTube& tubes = *cache.mGenerateTube;
+    const nq::render::GraphicsPipelineStateDescription wireSettings = mDraw->mPipelineSettings;
     nq::render::GraphicsPipelineStateDescription resolveSettings = wireSettings;
     ApplyEqualDepthResolveState(resolveSettings);
 
-    for (int32_t batch = 0; batch < plan.batchCount; ++batch) {
-        const int32_t first = batch * plan.batchSize;
-        const int32_t count = std::min(plan.batchSize, ap.wiresCount - first);
+    for (int32_t batch = 0; batch < mPlan.batchCount; ++batch) {
+        const int32_t first = batch * mPlan.batchSize;
+        const int32_t count = std::min(mPlan.batchSize, mParameters.wiresCount - first);
         const auto stamp = [&](int32_t phase) {
-            if (mBatchTimestamps != nullptr) {
-                list.EndCopyEncoding();
-                commandList.WriteTimestamp(*mBatchTimestamps, static_cast<uint32_t>(4 * batch + phase));
+            if (mFrame.mBatchTimestamps != nullptr) {
+                mList.EndCopyEncoding();
+                mList.GetCommandList().WriteTimestamp(*mFrame.mBatchTimestamps,
+                                                      static_cast<uint32_t>(4 * batch + phase));
             }
         };
         stamp(0);
-        if (!(mDrawHeldTubes && plan.batchCount == 1)) {
-            list.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
+        if (!(mFrame.mDrawHeldTubes && mPlan.batchCount == 1)) {
+            mList.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
             computeWire.SetBatchConstants({first, count});
-            computeWire.Dispatch(list, count, 1, 1);
+            computeWire.Dispatch(mList, count, 1, 1);
             stamp(1);
-            cache.mCalcGeometryArgs->Dispatch(list, 1, 1, 1);
-            list.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
-            tubes.DispatchIndirect(list, *cache.mGeometryIndirectArgs, 0);
-            cache.mCalcDrawArgs->Dispatch(list, 1, 1, 1);
+            cache.mCalcGeometryArgs->Dispatch(mList, 1, 1, 1);
+            mList.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
+            tubes.DispatchIndirect(mList, *cache.mGeometryIndirectArgs, 0);
+            cache.mCalcDrawArgs->Dispatch(mList, 1, 1, 1);
         } else {
             stamp(1);
         }
         stamp(2);
 
-        draw->mColorAttachments = {colorAttachment()};
-        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
-        depthLoad = static_cast<int32_t>(LoadAction::Load);
-        draw->mDepthAttachment = &depthAttachment;
-        draw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
-        draw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
-        draw->mPipelineSettings = wireSettings;
-        draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
-        if (wireState.depth) {
-            draw->mColorAttachments = {colorAttachment()};
-            depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
-            draw->mPipelineSettings = resolveSettings;
-            draw->DrawIndexedIndirect(list, *cache.mDrawIndirectArgs, 0);
+        mDraw->mColorAttachments = {TakeColorAttachment()};
+        mDraw->mDepthAttachment = TakeDepthAttachment();
+        mDraw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
+        mDraw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
+        mDraw->mPipelineSettings = wireSettings;
+        mDraw->DrawIndexedIndirect(mList, *cache.mDrawIndirectArgs, 0);
+        if (mLook.equalDepthResolve) {
+            mDraw->mColorAttachments = {TakeColorAttachment()};
+            mDraw->mDepthAttachment = TakeDepthAttachment();
+            mDraw->mPipelineSettings = resolveSettings;
+            mDraw->DrawIndexedIndirect(mList, *cache.mDrawIndirectArgs, 0);
         }
         stamp(3);
     }
-    draw->mPipelineSettings = wireSettings;
-    draw->mDepthAttachment = nullptr;
+    mDraw->mPipelineSettings = wireSettings;
+    mDraw->mDepthAttachment = nullptr;
+}
 
-    // 9. The model preview: the prepared mesh's triangle edges in the model
-    // colour, with the wires' blending and depth.
-    if (picture && ap.wiresSource_previewModel != 0 && preparer != nullptr && !mMesh->indices.empty() &&
-        preparer->GetPositions() != nullptr && preparer->GetIndexes() != nullptr) {
-        nq::ScopedMarker modelMarker(list, "DrawObj");
-        DrawObj& preview = *cache.mDrawObj;
-        preview.SetConstants({projection * lens * view * global,
-                              glm::vec4(ap.wiresSource_modelColor.x, ap.wiresSource_modelColor.y,
-                                        ap.wiresSource_modelColor.z, 1.0f)});
-        preview.mColorAttachments = {colorAttachment()};
-        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
-        depthLoad = static_cast<int32_t>(LoadAction::Load);
-        preview.mDepthAttachment = &depthAttachment;
-        preview.mStencilAttachment = nullptr;
-        preview.mViewport = viewport;
-        preview.mScissorRect = scissor;
-        ApplyWireState(preview.mPipelineSettings, wireState);
-        preview.mPipelineSettings.fillMode = FillMode::Wireframe;
-        preview.mPipelineSettings.cullMode = CullMode::None;
-        preview.SetVertexBuffer(preparer->GetPositions(), 0);
-        preview.SetIndexBuffer(preparer->GetIndexes(), nq::render::IndexFormat::Uint32, 0);
-        preview.DrawIndexed(list, 0, static_cast<uint32_t>(mMesh->indices.size()));
-        preview.mDepthAttachment = nullptr;
+// The prepared mesh's triangle edges in the model colour, with the wires'
+// blending and depth.
+void ViewRecording::DrawModelPreview() {
+    const AllParameters& ap = mParameters;
+    const Mesh& mesh = *mFrame.mMesh;
+    if (!mPicture || ap.wiresSource_previewModel == 0 || mPreparer == nullptr || mesh.indices.empty() ||
+        mPreparer->GetPositions() == nullptr || mPreparer->GetIndexes() == nullptr) {
+        return;
     }
+    nq::ScopedMarker modelMarker(mList, "DrawObj");
+    DrawObj& preview = *mCache.mDrawObj;
+    preview.SetConstants({mProjection * mLens * mView * mGlobal,
+                          glm::vec4(ap.wiresSource_modelColor.x, ap.wiresSource_modelColor.y,
+                                    ap.wiresSource_modelColor.z, 1.0f)});
+    preview.mColorAttachments = {TakeColorAttachment()};
+    preview.mDepthAttachment = TakeDepthAttachment();
+    preview.mStencilAttachment = nullptr;
+    preview.mViewport = mViewport;
+    preview.mScissorRect = mScissor;
+    ApplyWireState(preview.mPipelineSettings, mLook.wires);
+    preview.mPipelineSettings.fillMode = FillMode::Wireframe;
+    preview.mPipelineSettings.cullMode = CullMode::None;
+    preview.SetVertexBuffer(mPreparer->GetPositions(), 0);
+    preview.SetIndexBuffer(mPreparer->GetIndexes(), nq::render::IndexFormat::Uint32, 0);
+    preview.DrawIndexed(mList, 0, static_cast<uint32_t>(mesh.indices.size()));
+    preview.mDepthAttachment = nullptr;
+}
 
-    // 10. Source pixels to the scene: the layer's pixels placed by their
-    // layer origin and the downsampling, centred on the frame like the scene.
-    const nq::OutputInfo& output = context.mOutputInfo;
-    const float k = context.mMSAA ? 2.0f : 1.0f;
-    glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFullWidth),
-                                                             -0.5f * static_cast<float>(mFullHeight), 0.0f));
+glm::mat4 ViewRecording::SourcePixelsToScene() const {
+    const nq::OutputInfo& output = mFrame.mDrawContext->mOutputInfo;
+    const float k = mFrame.mDrawContext->mMSAA ? 2.0f : 1.0f;
+    glm::mat4 q = glm::translate(glm::mat4(1.0f), glm::vec3(-0.5f * static_cast<float>(mFrame.mFullWidth),
+                                                             -0.5f * static_cast<float>(mFrame.mFullHeight), 0.0f));
     q = glm::scale(q, glm::vec3(k, k, 1.0f));
     q = glm::scale(q, glm::vec3(1.0f / output.mScaleX, 1.0f / output.mScaleY, 1.0f));
-    q = glm::translate(q, glm::vec3(static_cast<float>(source.origin.x), static_cast<float>(source.origin.y), 0.0f));
+    return glm::translate(q,
+                          glm::vec3(static_cast<float>(mSource.origin.x), static_cast<float>(mSource.origin.y), 0.0f));
+}
 
-    // 11. The source layer in the scene, over the wires, when asked for with
-    // Normal blending.
-    if (picture && ap.drawSource != 0 && ap.blendMode == 0 && source.isEmpty == 0) {
-        nq::ScopedMarker sourceMarker(list, "DrawSource");
-        const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(source);
-        const glm::mat4 qs = glm::scale(q, glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
-        const glm::mat4 worldView = view * global * qs;
-        const glm::mat4 worldViewProj = projection * lens * worldView;
-
-        nq::RenderShaderWrapperBase* quad = nullptr;
-        if (depthPass) {
-            DrawSourceQuadDepth& depthQuad = *cache.mDrawSourceQuadDepth;
-            DrawSourceQuadDepthConstants constants{};
-            constants.mWorldView = worldView;
-            constants.mWorldViewProj = worldViewProj;
-            constants.mSourceInfo = sourceInfo;
-            constants.mZDepthNear = drawConstants.mZDepthNear;
-            constants.mInvZDepthRange = drawConstants.mInvZDepthRange;
-            depthQuad.SetConstants(constants);
-            depthQuad.SetSamplerDescription(cache.mSamplerDescription);
-            depthQuad.SetSourceTexture(source.texture);
-            quad = &depthQuad;
-        } else {
-            DrawSourceQuad& colorQuad = *cache.mDrawSourceQuad;
-            colorQuad.SetConstants({worldViewProj, sourceInfo});
-            colorQuad.SetSamplerDescription(cache.mSamplerDescription);
-            colorQuad.SetSourceTexture(source.texture);
-            quad = &colorQuad;
-        }
-        quad->mColorAttachments = {colorAttachment()};
-        depthAttachment = {cache.mDepthTexture.get(), depthLoad, static_cast<int32_t>(TextureState::DepthWrite)};
-        depthLoad = static_cast<int32_t>(LoadAction::Load);
-        quad->mDepthAttachment = &depthAttachment;
-        quad->mStencilAttachment = nullptr;
-        quad->mViewport = viewport;
-        quad->mScissorRect = scissor;
-        auto& settings = quad->mPipelineSettings;
-        ApplyOverState(settings, /*depth=*/true);
-        settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
-        settings.cullMode = CullMode::None;
-        quad->Draw(list, 0, 6);
-        quad->mDepthAttachment = nullptr;
+// The source layer in the scene, over the wires, when asked for and the
+// look has it.
+void ViewRecording::DrawSourceLayer() {
+    const AllParameters& ap = mParameters;
+    if (!mPicture || ap.drawSource == 0 || !mLook.sourceInScene || mSource.isEmpty != 0) {
+        return;
     }
+    Cache& cache = mCache;
+    nq::ScopedMarker sourceMarker(mList, "DrawSource");
+    const ClipAtlasInfo sourceInfo = MakeClipAtlasInfo(mSource);
+    const glm::mat4 qs =
+        glm::scale(SourcePixelsToScene(), glm::vec3(sourceInfo.mFullSize.x, sourceInfo.mFullSize.y, 1.0f));
+    const glm::mat4 worldView = mView * mGlobal * qs;
+    const glm::mat4 worldViewProj = mProjection * mLens * worldView;
 
-    // 12. The contour preview: the traced outlines as white lines in the
-    // source layer's plane.
-    if (picture && ap.renderSettings_previewContours != 0 && HasContours()) {
-        RecordContourPreview(list, cache, *mContours, projection * lens * view * global * q, colorAttachment, viewport, scissor);
+    nq::RenderShaderWrapperBase* quad = nullptr;
+    if (mLook.depthPass) {
+        DrawSourceQuadDepth& depthQuad = *cache.mDrawSourceQuadDepth;
+        DrawSourceQuadDepthConstants constants{};
+        constants.mWorldView = worldView;
+        constants.mWorldViewProj = worldViewProj;
+        constants.mSourceInfo = sourceInfo;
+        constants.mZDepthNear = mDrawConstants.mZDepthNear;
+        constants.mInvZDepthRange = mDrawConstants.mInvZDepthRange;
+        depthQuad.SetConstants(constants);
+        depthQuad.SetSamplerDescription(cache.mSamplerDescription);
+        depthQuad.SetSourceTexture(mSource.texture);
+        quad = &depthQuad;
+    } else {
+        DrawSourceQuad& colorQuad = *cache.mDrawSourceQuad;
+        colorQuad.SetConstants({worldViewProj, sourceInfo});
+        colorQuad.SetSamplerDescription(cache.mSamplerDescription);
+        colorQuad.SetSourceTexture(mSource.texture);
+        quad = &colorQuad;
     }
+    quad->mColorAttachments = {TakeColorAttachment()};
+    quad->mDepthAttachment = TakeDepthAttachment();
+    quad->mStencilAttachment = nullptr;
+    quad->mViewport = mViewport;
+    quad->mScissorRect = mScissor;
+    auto& settings = quad->mPipelineSettings;
+    ApplyOverState(settings, /*depth=*/true);
+    settings.fillMode = ap.renderSettings_wireframe != 0 ? FillMode::Wireframe : FillMode::Solid;
+    settings.cullMode = CullMode::None;
+    quad->Draw(mList, 0, 6);
+    quad->mDepthAttachment = nullptr;
+}
 
-    // 13. Nothing touched the target: clear it.
-    if (colorLoad == static_cast<int32_t>(LoadAction::Clear)) {
-        ClearTarget(list, target);
+// The traced outlines as white lines in the source layer's plane.
+void ViewRecording::DrawContourPreview() {
+    if (!mPicture || mParameters.renderSettings_previewContours == 0 || !mFrame.HasContours()) {
+        return;
     }
-    list.EndCopyEncoding();
+    RecordContourPreview(mList, mCache, *mFrame.mContours,
+                         mProjection * mLens * mView * mGlobal * SourcePixelsToScene(),
+                         [this] { return TakeColorAttachment(); }, mViewport, mScissor);
+}
+
+// Nothing touched the target: clear it.
+void ViewRecording::ClearUntouchedTarget() {
+    if (mColorLoad == static_cast<int32_t>(LoadAction::Clear)) {
+        mFrame.ClearTarget(mList, mTarget);
+    }
+    mList.EndCopyEncoding();
+}
+
+}  // namespace
+
+void FrameRenderContext::RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset,
+                                           nq::render::Texture& target) {
+    nq::CommandListWrapper list(commandList);
+    RenderSingleFrame(list, lensOffset, target);
+}
+
+void FrameRenderContext::RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset,
+                                           nq::render::Texture& target) {
+    nq::ScopedMarker marker(list, "RenderSingleFrame");
+    ViewRecording view(*this, list, lensOffset, target);
+    view.PlanBatches();
+    view.DrawDepthPassBackground();
+    view.SetUpWirePasses();
+    view.DrawBatches();
+    view.DrawModelPreview();
+    view.DrawSourceLayer();
+    view.DrawContourPreview();
+    view.ClearUntouchedTarget();
 }

@@ -26,10 +26,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-class Plugin;
-
 struct FrameRenderContext {
-    Plugin* mPlugin = nullptr;
     nq::render::Device* mDevice = nullptr;
     nq::DrawContext* mDrawContext = nullptr;
     const Mesh* mMesh = nullptr;  // never null; empty for no mesh
@@ -65,6 +62,12 @@ struct FrameRenderContext {
 
     // Creates "MainCommandList", records the frame and hands it out.
     void PluginRender(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Texture& target);
+    // The lens views of the tile, each drawn into `target` and added to the
+    // sum, and their average left in `target` (DepthOfField.h). The frame's
+    // renderSettings_dOFIterations views (at least one) are drawn through
+    // `list`, so that the barriers of each view follow the buffer uses of the
+    // views before it.
+    void RenderDepthOfField(nq::CommandListWrapper& list, nq::render::Texture& target);
     // One view through the camera moved by the lens offset.
     void RenderSingleFrame(nq::render::CommandList& commandList, glm::vec2 lensOffset, nq::render::Texture& target);
     // The same through the caller's wrapper: a view recorded after others in

@@ -8,6 +8,8 @@
 // caller sets attachments, viewport, scissor and buffers. The wrappers live
 // in the per-thread frame cache and belong to its thread.
 
+#include "FrameRecords.h"
+
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
 #include <PluginBase/RenderUtils/RenderShaderWrapperBase.h>
 
@@ -17,20 +19,6 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
-
-// The constants of both draws (fixed by the shaders).
-struct DrawLBVHConstants {
-    glm::mat4 mWorldViewProj{1.0f};
-    glm::vec4 mTestPoint{0.0f};  // w: half size of the point markers, in scene units
-    glm::vec4 mTrianglesColor{0.0f};
-    glm::vec4 mNodesColor{0.0f};
-    glm::vec4 mTestPointColor{0.0f};
-    glm::vec4 mClosestPointColor{0.0f};
-    uint32_t mTrianglesCount = 0;
-    uint32_t mLBVHDepth = 0;  // parent steps from the root of the boxes drawn
-};
-static_assert(sizeof(DrawLBVHConstants) == 152);
-static_assert(offsetof(DrawLBVHConstants, mTrianglesCount) == 144);
 
 // The mesh and hierarchy buffers read by the vertex stage: uint indices,
 // float4 positions and LBVHNode records.

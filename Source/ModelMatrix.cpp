@@ -15,7 +15,7 @@ glm::mat4 MakeModelAlignMatrix(const CppParameters& parameters) {
     a = a * nq::MakeRotationXYZ(Vec3(parameters.modelAlign_alignRotation));
     a = glm::scale(a, glm::vec3(parameters.modelAlign_alignScale));
     a = glm::translate(a, -Vec3(parameters.modelAlign_alignAnchorPoint));
-    if (parameters.wiresSource_sourceType == 1) {
+    if (parameters.wiresSource_sourceType == static_cast<int32_t>(SourceType::_3DModel)) {
         a = glm::scale(a, glm::vec3(kObjUnitScale));
     }
     return a;

@@ -31,31 +31,12 @@
 #include <glm/vec4.hpp>
 
 #include "Mesh.h"
+#include "ModelPreparationRecords.h"
 
-// The hierarchy builder's records clash with the wire records' names, so its
-// header stays out of the frame's headers.
 namespace nq {
 class LBVHBuilder;
 }
 class TransformPosition;
-
-// Constants of the area passes (fixed by the shaders).
-struct ComputeTriangleAreaSumConstants {
-    uint32_t mVertexCount = 0;
-    uint32_t mTriangleCount = 0;
-    uint32_t mOffset = 0;  // the scan's distance
-    float mMinTriangleAreaSq = 0.0f;
-};
-static_assert(sizeof(ComputeTriangleAreaSumConstants) == 16);
-
-struct ComputeTriangleNormalsConstants {
-    uint32_t mVertexCount = 0;
-    uint32_t mTriangleCount = 0;
-    float mDegenerateEpsilon = 0.0f;
-    uint32_t mPadding0 = 0;
-    glm::vec4 mFallbackNormal{0.0f};
-};
-static_assert(sizeof(ComputeTriangleNormalsConstants) == 32);
 
 // Squared triangle areas below this count as no area: such triangles get no
 // seeds (the wire pass tests the same limit).

@@ -60,7 +60,7 @@ public:
 
     A_long GetOutFlags() const override { return kOutFlags; }
 
-    // The frame of one tile (Source/FrameDriver.cpp).
+    // The frame of one tile (PluginDraw.cpp).
     void Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, nq::render::Device& device,
               nq::DrawContext& context, nq::render::Texture& target) override;
     A_long GetOutFlags2() const override { return kOutFlags2; }

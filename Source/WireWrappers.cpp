@@ -62,7 +62,7 @@ constexpr std::string_view kMeshNames[5] = {"_ObjModelIndexes", "_ObjModelPositi
 
 ComputeWire::ComputeWire(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "ComputeWire", 256, 1, 1),
-      mAllParametersBuffer(device, "AllParameters", 1024, kSlotCount),
+      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount),
       mBatchConstantsBuffer(device, "WireBatchConstants", 256, kSlotCount),
       mWireConstantsBuffer(device, "WireConstants", 512, kSlotCount) {
     mSampler.minFilter = nq::render::FilterType::Point;
@@ -226,7 +226,7 @@ CalcDrawArgs::~CalcDrawArgs() = default;
 
 GenerateTube::GenerateTube(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "GenerateTube", 256, 1, 1),
-      mAllParametersBuffer(device, "AllParameters", 1024, kSlotCount),
+      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount),
       mGeometryConstantsBuffer(device, "GeometryConstants", 256, kSlotCount) {}
 
 GenerateTube::~GenerateTube() = default;

@@ -20,6 +20,11 @@
 
 #include "WireRecords.h"
 
+// The constant slot of the packed parameter block, for every pass that binds
+// it (the wire passes and the draws): the generated block with room to grow.
+inline constexpr int32_t kAllParametersSlotSize = 1024;
+static_assert(kAllParametersSize <= kAllParametersSlotSize);
+
 // A buffer binding: the buffer and the byte offset of the view.
 struct WireBufferBinding {
     nq::render::Buffer* buffer = nullptr;

@@ -1,34 +1,10 @@
-// GPU records of the bounding boxes and the hierarchy (the C++ side is
-// PluginBase/RenderUtils/BoundingVolumeRecords.h).
+// The bounding-volume records (PluginBase/RenderUtils/BoundingVolumeRecords.h,
+// shared with C++) and the numbers only the kernels use.
 
 #ifndef NQ_BOUNDING_VOLUME_RECORDS_HLSLI
 #define NQ_BOUNDING_VOLUME_RECORDS_HLSLI
 
-struct AABBMinMax
-{
-    float4 mMinPos;
-    float4 mMaxPos;
-};
-
-struct LBVHNode
-{
-    float4 mBoundsMin;
-    float4 mBoundsMax;
-    uint mParent;
-    uint mChildL;
-    uint mChildR;
-    uint mPrimitiveIndex;
-};
-
-struct LBVHBuildConstants
-{
-    int mLeafCount;
-    int mInternalCount;
-    int mLevelBegin;
-    int mLevelEnd;
-};
-
-static const uint kLBVHNullIndex = 0xFFFFFFFFu;
+#include "PluginBase/RenderUtils/BoundingVolumeRecords.h"
 
 // Subtree roots a group of the band pass finishes at once, one per thread
 // (the pass's group size).

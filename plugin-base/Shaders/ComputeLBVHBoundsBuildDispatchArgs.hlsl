@@ -3,14 +3,6 @@
 
 #include "BoundingVolumeRecords.hlsli"
 
-struct DispatchIndirectArguments
-{
-    uint mThreadGroupCountX;
-    uint mThreadGroupCountY;
-    uint mThreadGroupCountZ;
-    uint mPadding0;
-};
-
 [[vk::binding(0, 0)]] ConstantBuffer<LBVHBuildConstants> Constants : register(b0);
 [[vk::binding(6, 0)]] StructuredBuffer<uint> _InLBVHMaxDepth : register(t0);
 [[vk::binding(8, 0)]] StructuredBuffer<uint> _InLBVHRootCount : register(t1);

@@ -3,12 +3,6 @@
 
 #include "BoundingVolumeRecords.hlsli"
 
-struct ComputePointAABBConstants
-{
-    int mCount;
-    int mStructSizeBytes;
-};
-
 [[vk::binding(0, 0)]] ConstantBuffer<ComputePointAABBConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] ByteAddressBuffer _Positions : register(t0);
 [[vk::binding(2, 0)]] RWStructuredBuffer<AABBMinMax> _OutPointAABBs : register(u0);

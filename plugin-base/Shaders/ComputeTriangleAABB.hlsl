@@ -3,12 +3,6 @@
 
 #include "BoundingVolumeRecords.hlsli"
 
-struct ComputeTriangleAABBConstants
-{
-    int mCount;
-    int mStructSizeBytes;
-};
-
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleAABBConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] StructuredBuffer<uint> _Indexes : register(t0);
 [[vk::binding(2, 0)]] ByteAddressBuffer _Positions : register(t1);

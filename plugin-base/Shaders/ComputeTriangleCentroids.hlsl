@@ -3,11 +3,7 @@
 // 32-bit arithmetic) of a raw buffer. _Indexes is only read, but is bound
 // for unordered access.
 
-struct ComputeTriangleCentroidsConstants
-{
-    int mCount;
-    int mStructSizeBytes;
-};
+#include "BoundingVolumeRecords.hlsli"
 
 [[vk::binding(0, 0)]] ConstantBuffer<ComputeTriangleCentroidsConstants> Constants : register(b0);
 [[vk::binding(2, 0)]] ByteAddressBuffer _Positions : register(t0);

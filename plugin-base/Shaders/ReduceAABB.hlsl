@@ -3,11 +3,6 @@
 
 #include "BoundingVolumeRecords.hlsli"
 
-struct CountConstants
-{
-    int mCount;
-};
-
 [[vk::binding(0, 0)]] ConstantBuffer<CountConstants> Constants : register(b0);
 [[vk::binding(1, 0)]] StructuredBuffer<AABBMinMax> _InAABBData : register(t0);
 [[vk::binding(2, 0)]] RWStructuredBuffer<AABBMinMax> _OutAABBMinMax : register(u0);

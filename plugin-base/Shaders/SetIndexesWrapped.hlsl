@@ -2,15 +2,13 @@
 // threads below the count: the count of the constants, or with NQ_INDIRECT
 // element 0 of CountBuffer.
 
+#include "BoundingVolumeRecords.hlsli"
+
 [[vk::binding(1, 0)]] RWStructuredBuffer<uint> Indexes : register(u0);
 
 #if NQ_INDIRECT
 [[vk::binding(0, 0)]] StructuredBuffer<uint> CountBuffer : register(t0);
 #else
-struct SetIndexesWrappedConstants
-{
-    int mCount;
-};
 [[vk::binding(0, 0)]] ConstantBuffer<SetIndexesWrappedConstants> Constants : register(b0);
 #endif
 

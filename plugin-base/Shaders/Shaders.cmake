@@ -3,7 +3,8 @@
 nq_shader_table(nq_framework_shaders
   TARGET nq_framework_shader_table
   FUNCTION nq::render::RegisterFrameworkEmbeddedShaders
-  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
+  INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/../Include)
 
 nq_embedded_shader(nq_framework_shaders TextDrawing FILE TextDrawing.hlsl VERTEX VSMain PIXEL PSMain)
 nq_embedded_shader(nq_framework_shaders ImGuiDrawing FILE ImGuiDrawing.hlsl VERTEX VSMain PIXEL PSMain)

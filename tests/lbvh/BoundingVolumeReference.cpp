@@ -186,8 +186,8 @@ std::vector<LBVHNode> BuildLinks(const std::vector<uint32_t>& sortedCodes, const
     std::vector<LBVHNode> nodes(2 * n - 1, EmptyNode());
     for (uint32_t k = 0; k < n; ++k) {
         const AABBMinMax& box = triangleBoxes.at(order[k]);
-        std::copy(std::begin(box.mMinPos), std::end(box.mMinPos), nodes[k].mBoundsMin);
-        std::copy(std::begin(box.mMaxPos), std::end(box.mMaxPos), nodes[k].mBoundsMax);
+        nodes[k].mBoundsMin = box.mMinPos;
+        nodes[k].mBoundsMax = box.mMaxPos;
         nodes[k].mPrimitiveIndex = order[k];
     }
     // Internal node i covering [first, last]: split where the adjacent keys
@@ -253,14 +253,14 @@ void FillBounds(std::vector<LBVHNode>& nodes, int32_t leafCount) {
     });
     const auto boxOf = [&](uint32_t node) {
         AABBMinMax box{};
-        std::copy(std::begin(nodes[node].mBoundsMin), std::end(nodes[node].mBoundsMin), box.mMinPos);
-        std::copy(std::begin(nodes[node].mBoundsMax), std::end(nodes[node].mBoundsMax), box.mMaxPos);
+        box.mMinPos = nodes[node].mBoundsMin;
+        box.mMaxPos = nodes[node].mBoundsMax;
         return box;
     };
     for (uint32_t node : internal) {
         const AABBMinMax box = Union(boxOf(nodes[node].mChildL), boxOf(nodes[node].mChildR));
-        std::copy(std::begin(box.mMinPos), std::end(box.mMinPos), nodes[node].mBoundsMin);
-        std::copy(std::begin(box.mMaxPos), std::end(box.mMaxPos), nodes[node].mBoundsMax);
+        nodes[node].mBoundsMin = box.mMinPos;
+        nodes[node].mBoundsMax = box.mMaxPos;
     }
 }
 
@@ -280,8 +280,8 @@ std::vector<LBVHNode> BuildHierarchy(const Mesh& mesh) {
 
 namespace {
 
-bool SameFloats(const float* a, const float* b) {
-    return std::equal(a, a + 4, b);
+bool SameFloats(const glm::vec4& a, const glm::vec4& b) {
+    return std::equal(&a[0], &a[0] + 4, &b[0]);
 }
 
 }  // namespace

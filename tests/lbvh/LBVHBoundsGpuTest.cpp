@@ -195,8 +195,8 @@ TEST_F(LBVHBoundsGpuTest, BandWithManyRootsFinishesEveryRoot) {
                                                   kLBVHNullIndex, kLBVHNullIndex});
     std::vector<uint32_t> roots;
     for (uint32_t leaf = 0; leaf < kLeaves; ++leaf) {
-        std::copy(std::begin(boxes[leaf].mMinPos), std::end(boxes[leaf].mMinPos), nodes[leaf].mBoundsMin);
-        std::copy(std::begin(boxes[leaf].mMaxPos), std::end(boxes[leaf].mMaxPos), nodes[leaf].mBoundsMax);
+        nodes[leaf].mBoundsMin = boxes[leaf].mMinPos;
+        nodes[leaf].mBoundsMax = boxes[leaf].mMaxPos;
         nodes[leaf].mPrimitiveIndex = leaf;
         nodes[leaf].mParent = kLeaves + leaf / 2;
     }
@@ -237,8 +237,8 @@ TEST_F(LBVHBoundsGpuTest, BandWithManyRootsFinishesEveryRoot) {
     for (uint32_t i = 0; i < kRoots; ++i) {
         LBVHNode expected = nodes[kLeaves + i];
         const AABBMinMax box = Union(boxes[2 * i], boxes[2 * i + 1]);
-        std::copy(std::begin(box.mMinPos), std::end(box.mMinPos), expected.mBoundsMin);
-        std::copy(std::begin(box.mMaxPos), std::end(box.mMaxPos), expected.mBoundsMax);
+        expected.mBoundsMin = box.mMinPos;
+        expected.mBoundsMax = box.mMaxPos;
         ASSERT_EQ(result[kLeaves + i], expected) << "root " << i;
     }
 }

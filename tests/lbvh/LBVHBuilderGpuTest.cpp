@@ -48,8 +48,8 @@ protected:
 
 AABBMinMax BoxOf(const LBVHNode& node) {
     AABBMinMax box{};
-    std::copy(std::begin(node.mBoundsMin), std::end(node.mBoundsMin), box.mMinPos);
-    std::copy(std::begin(node.mBoundsMax), std::end(node.mBoundsMax), box.mMaxPos);
+    box.mMinPos = node.mBoundsMin;
+    box.mMaxPos = node.mBoundsMax;
     return box;
 }
 

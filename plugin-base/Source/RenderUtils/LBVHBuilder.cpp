@@ -6,6 +6,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/RenderUtils/BoundingVolumeRecords.h>
 
 namespace nq {
 
@@ -19,18 +20,22 @@ struct BufferSpec {
     bool perInternalNode;
 };
 
+constexpr int64_t kBoxBytes = sizeof(AABBMinMax);
+// N leaves and N - 1 internal nodes.
+constexpr int64_t kNodeBytes = sizeof(LBVHNode);
+
 constexpr BufferSpec kBufferSpecs[LBVHBuilder::kBufferCount] = {
     {"LBVHTriangleCentroids", 16, 0, false},
     {"LBVHMortonCodes", 4, 0, false},
     {"LBVHMortonIndexes", 4, 0, false},
-    {"LBVHTriangleAABBs", 32, 0, false},
-    {"LBVHMeshAABB", 0, 32, false},
-    {"LBVHNodes", 96, -48, false},
+    {"LBVHTriangleAABBs", kBoxBytes, 0, false},
+    {"LBVHMeshAABB", 0, kBoxBytes, false},
+    {"LBVHNodes", 2 * kNodeBytes, -kNodeBytes, false},
     {"LBVHRangeRootNodes", 4, 0, true},
     {"LBVHRangeNodeLevels", 4, 0, true},
     {"LBVHRangeRootCount", 0, 4, false},
     {"LBVHRangeMaxDepth", 0, 4, false},
-    {"LBVHRangeDispatchArgs", 0, 16, false},
+    {"LBVHRangeDispatchArgs", 0, int64_t{sizeof(DispatchIndirectArguments)}, false},
 };
 
 }  // namespace

@@ -142,7 +142,6 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
         mesh = &objModel->Get()->GetMesh();
     }
 
-    frame.mPlugin = this;
     frame.mDevice = &device;
     frame.mDrawContext = &context;
     frame.mMesh = mesh;

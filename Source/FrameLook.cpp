@@ -1,0 +1,67 @@
+#include "FrameLook.h"
+
+using nq::render::BlendFactor;
+using nq::render::BlendOp;
+using nq::render::ComparisonFunc;
+
+FrameLook MakeFrameLook(const AllParameters& parameters, bool environmentPresent) {
+    FrameLook look;
+    look.depthPass = parameters.renderSettings_drawDepth_enabled != 0;
+    look.wireDraw = look.depthPass        ? WireDraw::Depth
+                    : environmentPresent ? WireDraw::EnvironmentMap
+                                         : WireDraw::Plain;
+    // Normal blending is opaque with the depth test and shows the source
+    // layer over the wires; Add blends additively without the depth test
+    // and leaves the source layer out. The depth pass always draws Normal.
+    const bool add = parameters.blendMode == static_cast<int32_t>(BlendMode::Add);
+    look.wires = add && !look.depthPass ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
+    look.equalDepthResolve = look.wires.depth;
+    look.sourceInScene = parameters.blendMode == static_cast<int32_t>(BlendMode::Normal);
+    return look;
+}
+
+void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, const BlendAndDepth& state) {
+    settings.blendEnable = state.blend;
+    settings.srcBlend = state.blend ? BlendFactor::SrcAlpha : BlendFactor::One;
+    settings.destBlend = state.blend ? BlendFactor::One : BlendFactor::Zero;
+    settings.blendOp = BlendOp::Add;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = state.blend ? BlendFactor::InvSrcAlpha : BlendFactor::Zero;
+    settings.blendOpAlpha = BlendOp::Add;
+    settings.depthEnable = state.depth;
+    settings.depthWriteEnable = state.depth;
+    settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
+}
+
+// Tubes are placed in their buffers in the order the GPU's threads reserve
+// room, so the order in which they are drawn changes from run to run; where
+// two wires meet at the same depth value (tubes crossing within the depth
+// buffer's precision), the first one drawn would win the pixel. The first
+// draw leaves the nearest depth; this one lets through only the fragments at
+// exactly that depth and keeps the largest of their colours, channel by
+// channel, so every pixel comes out the same whatever the order.
+void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::One;
+    settings.destBlend = BlendFactor::One;
+    settings.blendOp = BlendOp::Max;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::One;
+    settings.blendOpAlpha = BlendOp::Max;
+    settings.depthEnable = true;
+    settings.depthWriteEnable = false;
+    settings.depthFunc = ComparisonFunc::Equal;
+}
+
+void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {
+    settings.blendEnable = true;
+    settings.srcBlend = BlendFactor::SrcAlpha;
+    settings.destBlend = BlendFactor::InvSrcAlpha;
+    settings.blendOp = BlendOp::Add;
+    settings.srcBlendAlpha = BlendFactor::One;
+    settings.destBlendAlpha = BlendFactor::InvSrcAlpha;
+    settings.blendOpAlpha = BlendOp::Add;
+    settings.depthEnable = depth;
+    settings.depthWriteEnable = depth;
+    settings.depthFunc = depth ? ComparisonFunc::Less : ComparisonFunc::None;
+}
