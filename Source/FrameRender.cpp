@@ -120,6 +120,12 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             ClearTarget(wrapper, target);
             wrapper.EndCopyEncoding();
         } else {
+            // Every input layer the views read is looked up before anything
+            // is recorded: a frame missing one fails without leaving
+            // half-recorded resource states behind.
+            for (const int layer : {kSourceLayer, kModelTextureLayer, kGradientImageLayer, kEnvironmentMapLayer}) {
+                mDrawContext->mClipsTextures.at(layer);
+            }
             mCache->UpdateRampsAndGradientsTextures(wrapper, *mDrawContext->mPackedParameters);
             if (meshSource) {
                 UploadAndPrepareMesh(wrapper);
@@ -128,7 +134,6 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
                 mCache->UploadContours(wrapper, *mContours);
             }
             wrapper.EndCopyEncoding();
-            mDrawContext->mClipsTextures.at(kSourceLayer);
             if (mDOFEnabled) {
                 RenderDepthOfField(wrapper, target);
             } else {

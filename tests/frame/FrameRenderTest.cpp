@@ -1222,9 +1222,9 @@ TEST_F(ModelReuseTest, EachChangeOfWhatPlacesTheModelPreparesAgainAndMatchesAFre
     }
 }
 
-// A frame that fails after recording the preparation of a new mesh never
-// runs it: the next frame of that mesh prepares it.
-TEST_F(ModelReuseTest, AFrameThatFailsAfterPreparingLeavesNothingToReuse) {
+// A frame that fails (an input layer missing) never runs a preparation of
+// its new mesh: the next frame of that mesh prepares it.
+TEST_F(ModelReuseTest, AFailedFrameLeavesNothingToReuse) {
     const Mesh sphere = SphereMesh(12, 24);
     Mesh smaller = sphere;
     for (glm::vec4& p : smaller.positions) {
