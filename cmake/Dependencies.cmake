@@ -1,4 +1,9 @@
 # Every dependency comes from a Debian package (scripts/setup installs them).
+# The Windows build has its own list.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)

@@ -17,6 +17,15 @@ add_custom_target(nq-threaded-tests)
 
 function(nq_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The Windows build runs its tests under Wine, where shaders cannot run:
+  # programs that need a device are not built there, and every other one
+  # carries the label "windows".
+  if(WIN32)
+    if("gpu" IN_LIST ARG_LABELS)
+      return()
+    endif()
+    list(APPEND ARG_LABELS windows)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
   nq_target_warnings(${name})

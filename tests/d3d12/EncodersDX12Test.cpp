@@ -25,7 +25,8 @@ namespace {
 using namespace nq::render;
 using Commands = std::vector<std::string>;
 
-const char kCode[] = "bytecode";
+// Any bytes in a shader container (the device here reads none of them).
+const char kCode[] = "DXBC bytecode";
 
 class EncodersDX12Test : public RecordingDX12Test {
 protected:

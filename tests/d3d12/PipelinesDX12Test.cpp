@@ -18,9 +18,10 @@ namespace {
 
 using namespace nq::render;
 
-const char kVertexCode[] = "vertex bytecode";
-const char kPixelCode[] = "pixel bytecode";
-const char kComputeCode[] = "compute bytecode";
+// Shader containers to the backend; the recording device reads no further.
+const char kVertexCode[] = "DXBC vertex bytecode";
+const char kPixelCode[] = "DXBC pixel bytecode";
+const char kComputeCode[] = "DXBC compute bytecode";
 
 EmbeddedShaderData Variant() {
     EmbeddedShaderData data;
@@ -155,6 +156,29 @@ TEST_F(PipelinesDX12Test, ShadersFromEmbeddedDataAndSource) {
     ShaderLibraryFromEmbeddedDataDX12 compute("Compute", computeOnly);
     EXPECT_EQ(dynamic_cast<ShaderDX12&>(*compute.GetShader(ShaderType::Pixel)).GetBytecode().BytecodeLength, 0u);
 
+    // Code that is no shader container is refused, naming what it is.
+    const uint32_t spirv[] = {0x07230203, 0x00010300, 0, 8, 0};
+    const char text[] = "float4 main() : SV_Target";
+    const struct {
+        const void* code;
+        uint32_t size;
+        const char* what;
+    } refused[] = {
+        {spirv, sizeof(spirv), "SPIR-V (this build was made without a DXIL compiler)"},
+        {text, sizeof(text), "of no known shader format"},
+        {kComputeCode, 3, "too short to be a shader"},
+    };
+    for (const auto& r : refused) {
+        EmbeddedShaderData data;
+        data.mStages[2] = {"CSMain", r.size, r.code};
+        ShaderLibraryFromEmbeddedDataDX12 bad("Bad", data);
+        EXPECT_TRUE(Throws([&] { bad.GetShader(ShaderType::Compute); },
+                           Message(std::string("Shader \"Bad\" cannot run on Direct3D 12: the embedded code of its "
+                                               "compute stage is ") +
+                                   r.what + ", not DXIL")))
+            << r.what;
+    }
+
     const ShaderCompileOptionsMap options = {{ShaderType::Compute, {"CSMain", "6_0"}}};
     auto source = Device().CreateShaderLibraryFromSource("Source", "Source.hlsl", options);
     EXPECT_TRUE(Throws([&] { source->GetShader(ShaderType::Compute); }, Message("Shader compiling unavailable")));
@@ -162,7 +186,7 @@ TEST_F(PipelinesDX12Test, ShadersFromEmbeddedDataAndSource) {
                        Message("Failed to get compiler options for shader of type 0 with name \"Source\"")));
 }
 
-TEST_F(PipelinesDX12Test, EmbeddedLibrariesPointIntoTheRegistry) {
+TEST_F(PipelinesDX12Test, EmbeddedLibrariesOfTheRegistryRefuseItsSpirv) {
     const auto& shaders = mRender->GetEmbeddedShaders();
     ASSERT_FALSE(shaders.empty()) << "the framework registers its shaders with every render";
     const auto& [name, variants] = *shaders.begin();
@@ -172,12 +196,17 @@ TEST_F(PipelinesDX12Test, EmbeddedLibrariesPointIntoTheRegistry) {
         defines.insert(define + "=" + value);
     }
     auto library = Device().CreateShaderLibraryFromEmbeddedData(name, defines);
+    // The registry holds SPIR-V, which Direct3D 12 cannot run: each stage
+    // present is refused naming it; an absent stage gives empty bytecode.
     for (const ShaderType type : {ShaderType::Vertex, ShaderType::Pixel, ShaderType::Compute}) {
-        auto shader = library->GetShader(type);
-        const D3D12_SHADER_BYTECODE& bytecode = dynamic_cast<ShaderDX12&>(*shader).GetBytecode();
-        EXPECT_EQ(bytecode.BytecodeLength, variant.GetStage(type).mSize);
-        EXPECT_EQ(bytecode.pShaderBytecode, variant.GetStage(type).mSize != 0 ? variant.GetStage(type).mData : nullptr)
-            << "embedded bytecode is not copied";
+        if (variant.GetStage(type).mSize == 0) {
+            auto shader = library->GetShader(type);
+            EXPECT_EQ(dynamic_cast<ShaderDX12&>(*shader).GetBytecode().BytecodeLength, 0u);
+        } else {
+            EXPECT_TRUE(Throws([&] { library->GetShader(type); },
+                               TextPart("\" cannot run on Direct3D 12: the embedded code of its ")))
+                << static_cast<int>(type);
+        }
     }
     EXPECT_TRUE(Throws([&] { Device().CreateShaderLibraryFromEmbeddedData("NoSuchShader", {}); },
                        Message("Failed to get embedded shader \"NoSuchShader\"")));

@@ -2,7 +2,8 @@
 // host with nothing registered by the test: global setup and its output
 // flags, parameter setup with the whole description reaching the host,
 // sequence data, and a clean teardown. Global setup makes the render on the
-// machine's Vulkan device.
+// machine's device: Vulkan on Linux; on Windows (Mirvo.dll, run under Wine)
+// Direct3D 12, where no shader of this build can run.
 
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
@@ -10,11 +11,14 @@
 #include <NqHost/ParamDefinitionLog.h>
 #include <NqHost/ParamStore.h>
 #include <NqHost/PluginLibrary.h>
+#include <NqHost/ScriptHost.h>
+#include <NqHost/SmartRender.h>
 
 #include <AE_EffectCBSuites.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,8 +29,13 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "EffectHostFixture.h"
 
@@ -232,9 +241,11 @@ TEST_F(MirvoLibrary, SequenceDataRoundTrip) {
 }
 
 TEST(MirvoLibraryTeardown, EverythingGoesBackToTheHost) {
+#if !defined(_WIN32)
     if (const auto missing = nq::test::MissingVulkanDevice()) {
         GTEST_SKIP() << "No Vulkan device: " << *missing;
     }
+#endif
     nq::host::Host host;
     {
         nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
@@ -254,6 +265,137 @@ TEST(MirvoLibraryTeardown, EverythingGoesBackToTheHost) {
     NQ_EXPECT_HOST_CLEAN(host);
 }
 
+#if defined(_WIN32)
+// The names in the export table of a loaded module, sorted.
+std::vector<std::string> ExportedNames(HMODULE module) {
+    const auto* base = reinterpret_cast<const uint8_t*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    std::vector<std::string> names;
+    if (directory.Size == 0) {
+        return names;
+    }
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+    const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        names.emplace_back(reinterpret_cast<const char*>(base + nameOffsets[i]));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Mirvo.dll exports the two entry points and the three version functions and
+// nothing else; the host registers it as the effect it is.
+TEST(MirvoLibraryExports, OnlyTheEntryPointsAndVersionFunctions) {
+    nq::host::PluginLibrary library(NQ_MIRVO_LIBRARY);
+    const HMODULE module = GetModuleHandleW(std::filesystem::path(NQ_MIRVO_LIBRARY).filename().c_str());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(ExportedNames(module), (std::vector<std::string>{"EffectMain", "PluginDataEntryFunction",
+                                                                "nqGetBugVersion", "nqGetMajorVersion",
+                                                                "nqGetMinorVersion"}));
+    const nq::host::PluginRegistration& registration = library.GetRegistration();
+    EXPECT_EQ(registration.name, "Mirvo");
+    EXPECT_EQ(registration.matchName, "quorvane Mirvo");
+    EXPECT_EQ(registration.category, "quorvane");
+    EXPECT_EQ(registration.entryPointName, "EffectMain");
+    EXPECT_EQ(registration.kind, PF_Kind_EFFECT);
+    EXPECT_EQ(registration.apiVersionMajor, 13);
+    EXPECT_EQ(registration.apiVersionMinor, 29);
+    EXPECT_EQ(registration.reservedInfo, 8);
+    using Version = int32_t (*)();
+    const struct {
+        const char* name;
+        int32_t value;
+    } versions[] = {{"nqGetMajorVersion", 1}, {"nqGetMinorVersion", 0}, {"nqGetBugVersion", 0}};
+    for (const auto& version : versions) {
+        const auto function = reinterpret_cast<Version>(library.FindSymbol(version.name));
+        ASSERT_NE(function, nullptr) << version.name;
+        EXPECT_EQ(function(), version.value) << version.name;
+    }
+}
+
+// The effect in a composition, its parameters defined: its render is the
+// Direct3D 12 one, made on the device Wine offers.
+class MirvoOnDirect3D12 : protected LoadedLibrary, public nq::test::EffectHostTest {
+protected:
+    MirvoOnDirect3D12() : EffectHostTest(mLibrary.GetEntryPoint(), {.width = 64, .height = 48}) {}
+
+    PF_ParamIndex IndexNamed(std::string_view name) {
+        for (PF_ParamIndex index = 1; index < mStore.Count(); ++index) {
+            if (name == mStore.Definition(index).name) {
+                return index;
+            }
+        }
+        ADD_FAILURE() << "no parameter named " << name;
+        return 0;
+    }
+};
+
+TEST_F(MirvoOnDirect3D12, RenderInfoNamesTheDevice) {
+    PF_UserChangedParamExtra extra{};
+    extra.param_index = IndexNamed("Render Info");
+    const auto result = mStore.Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    const auto& shown = mModel.Scripts().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_FALSE(shown[0].texts.empty());
+    const std::string& devices = shown[0].texts[0];
+    std::printf("The Direct3D 12 render's devices: %s\n", devices.c_str());
+    EXPECT_EQ(devices.find("No suitable render device"), std::string::npos) << devices;
+    EXPECT_NE(devices.find(":\n  Max Texture Size: "), std::string::npos) << devices;
+}
+
+TEST_F(MirvoOnDirect3D12, AFrameFailsNamingTheShaderCodeThatCannotRun) {
+    nq::host::SmartRenderHost render(mEffect, &mStore);
+    nq::host::SmartRenderRequest request;
+    request.rect = {0, 0, 64, 48};
+    const auto result = render.Render(request);
+    ASSERT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
+    ASSERT_TRUE(result.rendered);
+    EXPECT_NE(result.render.err, PF_Err_NONE);
+    std::printf("The frame's message: %s\n", result.render.message.c_str());
+    EXPECT_NE(result.render.message.find("cannot run on Direct3D 12"), std::string::npos) << result.render.message;
+    EXPECT_NE(result.render.message.find("SPIR-V"), std::string::npos) << result.render.message;
+}
+#endif
+
+// The value following the property `reversedKey` (its four characters
+// reversed, as the PiPL stores them) in the PiPL bytes, or -1.
+int64_t PiPLValue(const std::vector<uint8_t>& pipl, const char* reversedKey) {
+    for (size_t i = 0; i + 20 <= pipl.size(); ++i) {
+        if (std::memcmp(pipl.data() + i, "MIB8", 4) == 0 && std::memcmp(pipl.data() + i + 4, reversedKey, 4) == 0) {
+            // kind, key, id (4), length (4), value
+            uint32_t value = 0;
+            std::memcpy(&value, pipl.data() + i + 16, 4);
+            return value;
+        }
+    }
+    return -1;
+}
+
+#if defined(_WIN32)
+// The library's PiPL resource (type "PIPL", identifier 16000, US English)
+// declares the same output flags.
+TEST(MirvoLibraryPiPL, DeclaresTheOutputFlags) {
+    const HMODULE module = LoadLibraryExW(std::filesystem::path(NQ_MIRVO_LIBRARY).c_str(), nullptr,
+                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    const HRSRC resource = FindResourceExW(module, L"PIPL", MAKEINTRESOURCEW(16000), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(resource, nullptr) << "no PIPL resource 16000 in US English: " << GetLastError();
+    const HGLOBAL loaded = LoadResource(module, resource);
+    ASSERT_NE(loaded, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
+    const std::vector<uint8_t> pipl(bytes, bytes + SizeofResource(module, resource));
+    FreeLibrary(module);
+    // version 1, reserved 0, 12 properties
+    ASSERT_GE(pipl.size(), 10u);
+    EXPECT_EQ(std::vector<uint8_t>(pipl.begin(), pipl.begin() + 10),
+              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 12, 0, 0, 0}));
+    EXPECT_EQ(PiPLValue(pipl, "OLGe"), 0x02008050);
+    EXPECT_EQ(PiPLValue(pipl, "2LGe"), 0x08801402);
+}
+#else
 // The PiPL section of the library declares the same output flags: the
 // properties 'eGLO' and 'eGL2' (stored with their codes reversed), each
 // followed by its four-byte value.
@@ -266,19 +408,9 @@ TEST(MirvoLibraryPiPL, DeclaresTheOutputFlags) {
     const std::vector<uint8_t> section((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     std::filesystem::remove(out);
-    auto valueOf = [&](const char* reversedKey) -> int64_t {
-        for (size_t i = 0; i + 20 <= section.size(); ++i) {
-            if (std::memcmp(section.data() + i, "MIB8", 4) == 0 && std::memcmp(section.data() + i + 4, reversedKey, 4) == 0) {
-                // kind, key, id (4), length (4), value
-                uint32_t value = 0;
-                std::memcpy(&value, section.data() + i + 16, 4);
-                return value;
-            }
-        }
-        return -1;
-    };
-    EXPECT_EQ(valueOf("OLGe"), 0x02008050);
-    EXPECT_EQ(valueOf("2LGe"), 0x08801402);
+    EXPECT_EQ(PiPLValue(section, "OLGe"), 0x02008050);
+    EXPECT_EQ(PiPLValue(section, "2LGe"), 0x08801402);
 }
+#endif
 
 }  // namespace

@@ -160,6 +160,8 @@ TEST(ShellOpen, HandsTheTargetToTheInstalledOpener) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a b?c=\"d\"&e;f", "/tmp/manual \xC3\xA9.pdf"}));
 }
 
+#if !defined(_WIN32)
+// (On Windows the shell opens the target itself: tests/windows.)
 TEST(ShellOpen, SystemOpenerGetsTheTargetAsOneArgument) {
     using Command = std::vector<std::string>;
     EXPECT_EQ(nq::ShellOpenCommand("https://example.com/?a=1&b=$(rm -rf ~);c"),
@@ -167,5 +169,6 @@ TEST(ShellOpen, SystemOpenerGetsTheTargetAsOneArgument) {
     EXPECT_EQ(nq::ShellOpenCommand("/tmp/a b \"c\".pdf"), (Command{"xdg-open", "/tmp/a b \"c\".pdf"}));
     EXPECT_EQ(nq::ShellOpenCommand("--help"), (Command{"xdg-open", "./--help"}));
 }
+#endif
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +33,9 @@ class HostileSettingsTest : public nq::test::SettingsFolderTest {
 protected:
     void SetUp() override {
         SettingsFolderTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         fs::create_directories(mFolder);
     }
 
@@ -61,8 +68,12 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
         Write(f.name, f.text);
     }
     fs::create_directories(mFolder / "folder.json" / "inner");
+#if !defined(_WIN32)
+    // Links and pipes are made by programs with rights Windows does not give
+    // every user; they are Linux cases here.
     fs::create_symlink(mFolder / "missing-target", mFolder / "dangling.json");
     ASSERT_EQ(mkfifo((mFolder / "pipe.json").c_str(), 0600), 0);
+#endif
     Write("oversized.json", "[" + std::string(17u << 20, ' ') + "]");
     Write("good.json", R"({"scale": 2})");
 
@@ -71,8 +82,10 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
         expected.emplace_back(f.name, f.reason);
     }
     expected.emplace_back("folder.json", "it is not a regular file");
+#if !defined(_WIN32)
     expected.emplace_back("dangling.json", "it cannot be examined: No such file or directory");
     expected.emplace_back("pipe.json", "it is not a regular file");
+#endif
     expected.emplace_back("oversized.json", "more than the 16777216 bytes a settings file may hold");
 
     {
@@ -94,15 +107,38 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
         EXPECT_EQ(Read(f.name), f.text) << f.name;
     }
     EXPECT_TRUE(fs::is_directory(mFolder / "folder.json" / "inner"));
+#if !defined(_WIN32)
     EXPECT_TRUE(fs::is_symlink(mFolder / "dangling.json"));
     EXPECT_FALSE(fs::exists(mFolder / "missing-target"));
     EXPECT_TRUE(fs::is_fifo(mFolder / "pipe.json"));
+#endif
     EXPECT_EQ(fs::file_size(mFolder / "oversized.json"), (17u << 20) + 2);
     EXPECT_EQ(Read("good.json"), "{\n    \"scale\": 2\n}");
     ASSERT_EQ(mReports.size(), 1u);
     EXPECT_NE(mReports[0].find("huge-number.json could not be read at start-up"), std::string::npos) << mReports[0];
 }
 
+#if defined(_WIN32)
+TEST_F(HostileSettingsTest, FileHeldByAnotherProgramIsReportedWithTheSystemsReason) {
+    Write("locked.json", R"({"a": 1})");
+    {
+        // Open without sharing, as an editor holding the file would.
+        const HANDLE held = CreateFileW((mFolder / "locked.json").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        {
+            nq::PersistentJsonData data(mReporter);
+            const auto unreadable = data.GetUnreadableFiles();
+            ASSERT_EQ(unreadable.size(), 1u);
+            EXPECT_EQ(unreadable[0].mPath, mFolder / "locked.json");
+            EXPECT_EQ(unreadable[0].mError, "it cannot be opened for reading: Permission denied");
+        }
+        CloseHandle(held);
+    }
+    EXPECT_EQ(Read("locked.json"), R"({"a": 1})");
+    EXPECT_TRUE(mReports.empty());
+}
+#else
 TEST_F(HostileSettingsTest, UnreadableFileIsReportedWithTheSystemsReason) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads files whatever their permissions";
@@ -118,5 +154,6 @@ TEST_F(HostileSettingsTest, UnreadableFileIsReportedWithTheSystemsReason) {
     fs::permissions(mFolder / "locked.json", fs::perms::owner_all);
     EXPECT_EQ(Read("locked.json"), R"({"a": 1})");
 }
+#endif
 
 }  // namespace

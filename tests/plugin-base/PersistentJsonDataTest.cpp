@@ -31,6 +31,13 @@ protected:
     }
 };
 
+#if defined(_WIN32)
+TEST_F(PersistentJsonDataTest, FolderIsInTheUsersApplicationDataFolder) {
+    // The shell's answer, against the folder the environment names.
+    EXPECT_EQ(nq::GetPersistentDataFolder("AE"), mFolder);
+    EXPECT_EQ(nq::GetPersistentDataFolder("XY"), mRoot / "quorvane" / "Plugins" / "MirvoXY");
+}
+#else
 TEST_F(PersistentJsonDataTest, FolderFollowsTheUserConfigurationFolder) {
     EXPECT_EQ(nq::GetPersistentDataFolder("AE"), mFolder);
 
@@ -46,6 +53,7 @@ TEST_F(PersistentJsonDataTest, FolderFollowsTheUserConfigurationFolder) {
                                  nq::test::TextPart("Failed to get the user's configuration directory")))
         << "without a configuration folder";
 }
+#endif
 
 TEST_F(PersistentJsonDataTest, MissingFolderIsCreatedAndStartsEmpty) {
     ASSERT_FALSE(fs::exists(mRoot / "quorvane"));

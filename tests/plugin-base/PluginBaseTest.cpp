@@ -1,4 +1,5 @@
 #include "RecordingPlugin.h"
+#include "SettingsFolderFixture.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Exception.h>
@@ -49,11 +50,10 @@ protected:
         gUtility = {};
         nq::PluginBaseCommon::SetRenderFactory(&recording::MakeTestRender);
 
-        std::string pattern = (fs::temp_directory_path() / "nq-pluginbase-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        setenv("XDG_CONFIG_HOME", mRoot.c_str(), 1);
-        mSettingsFolder = mRoot / "quorvane" / "Plugins" / "MirvoAE";
+        const std::string reason = nq::test::MakeTestSettingsRoot(mRoot, mSettingsFolder);
+        if (!reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
 
         mHost.Suites().Register(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3, &kUtilitySuite);
         mEffect.InDataSettings().appl_id = PF_APPL_ID_AFTER_EFFECTS;
@@ -63,8 +63,7 @@ protected:
         NQ_EXPECT_HOST_CLEAN(mHost);
         nq::PluginBaseCommon::SetRenderFactory({});
         recording::Reset();
-        std::error_code ignored;
-        fs::remove_all(mRoot, ignored);
+        nq::test::RemoveTestSettingsRoot(mRoot, mSettingsFolder);
     }
 
     void WriteSettings(const std::string& name, std::string_view text) {

@@ -54,11 +54,15 @@ protected:
     EffectHostTest(PF_EffectMainFunc entry, EffectHostSetup setup) : mSetup(std::move(setup)), mEffect(mHost, entry) {}
 
     void SetUp() override {
+#if !defined(_WIN32)
+        // (The Windows build renders with Direct3D 12; its tests run where
+        // a device is given and fail where global setup cannot make one.)
         if (mSetup.needsVulkan) {
             if (const auto missing = MissingVulkanDevice()) {
                 GTEST_SKIP() << "No Vulkan device: " << *missing;
             }
         }
+#endif
         mEffect.InDataSettings().width = mSetup.width;
         mEffect.InDataSettings().height = mSetup.height;
         mGlobalSetup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);

@@ -26,7 +26,12 @@ std::filesystem::path TestOutputFolder() {
 }
 
 void WritePng(const RgbaImage& image, const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+#if defined(_WIN32)
+    std::FILE* opened = _wfopen(path.c_str(), L"wb");
+#else
+    std::FILE* opened = std::fopen(path.c_str(), "wb");
+#endif
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     if (!file) {
         throw std::runtime_error("cannot write " + path.string());
     }

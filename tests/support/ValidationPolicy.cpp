@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -140,7 +144,11 @@ void InstallValidationPolicy() {
     if (ownsFile) {
         const std::filesystem::path path =
             std::filesystem::temp_directory_path() / ("nq-validation-" + std::to_string(::getpid()) + ".log");
+#if defined(_WIN32)
+        _putenv_s("NQ_VULKAN_VALIDATION_LOG", path.string().c_str());
+#else
         ::setenv("NQ_VULKAN_VALIDATION_LOG", path.c_str(), 1);
+#endif
     }
     // The file is made by the first message; what a given file held before
     // the first test is said at its start (see OnTestStart).

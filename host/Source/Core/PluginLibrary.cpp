@@ -5,13 +5,50 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <stdexcept>
+#include <string>
 
 namespace nq::host {
 
 namespace {
+
+// The system's loader: LoadLibraryW on Windows, dlopen elsewhere. Open
+// returns null with the loader's reason in `error`.
+#if defined(_WIN32)
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr) {
+        error = fmt::format("LoadLibraryW failed with error {}", GetLastError());
+    }
+    return reinterpret_cast<void*>(module);
+}
+void CloseLibrary(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+void* LibrarySymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+#else
+void* OpenLibrary(const std::filesystem::path& path, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = dlerror();
+    }
+    return handle;
+}
+void CloseLibrary(void* handle) {
+    dlclose(handle);
+}
+void* LibrarySymbol(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+#endif
 
 struct RegistrationContext {
     PluginRegistration registration;
@@ -35,9 +72,10 @@ PF_Err Register(PF_PluginDataPtr inPtr, const A_u_char* name, const A_u_char* ma
 }  // namespace
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& path) : mPath(path) {
-    mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    mHandle = OpenLibrary(path, error);
     if (mHandle == nullptr) {
-        throw std::runtime_error(fmt::format("Failed to open the plug-in library {}: {}", path, dlerror()));
+        throw std::runtime_error(fmt::format("Failed to open the plug-in library {}: {}", path, error));
     }
     try {
         auto entry = reinterpret_cast<PF_PluginDataEntryFunc>(FindSymbol("PluginDataEntryFunction"));
@@ -63,19 +101,19 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& path) : mPath(path) {
                                                  mRegistration.entryPointName));
         }
     } catch (...) {
-        dlclose(mHandle);
+        CloseLibrary(mHandle);
         throw;
     }
 }
 
 PluginLibrary::~PluginLibrary() {
     if (mHandle != nullptr) {
-        dlclose(mHandle);
+        CloseLibrary(mHandle);
     }
 }
 
 void* PluginLibrary::FindSymbol(const char* name) const {
-    return dlsym(mHandle, name);
+    return LibrarySymbol(mHandle, name);
 }
 
 }  // namespace nq::host

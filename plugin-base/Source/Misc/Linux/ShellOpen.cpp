@@ -1,6 +1,7 @@
 #include <PluginBase/Misc/ShellOpen.h>
 
-#include <mutex>
+#include "../ShellOpenSystem.h"
+
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,7 +14,15 @@ extern char** environ;
 
 namespace nq {
 
-namespace {
+std::vector<std::string> ShellOpenCommand(std::string_view target) {
+    std::string argument(target);
+    if (!argument.empty() && argument.front() == '-') {
+        argument = "./" + argument;
+    }
+    return {"xdg-open", std::move(argument)};
+}
+
+namespace detail {
 
 // Starts the opener without a shell, so no character of the target is
 // interpreted. The child is reaped in the background; its result is not
@@ -35,45 +44,6 @@ void OpenWithSystem(const std::string& target) {
     }).detach();
 }
 
-std::mutex& HandlerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-ShellOpenHandler& Handler() {
-    static ShellOpenHandler handler;
-    return handler;
-}
-
-}  // namespace
-
-std::vector<std::string> ShellOpenCommand(std::string_view target) {
-    std::string argument(target);
-    if (!argument.empty() && argument.front() == '-') {
-        argument = "./" + argument;
-    }
-    return {"xdg-open", std::move(argument)};
-}
-
-ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler) {
-    std::lock_guard lock(HandlerMutex());
-    ShellOpenHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
-}
-
-void ShellOpen(std::string_view target) {
-    ShellOpenHandler handler;
-    {
-        std::lock_guard lock(HandlerMutex());
-        handler = Handler();
-    }
-    const std::string text(target);
-    if (handler) {
-        handler(text);
-    } else {
-        OpenWithSystem(text);
-    }
-}
+}  // namespace detail
 
 }  // namespace nq
