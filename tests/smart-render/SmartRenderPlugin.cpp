@@ -142,6 +142,8 @@ nq::OutputRectRequest SmartRenderPlugin::GetOutputRectRequest(const nlohmann::js
                                                               nq::ClipInfoGetter& clips,
                                                               const glm::dvec2& downsample) {
     Log("GetOutputRectRequest " + preDraw.dump());
+    // Threads rendering at once share the test's state.
+    std::lock_guard lock(gMutex);
     Get().downsample = downsample;
     return Get().outputRect;
 }
