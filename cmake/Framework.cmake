@@ -174,8 +174,9 @@ endfunction()
 # A library of the effect (or another program part above the framework) under
 # the same rule: it links the framework libraries `DEPENDS` and sees only
 # their headers and those below them, through an include root it passes on to
-# its users. The check covers its sources and the header beside each source
-# (Foo.h beside Foo.cpp).
+# its users. The check covers its sources and every header in their folders
+# (an effect library keeps its headers in its own folder, records and other
+# header-only parts included).
 #
 #   nq_framework_user(<target> DEPENDS <framework libraries>)
 function(nq_framework_user target)
@@ -191,11 +192,11 @@ function(nq_framework_user target)
       continue()
     endif()
     list(APPEND files ${path})
-    string(REGEX REPLACE "\\.cpp$" ".h" header ${path})
-    if(NOT header STREQUAL path AND EXISTS ${header})
-      list(APPEND files ${header})
-    endif()
+    get_filename_component(directory ${path} DIRECTORY)
+    file(GLOB headers LIST_DIRECTORIES false CONFIGURE_DEPENDS ${directory}/*.h)
+    list(APPEND files ${headers})
   endforeach()
+  list(REMOVE_DUPLICATES files)
   nq_framework_visible(visible ${ARG_DEPENDS})
   nq_framework_include_rule(${target} PUBLIC "${files}" "" "${visible}")
 endfunction()

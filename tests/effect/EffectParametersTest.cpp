@@ -4,7 +4,7 @@
 // bytes at the default values. The manager is the effect's own, initialised
 // with nothing registered by the test.
 
-#include "Parameters/ParametersEmbedded.h"
+#include "ParametersEmbedded.h"
 #include "ParametersManager.h"
 #include "Plugin.h"
 

@@ -35,9 +35,10 @@
 // - "PF Param Utils Suite" version 3: PF_UpdateParamUI is recorded and its
 //   flags are applied to the definition.
 //
-// The host's named calls go through its call monitor ("PF_ADD_PARAM",
-// "PF_CHECKOUT_PARAM", "PF_CHECKIN_PARAM", "PF_UpdateParamUI"), so each can
-// be made to fail. Thread-safe.
+// The callbacks and the suite run as the host's named calls
+// (detail::SuiteCall: "PF_ADD_PARAM", "PF_REGISTER_UI", "PF_CHECKOUT_PARAM",
+// "PF_CHECKIN_PARAM", "PF_UpdateParamUI"), so each is counted and can be made
+// to fail; the entry points below are what those calls run. Thread-safe.
 
 #include <NqHost/ArbParam.h>
 #include <NqHost/EffectInstance.h>

@@ -14,11 +14,11 @@
 // Every checkout_layer_pixels must be matched by checkin_layer_pixels within
 // the render; whatever is left is reported and freed.
 //
-// The callbacks are named calls of the host's call monitor
-// ("checkout_layer", "checkout_layer_pixels", "checkin_layer_pixels",
-// "checkout_output"), so each can be made to fail. Frames may be rendered on
-// several threads at once: each Render call keeps its own records, and the
-// callbacks find them through the calling thread.
+// The callbacks run as the host's named calls (detail::SuiteCall:
+// "checkout_layer", "checkout_layer_pixels", "checkin_layer_pixels",
+// "checkout_output"), so each is counted and can be made to fail. Frames may
+// be rendered on several threads at once: each Render call keeps its own
+// records, and the callbacks find them through the calling thread.
 
 #include <NqHost/EffectInstance.h>
 

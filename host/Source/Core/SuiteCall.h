@@ -46,4 +46,17 @@ auto SuiteCall(const char* name, Body&& body, OnFault&& onFault = {}) noexcept
     }
 }
 
+// The same for a callback that names its object by a reference the plug-in
+// passes (its effect reference): `object` is what the reference names, null
+// when it names nothing, which is refused with PF_Err_BAD_CALLBACK_PARAM
+// before the call is counted; otherwise `body(object, host)` runs as the call
+// `name`.
+template <class Object, class Body>
+int32_t SuiteCallOn(const char* name, Object* object, Body&& body) noexcept {
+    if (object == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    return SuiteCall(name, [&](Host& host) -> int32_t { return std::forward<Body>(body)(object, host); });
+}
+
 }  // namespace nq::host::detail

@@ -2,6 +2,8 @@
 
 #include <NqHost/ParamStore.h>
 
+#include "Core/SuiteCall.h"
+
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -26,14 +28,17 @@ ParamDefinitionLog* Find(PF_ProgPtr effectRef) {
     return found == Logs().end() ? nullptr : found->second;
 }
 
+// The callbacks run as the host's calls of the same names as the parameter
+// store's (detail::SuiteCall), once each: the store's entry point they pass
+// definitions on to is not counted again.
 PF_Err AddCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
-    ParamDefinitionLog* log = Find(effectRef);
-    return log == nullptr ? PF_Err_BAD_CALLBACK_PARAM : log->Add(index, def);
+    return detail::SuiteCallOn("PF_ADD_PARAM", Find(effectRef),
+                               [&](ParamDefinitionLog* log, Host&) { return log->Add(index, def); });
 }
 
 PF_Err RegisterUICallback(PF_ProgPtr effectRef, PF_CustomUIInfo* info) {
-    ParamDefinitionLog* log = Find(effectRef);
-    return log == nullptr ? PF_Err_BAD_CALLBACK_PARAM : log->RegisterUI(info);
+    return detail::SuiteCallOn("PF_REGISTER_UI", Find(effectRef),
+                               [&](ParamDefinitionLog* log, Host&) { return log->RegisterUI(info); });
 }
 
 std::string Copy(const char* text) { return text != nullptr ? std::string(text) : std::string(); }

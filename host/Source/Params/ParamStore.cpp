@@ -2,6 +2,7 @@
 
 #include <AE_EffectUI.h>
 
+#include "Core/SuiteCall.h"
 #include "ParamInterpolation.h"
 
 #include <AE_EffectCBSuites.h>
@@ -30,37 +31,48 @@ std::map<PF_ProgPtr, ParamStore*>& Stores() {
 }
 
 // The callbacks and the suite carry only the effect reference; a store that
-// cannot be found is the plug-in passing a bad reference.
+// cannot be found is the plug-in passing a bad reference, refused before the
+// call runs as the host's call `name` (detail::SuiteCallOn).
 template <typename F>
-PF_Err WithStore(PF_ProgPtr effectRef, F&& f) {
+PF_Err WithStore(const char* name, PF_ProgPtr effectRef, F&& f) {
+    ParamStore* store = nullptr;
     try {
-        return f(ParamStore::FromEffectRef(effectRef));
+        store = &ParamStore::FromEffectRef(effectRef);
     } catch (const std::invalid_argument&) {
-        return PF_Err_BAD_CALLBACK_PARAM;
+        // No store: refused below.
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
+    return detail::SuiteCallOn(name, store, [&](ParamStore* found, Host&) -> PF_Err {
+        try {
+            return f(*found);
+        } catch (const std::invalid_argument&) {
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+    });
 }
 
 PF_Err AddParamCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
-    return WithStore(effectRef, [&](ParamStore& store) { return store.AddParam(index, def); });
+    return WithStore("PF_ADD_PARAM", effectRef, [&](ParamStore& store) { return store.AddParam(index, def); });
 }
 
 PF_Err RegisterUICallback(PF_ProgPtr effectRef, PF_CustomUIInfo* info) {
-    return WithStore(effectRef, [&](ParamStore& store) { return store.RegisterUI(info); });
+    return WithStore("PF_REGISTER_UI", effectRef, [&](ParamStore& store) { return store.RegisterUI(info); });
 }
 
 PF_Err CheckoutCallback(PF_ProgPtr effectRef, PF_ParamIndex index, A_long time, A_long step, A_u_long scale,
                         PF_ParamDef* param) {
-    return WithStore(effectRef, [&](ParamStore& store) { return store.Checkout(index, time, step, scale, param); });
+    return WithStore("PF_CHECKOUT_PARAM", effectRef,
+                     [&](ParamStore& store) { return store.Checkout(index, time, step, scale, param); });
 }
 
 PF_Err CheckinCallback(PF_ProgPtr effectRef, PF_ParamDef* param) {
-    return WithStore(effectRef, [&](ParamStore& store) { return store.Checkin(param); });
+    return WithStore("PF_CHECKIN_PARAM", effectRef, [&](ParamStore& store) { return store.Checkin(param); });
 }
 
 PF_Err UpdateParamUISuite(PF_ProgPtr effectRef, PF_ParamIndex index, const PF_ParamDef* def) {
-    return WithStore(effectRef, [&](ParamStore& store) { return store.UpdateParamUI(index, def); });
+    return WithStore("PF_UpdateParamUI", effectRef,
+                     [&](ParamStore& store) { return store.UpdateParamUI(index, def); });
 }
 
 const PF_ParamUtilsSuite3 kParamUtilsSuite = {&UpdateParamUISuite};
@@ -542,9 +554,6 @@ std::vector<std::string> ParamStore::Problems() const {
 }
 
 PF_Err ParamStore::RegisterUI(const PF_CustomUIInfo* info) {
-    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_REGISTER_UI")) {
-        return *fault;
-    }
     if (info == nullptr) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -559,9 +568,6 @@ A_long ParamStore::CustomUIEvents() const {
 }
 
 PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
-    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_ADD_PARAM")) {
-        return *fault;
-    }
     if (def == nullptr) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -592,9 +598,6 @@ PF_Err ParamStore::AddParam(PF_ParamIndex index, const PF_ParamDef* def) {
 }
 
 PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A_u_long scale, PF_ParamDef* param) {
-    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_CHECKOUT_PARAM")) {
-        return *fault;
-    }
     if (param == nullptr || scale == 0) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -640,9 +643,6 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long /*step*/, A
 }
 
 PF_Err ParamStore::Checkin(PF_ParamDef* param) {
-    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_CHECKIN_PARAM")) {
-        return *fault;
-    }
     ArbParam* arb = nullptr;
     {
         std::lock_guard lock(mMutex);
@@ -668,9 +668,6 @@ PF_Err ParamStore::Checkin(PF_ParamDef* param) {
 }
 
 PF_Err ParamStore::UpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def) {
-    if (const auto fault = mInstance.GetHost().Calls().Enter("PF_UpdateParamUI")) {
-        return *fault;
-    }
     if (def == nullptr) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }

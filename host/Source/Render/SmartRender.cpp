@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Core/SuiteCall.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,8 @@ struct SmartRenderHost::Frame {
 };
 
 namespace {
+
+using Frame = SmartRenderHost::Frame;
 
 thread_local SmartRenderHost::Frame* tFrame = nullptr;
 
@@ -113,142 +117,125 @@ bool IsLayerParameter(const SmartRenderHost::Frame& frame, PF_ParamIndex index) 
 
 PF_Err CheckoutLayer(PF_ProgPtr effectRef, PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* req,
                      A_long whatTime, A_long timeStep, A_u_long timeScale, PF_CheckoutResult* checkoutResult) {
-    SmartRenderHost::Frame* frame = FrameOf(effectRef);
-    if (frame == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (const auto fault = Host::Current().Calls().Enter("checkout_layer")) {
-        return *fault;
-    }
-    if (++frame->result->checkoutLayerCalls == frame->request.failCheckoutLayerCall) {
-        return frame->request.failCode;
-    }
-    if (req == nullptr || checkoutResult == nullptr) {
-        return Refuse(*frame, "checkout_layer without its request or result");
-    }
-    if (!IsLayerParameter(*frame, index)) {
-        return Refuse(*frame, fmt::format("checkout_layer of parameter {}, which is no layer parameter", index));
-    }
-    for (const LayerCheckout& earlier : frame->result->checkouts) {
-        if (earlier.id == checkoutId) {
-            return Refuse(*frame, fmt::format("checkout_layer reused checkout id {}", checkoutId));
+    return detail::SuiteCallOn("checkout_layer", FrameOf(effectRef), [&](Frame* frame, Host&) -> PF_Err {
+        if (++frame->result->checkoutLayerCalls == frame->request.failCheckoutLayerCall) {
+            return frame->request.failCode;
         }
-    }
-    PF_CheckoutResult result{};
-    result.par = {1, 1};
-    const auto found = frame->layers.find(index);
-    if (found != frame->layers.end()) {
-        const LayerPixels& layer = found->second;
-        result.ref_width = layer.width;
-        result.ref_height = layer.height;
-        const PF_LRect extent{0, 0, Scaled(layer.width, frame->downsampleX), Scaled(layer.height, frame->downsampleY)};
-        if (extent.right > 0 && extent.bottom > 0) {
-            result.max_result_rect = extent;
-            result.result_rect = Intersect(req->rect, extent);
+        if (req == nullptr || checkoutResult == nullptr) {
+            return Refuse(*frame, "checkout_layer without its request or result");
         }
-    }
-    *checkoutResult = result;
-    frame->result->checkouts.push_back({checkoutId, index, whatTime, timeStep, timeScale, *req, result});
-    return PF_Err_NONE;
+        if (!IsLayerParameter(*frame, index)) {
+            return Refuse(*frame, fmt::format("checkout_layer of parameter {}, which is no layer parameter", index));
+        }
+        for (const LayerCheckout& earlier : frame->result->checkouts) {
+            if (earlier.id == checkoutId) {
+                return Refuse(*frame, fmt::format("checkout_layer reused checkout id {}", checkoutId));
+            }
+        }
+        PF_CheckoutResult result{};
+        result.par = {1, 1};
+        const auto found = frame->layers.find(index);
+        if (found != frame->layers.end()) {
+            const LayerPixels& layer = found->second;
+            result.ref_width = layer.width;
+            result.ref_height = layer.height;
+            const PF_LRect extent{0, 0, Scaled(layer.width, frame->downsampleX),
+                                  Scaled(layer.height, frame->downsampleY)};
+            if (extent.right > 0 && extent.bottom > 0) {
+                result.max_result_rect = extent;
+                result.result_rect = Intersect(req->rect, extent);
+            }
+        }
+        *checkoutResult = result;
+        frame->result->checkouts.push_back({checkoutId, index, whatTime, timeStep, timeScale, *req, result});
+        return PF_Err_NONE;
+    });
 }
 
 PF_Err CheckoutLayerPixels(PF_ProgPtr effectRef, A_long checkoutId, PF_EffectWorld** pixels) {
-    SmartRenderHost::Frame* frame = FrameOf(effectRef);
-    if (frame == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (const auto fault = Host::Current().Calls().Enter("checkout_layer_pixels")) {
-        return *fault;
-    }
-    if (pixels == nullptr) {
-        return Refuse(*frame, "checkout_layer_pixels without a result pointer");
-    }
-    const auto checkout = std::find_if(frame->result->checkouts.begin(), frame->result->checkouts.end(),
-                                       [&](const LayerCheckout& c) { return c.id == checkoutId; });
-    if (checkout == frame->result->checkouts.end()) {
-        return Refuse(*frame, fmt::format("checkout_layer_pixels of unknown checkout id {}", checkoutId));
-    }
-    if (frame->pixelWorlds.count(checkoutId) != 0) {
-        return Refuse(*frame, fmt::format("checkout_layer_pixels of checkout id {} twice", checkoutId));
-    }
-    const PF_LRect rect = checkout->result.result_rect;
-    PF_EffectWorld world{};
-    const A_long width = rect.right - rect.left;
-    const A_long height = rect.bottom - rect.top;
-    if (width > 0 && height > 0) {
-        const PF_Err err = Host::Current().Worlds().NewWorld(width, height, frame->format, &world);
-        if (err != PF_Err_NONE) {
-            return err;
+    return detail::SuiteCallOn("checkout_layer_pixels", FrameOf(effectRef), [&](Frame* frame, Host& host) -> PF_Err {
+        if (pixels == nullptr) {
+            return Refuse(*frame, "checkout_layer_pixels without a result pointer");
         }
-        const LayerPixels& layer = frame->layers.at(checkout->index);
-        const int32_t pixelSize = WorldStore::BytesPerPixel(frame->format);
-        for (A_long y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint8_t*>(world.data) + size_t(y) * size_t(world.rowbytes);
-            for (A_long x = 0; x < width; ++x) {
-                // Nearest full-resolution pixel of the downsampled one.
-                const A_long sx = FullResolution(x + rect.left, frame->downsampleX);
-                const A_long sy = FullResolution(y + rect.top, frame->downsampleY);
-                StorePixel(row + size_t(x) * size_t(pixelSize), frame->format,
-                           layer.At(std::min(sx, layer.width - 1), std::min(sy, layer.height - 1)));
-            }
+        const auto checkout = std::find_if(frame->result->checkouts.begin(), frame->result->checkouts.end(),
+                                           [&](const LayerCheckout& c) { return c.id == checkoutId; });
+        if (checkout == frame->result->checkouts.end()) {
+            return Refuse(*frame, fmt::format("checkout_layer_pixels of unknown checkout id {}", checkoutId));
         }
-        world.origin_x = rect.left;
-        world.origin_y = rect.top;
-    }
-    frame->pixelWorlds[checkoutId] = world;
-    frame->result->pixelCheckouts.push_back(checkoutId);
-    *pixels = &frame->pixelWorlds[checkoutId];
-    return PF_Err_NONE;
-}
-
-PF_Err CheckinLayerPixels(PF_ProgPtr effectRef, A_long checkoutId) {
-    SmartRenderHost::Frame* frame = FrameOf(effectRef);
-    if (frame == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (const auto fault = Host::Current().Calls().Enter("checkin_layer_pixels")) {
-        return *fault;
-    }
-    const auto found = frame->pixelWorlds.find(checkoutId);
-    if (found == frame->pixelWorlds.end()) {
-        return Refuse(*frame, fmt::format("checkin_layer_pixels of checkout id {}, which is not checked out", checkoutId));
-    }
-    if (found->second.data != nullptr) {
-        Host::Current().Worlds().DisposeWorld(&found->second);
-    }
-    frame->pixelWorlds.erase(found);
-    return PF_Err_NONE;
-}
-
-PF_Err CheckoutOutput(PF_ProgPtr effectRef, PF_EffectWorld** output) {
-    SmartRenderHost::Frame* frame = FrameOf(effectRef);
-    if (frame == nullptr) {
-        return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    if (const auto fault = Host::Current().Calls().Enter("checkout_output")) {
-        return *fault;
-    }
-    if (output == nullptr) {
-        return Refuse(*frame, "checkout_output without a result pointer");
-    }
-    if (!frame->outputMade) {
-        const PF_LRect rect = frame->outputRect;
+        if (frame->pixelWorlds.count(checkoutId) != 0) {
+            return Refuse(*frame, fmt::format("checkout_layer_pixels of checkout id {} twice", checkoutId));
+        }
+        const PF_LRect rect = checkout->result.result_rect;
+        PF_EffectWorld world{};
         const A_long width = rect.right - rect.left;
         const A_long height = rect.bottom - rect.top;
         if (width > 0 && height > 0) {
-            const PF_Err err = Host::Current().Worlds().NewWorld(width, height, frame->format, &frame->output,
-                                                                 frame->request.outputRowPadding);
+            const PF_Err err = host.Worlds().NewWorld(width, height, frame->format, &world);
             if (err != PF_Err_NONE) {
                 return err;
             }
-            std::memset(frame->output.data, frame->request.outputFill, size_t(frame->output.rowbytes) * size_t(height));
-            frame->output.origin_x = rect.left;
-            frame->output.origin_y = rect.top;
+            const LayerPixels& layer = frame->layers.at(checkout->index);
+            const int32_t pixelSize = WorldStore::BytesPerPixel(frame->format);
+            for (A_long y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<uint8_t*>(world.data) + size_t(y) * size_t(world.rowbytes);
+                for (A_long x = 0; x < width; ++x) {
+                    // Nearest full-resolution pixel of the downsampled one.
+                    const A_long sx = FullResolution(x + rect.left, frame->downsampleX);
+                    const A_long sy = FullResolution(y + rect.top, frame->downsampleY);
+                    StorePixel(row + size_t(x) * size_t(pixelSize), frame->format,
+                               layer.At(std::min(sx, layer.width - 1), std::min(sy, layer.height - 1)));
+                }
+            }
+            world.origin_x = rect.left;
+            world.origin_y = rect.top;
         }
-        frame->outputMade = true;
-    }
-    *output = &frame->output;
-    return PF_Err_NONE;
+        frame->pixelWorlds[checkoutId] = world;
+        frame->result->pixelCheckouts.push_back(checkoutId);
+        *pixels = &frame->pixelWorlds[checkoutId];
+        return PF_Err_NONE;
+    });
+}
+
+PF_Err CheckinLayerPixels(PF_ProgPtr effectRef, A_long checkoutId) {
+    return detail::SuiteCallOn("checkin_layer_pixels", FrameOf(effectRef), [&](Frame* frame, Host& host) -> PF_Err {
+        const auto found = frame->pixelWorlds.find(checkoutId);
+        if (found == frame->pixelWorlds.end()) {
+            return Refuse(*frame,
+                          fmt::format("checkin_layer_pixels of checkout id {}, which is not checked out", checkoutId));
+        }
+        if (found->second.data != nullptr) {
+            host.Worlds().DisposeWorld(&found->second);
+        }
+        frame->pixelWorlds.erase(found);
+        return PF_Err_NONE;
+    });
+}
+
+PF_Err CheckoutOutput(PF_ProgPtr effectRef, PF_EffectWorld** output) {
+    return detail::SuiteCallOn("checkout_output", FrameOf(effectRef), [&](Frame* frame, Host& host) -> PF_Err {
+        if (output == nullptr) {
+            return Refuse(*frame, "checkout_output without a result pointer");
+        }
+        if (!frame->outputMade) {
+            const PF_LRect rect = frame->outputRect;
+            const A_long width = rect.right - rect.left;
+            const A_long height = rect.bottom - rect.top;
+            if (width > 0 && height > 0) {
+                const PF_Err err = host.Worlds().NewWorld(width, height, frame->format, &frame->output,
+                                                          frame->request.outputRowPadding);
+                if (err != PF_Err_NONE) {
+                    return err;
+                }
+                std::memset(frame->output.data, frame->request.outputFill,
+                            size_t(frame->output.rowbytes) * size_t(height));
+                frame->output.origin_x = rect.left;
+                frame->output.origin_y = rect.top;
+            }
+            frame->outputMade = true;
+        }
+        *output = &frame->output;
+        return PF_Err_NONE;
+    });
 }
 
 }  // namespace

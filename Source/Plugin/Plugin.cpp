@@ -98,7 +98,7 @@ nq::RenderSettings Plugin::GetRenderSettings() const {
     nq::RenderSettings settings;
     settings.mShaderDescriptionFile = "Shaders.yaml";
     settings.mEffectShaderFolder = "Shaders/";
-    settings.mShaderFolders = {"plugin-base/Shaders/", "plugin-base/Include/", "Source/"};
+    settings.mShaderFolders = {"plugin-base/Shaders/", "plugin-base/Include/", "Source/Wires/", "Source/Frame/"};
     settings.mDescriptorHeapSizes = {1024, 32, 32, 128};
     return settings;
 }

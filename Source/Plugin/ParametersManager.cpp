@@ -2,7 +2,7 @@
 
 #include "GizmoOverlay.h"
 #include "ModelFit.h"
-#include "Parameters/ParametersEmbedded.h"
+#include "ParametersEmbedded.h"
 
 #include <PackedParameters.h>
 
