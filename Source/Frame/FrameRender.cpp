@@ -121,8 +121,7 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
             wrapper.EndCopyEncoding();
         } else {
             // Every input layer the views read is looked up before anything
-            // is recorded: a frame missing one fails without leaving
-            // half-recorded resource states behind.
+            // is recorded: a frame missing one fails before any work.
             for (const int layer : {kSourceLayer, kModelTextureLayer, kGradientImageLayer, kEnvironmentMapLayer}) {
                 mDrawContext->mClipsTextures.at(layer);
             }

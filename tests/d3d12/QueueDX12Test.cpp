@@ -196,7 +196,7 @@ TEST_F(QueueDX12Test, FailedCallsNameTheirCall) {
         const uint64_t next = Queue().GetNextFenceValue();
         Journal().results[c.method] = E_FAIL;
         EXPECT_TRUE(Throws<RenderException>([&] { mQueue->Execute(*list); },
-                                            InFunction("nq::render::CommandQueueDX12::Execute", c.text)));
+                                            InFunction("nq::render::CommandQueueDX12::DoExecute", c.text)));
         Journal().results.erase(c.method);
         EXPECT_EQ(Journal().executions.size(), c.executions);
         EXPECT_EQ(Queue().GetNextFenceValue(), next);

@@ -38,7 +38,9 @@ public:
     LaneQueue(std::string_view name, LaneDevice& device) : CommandQueue(name), mDevice(&device) {}
     UniquePtr<CommandList> CreateCommandList(std::string_view name) override;
     UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription&) override { throw std::logic_error("not used"); }
-    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& list) override;
+
+protected:
+    UniquePtr<CommandQueueCompletionEvent> DoExecute(CommandList& list) override;
 
 private:
     LaneDevice* mDevice;
@@ -79,7 +81,7 @@ public:
 
 UniquePtr<CommandList> LaneQueue::CreateCommandList(std::string_view name) { return mDevice->MakeCommandList(name); }
 
-UniquePtr<CommandQueueCompletionEvent> LaneQueue::Execute(CommandList& list) {
+UniquePtr<CommandQueueCompletionEvent> LaneQueue::DoExecute(CommandList& list) {
     mDevice->mLog.push_back(fmt::format("execute {}", list.GetName()));
     return MakeUnique<CommandQueueCompletionEvent, LaneEvent>();
 }

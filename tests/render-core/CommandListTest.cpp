@@ -1,12 +1,15 @@
 #include <PluginBase/Render/CommandList.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <PluginBase/Render/Buffer.h>
 #include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/Texture.h>
 #include <PluginBase/Render/TimestampQueries.h>
 
 #include "ExpectThrow.h"
@@ -123,6 +126,60 @@ TEST(CommandList, AListWithoutTimestampsRefusesToWriteOneByName) {
     TestTimestampQueries queries("Phases");
     EXPECT_TRUE(nq::test::Throws([&] { list.WriteTimestamp(queries, 1); },
                                  "The command list \"Main\" cannot write GPU timestamps (slot 1 of \"Phases\")"));
+}
+
+class StateOnlyTexture : public Texture {
+public:
+    explicit StateOnlyTexture(std::string_view name)
+        : Texture(name, HeapType::Default, TextureDescription{}, TextureState::Common) {}
+    SubresourceFootprint GetSubresourceFootprint(Subresource) override { return {}; }
+};
+
+class StateOnlyBuffer : public Buffer {
+public:
+    explicit StateOnlyBuffer(std::string_view name)
+        : Buffer(name, 16, HeapType::Default, {BufferUsage::Storage}, BufferState::Common, BufferFlags::None) {}
+
+protected:
+    void* DoMap(int32_t, int32_t) override { return nullptr; }
+    void DoUnmap() override {}
+};
+
+// The states recorded into a list stay once the list is executed; a list
+// destroyed unexecuted gives back the state each resource had before the
+// list first changed it, skipping resources that died first, also those the
+// list's own finished callbacks destroy.
+TEST(CommandList, AnUnexecutedListGivesBackTheStatesItChanged) {
+    StateOnlyTexture texture("texture");
+    StateOnlyBuffer buffer("buffer");
+    {
+        TestCommandList list("dropped");
+        list.SetRecordedState(texture, TextureState::CopyDest);
+        list.SetRecordedState(texture, TextureState::ShaderResource);
+        list.SetRecordedState(buffer, BufferState::UnorderedAccess);
+        auto gone = std::make_unique<StateOnlyBuffer>("gone");
+        list.SetRecordedState(*gone, BufferState::CopyDest);
+        gone.reset();
+        auto owned = MakeUnique<Texture, StateOnlyTexture>("owned by the list");
+        list.SetRecordedState(*owned, TextureState::RenderTarget);
+        list.AddFinishedCallbackObject(
+            MakeUnique<CommandListFinishedCallback, CommandListFinishedReleaseObjectCallback<Texture>>(
+                std::move(owned)));
+        EXPECT_EQ(texture.GetState(), TextureState::ShaderResource);
+        EXPECT_FALSE(list.IsExecuted());
+    }
+    EXPECT_EQ(texture.GetState(), TextureState::Common);
+    EXPECT_EQ(buffer.GetState(), BufferState::Common);
+
+    {
+        TestCommandList list("executed");
+        list.SetRecordedState(texture, TextureState::CopyDest);
+        list.SetRecordedState(buffer, BufferState::CopySource);
+        list.MarkExecuted();
+        EXPECT_TRUE(list.IsExecuted());
+    }
+    EXPECT_EQ(texture.GetState(), TextureState::CopyDest);
+    EXPECT_EQ(buffer.GetState(), BufferState::CopySource);
 }
 
 }  // namespace

@@ -240,7 +240,9 @@ public:
     using CommandQueue::CommandQueue;
     UniquePtr<CommandList> CreateCommandList(std::string_view) override { throw std::logic_error("not used"); }
     UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription&) override { throw std::logic_error("not used"); }
-    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList&) override { throw std::logic_error("not used"); }
+
+protected:
+    UniquePtr<CommandQueueCompletionEvent> DoExecute(CommandList&) override { throw std::logic_error("not used"); }
 };
 
 class RecordingShaderLibrary : public ShaderLibrary {

@@ -183,4 +183,51 @@ TEST_F(VulkanTest, CopyTextureCopiesTheSourceMip) {
     EXPECT_EQ(Read(*readback), bytes);
 }
 
+// A recording that fails half-way drops its list unexecuted: the states its
+// barriers moved go back to what the GPU holds, so the next list records its
+// barriers from there (a wrong old layout fails validation at submission).
+// A resource destroyed before the dropped list is skipped.
+TEST_F(VulkanTest, AListDroppedUnexecutedGivesBackTheStatesItMoved) {
+    auto queue = Device().CreateCommandQueue("copies");
+    auto texture = Device().CreateTexture("rgba8", Texture2D(Format::R8G8B8A8Unorm, 8, 4, 1), HeapType::Default,
+                                          TextureState::Common);
+    const std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(texture->GetSubresourceFootprint({0, 0}).totalBytes), 7);
+    auto upload = MakeUpload(Device(), bytes);
+    auto readback = MakeReadback(Device(), bytes.size());
+    SubmitCopy(*queue, [&](CopyCommandEncoder& encoder) {
+        encoder.BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::TopOfPipe,
+                                        PipelineStage::Transfer);
+        encoder.TextureTransitionBarrier(*texture, TextureState::CopyDest);
+        encoder.CopyToTextureFromBuffer(*texture, {0, 0}, *upload, 0);
+    });
+    ASSERT_EQ(texture->GetState(), TextureState::CopyDest);
+
+    {
+        auto dropped = queue->CreateCommandList("dropped");
+        auto scratch = Device().CreateBuffer("scratch", 256, HeapType::Default, {BufferUsage::Storage},
+                                             BufferState::Common, BufferFlags::None);
+        auto encoder = dropped->CreateCopyCommandEncoder();
+        encoder->TextureTransitionBarrier(*texture, TextureState::CopySource);
+        encoder->TextureTransitionBarrier(*texture, TextureState::ShaderResource);
+        encoder->BufferTransitionBarrier(*upload, BufferState::GenericRead, PipelineStage::Transfer,
+                                         PipelineStage::Host);
+        encoder->BufferTransitionBarrier(*scratch, BufferState::CopyDest, PipelineStage::TopOfPipe,
+                                         PipelineStage::Transfer);
+        encoder->EndEncoding();
+        EXPECT_EQ(texture->GetState(), TextureState::ShaderResource);
+        scratch.reset();
+    }
+    EXPECT_EQ(texture->GetState(), TextureState::CopyDest);
+    EXPECT_EQ(upload->GetState(), BufferState::CopySource);
+
+    SubmitCopy(*queue, [&](CopyCommandEncoder& encoder) {
+        encoder.TextureTransitionBarrier(*texture, TextureState::CopySource);
+        BeginReadback(encoder, *readback);
+        encoder.CopyToBufferFromTexture(*readback, 0, *texture, {0, 0});
+        EndReadback(encoder, *readback);
+    });
+    EXPECT_EQ(Read(*readback), bytes);
+    EXPECT_EQ(texture->GetState(), TextureState::CopySource) << "an executed list keeps its states";
+}
+
 }  // namespace

@@ -2,11 +2,12 @@
 
 // Linear GPU memory with a usage set, mappable on upload and read-back heaps.
 // The state field is the state the buffer is in as far as recorded commands
-// are concerned: set at creation, then changed only by barriers of the
-// encoders and the command-list wrapper. A buffer belongs to the thread that
+// are concerned: set at creation, then changed only by the command lists
+// that record its barriers (CommandList::SetRecordedState). A buffer belongs to the thread that
 // records commands with it; it takes no locks.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ public:
     bool HasUsage(BufferUsage usage) const { return mUsages.count(usage) != 0; }
     BufferState GetState() const noexcept { return mState; }
     void SetState(BufferState state) noexcept { mState = state; }
+    // Expires when the buffer is destroyed (see Texture::GetLifetime).
+    std::weak_ptr<const char> GetLifetime() const noexcept { return mLifetime; }
     BufferFlags GetFlags() const noexcept { return mFlags; }
 
 protected:
@@ -72,6 +75,7 @@ private:
     BufferState mState;
     BufferFlags mFlags;
     int32_t mMapCount = 0;
+    std::shared_ptr<const char> mLifetime = std::make_shared<const char>('\0');
 };
 
 // Display name of a usage ("Uniform", "Storage", "Index", "Vertex"); fails

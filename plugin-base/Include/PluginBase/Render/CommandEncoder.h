@@ -9,10 +9,11 @@
 //
 // What every backend promises is stated here once, and checked here where it
 // can be, in front of the backends (public operations call their Do... ones):
-// - Encoders keep each resource's current state in the resource. A transition
-//   to the state it is already in orders the commands before it against those
-//   after it (two copies into one texture): Vulkan records a barrier in that
-//   state; Direct3D 12 needs none for it and records nothing.
+// - Encoders keep each resource's current state in the resource, through
+//   their command list (CommandList::SetRecordedState). A transition to the
+//   state it is already in orders the commands before it against those after
+//   it (two copies into one texture): Vulkan records a barrier in that state;
+//   Direct3D 12 needs none for it and records nothing.
 // - A command that reads or writes a buffer fails while the buffer is mapped
 //   (Buffer::CheckUnmapped), before anything is recorded.
 

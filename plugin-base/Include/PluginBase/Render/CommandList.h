@@ -12,21 +12,34 @@
 // attach finished callbacks at any time before the list is destroyed;
 // Execute on the same queue; Wait on the returned event; destroy the list. A
 // list is recorded by one thread; its callback vectors are not guarded.
+//
+// Resource states: the encoders change a resource's state as they record its
+// barriers (SetRecordedState), so the next command sees the state the GPU will
+// be in. The list remembers the state each resource had before its first
+// change; a list destroyed without having been executed (a recording that
+// failed half-way) gives those states back, so the next list records its
+// barriers from the states the GPU really holds. Resources destroyed before
+// the list are skipped.
 
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <PluginBase/Render/ObjectWithName.h>
+#include <PluginBase/Render/RenderTypes.h>
 #include <PluginBase/Render/UniquePtr.h>
 
 namespace nq::render {
 
+class Buffer;
 class ComputeCommandEncoder;
 class CopyCommandEncoder;
 class DescriptorHeap;
 class GraphicsCommandEncoder;
+class Texture;
 class TimestampQueries;
 struct GraphicsCommandEncoderDescription;
 
@@ -62,7 +75,8 @@ public:
 
     using ObjectWithName::ObjectWithName;
 
-    // Runs what is still attached (CallFinishedCallbacks); never throws.
+    // Gives back the states changed by an unexecuted list, then runs what is
+    // still attached (CallFinishedCallbacks); never throws.
     ~CommandList() override;
 
     virtual UniquePtr<GraphicsCommandEncoder> CreateGraphicsCommandEncoder(
@@ -94,9 +108,31 @@ public:
 
     bool HasFinishedCallbacks() const noexcept { return !mFinishedCallbacks.empty() || !mFinishedObjects.empty(); }
 
+    // Sets the state a recorded command leaves the resource in, remembering
+    // the state it had before its first change in this list. Backends call
+    // these wherever recording changes a state.
+    void SetRecordedState(Texture& texture, TextureState state);
+    void SetRecordedState(Buffer& buffer, BufferState state);
+    // Called by CommandQueue::Execute once the list is submitted: its states
+    // are then the ones the GPU reaches, and stay.
+    void MarkExecuted() noexcept;
+    bool IsExecuted() const noexcept { return mExecuted; }
+
 private:
+    template <typename Resource, typename State>
+    struct StateBefore {
+        Resource* resource = nullptr;
+        std::weak_ptr<const char> lifetime;
+        State state{};
+    };
+
+    void RestoreRecordedStates() noexcept;
+
     std::vector<FinishedCallback> mFinishedCallbacks;
     std::vector<UniquePtr<CommandListFinishedCallback>> mFinishedObjects;
+    std::unordered_map<const Texture*, StateBefore<Texture, TextureState>> mTextureStatesBefore;
+    std::unordered_map<const Buffer*, StateBefore<Buffer, BufferState>> mBufferStatesBefore;
+    bool mExecuted = false;
 };
 
 }  // namespace nq::render

@@ -41,8 +41,12 @@ public:
     // A new list, recording at once.
     virtual UniquePtr<CommandList> CreateCommandList(std::string_view name) = 0;
     virtual UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) = 0;
-    // Closes and submits the list; it is submitted at most once.
-    virtual UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) = 0;
+    // Closes and submits the list; it is submitted at most once. Once
+    // submitted, the list keeps the resource states it recorded.
+    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList);
+
+protected:
+    virtual UniquePtr<CommandQueueCompletionEvent> DoExecute(CommandList& commandList) = 0;
 };
 
 }  // namespace nq::render

@@ -4,6 +4,7 @@
 // barrier tracking updates and belongs to the thread that records with it.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include <PluginBase/Render/ObjectWithName.h>
@@ -31,6 +32,9 @@ public:
     const TextureDescription& GetDescription() const noexcept { return mDescription; }
     TextureState GetState() const noexcept { return mState; }
     void SetState(TextureState state) noexcept { mState = state; }
+    // Expires when the texture is destroyed: lets a command list that noted
+    // the texture's state tell whether it may still give it back.
+    std::weak_ptr<const char> GetLifetime() const noexcept { return mLifetime; }
 
 protected:
     // Backends that adapt the description (a wrapped native resource) or the
@@ -41,6 +45,7 @@ private:
     HeapType mHeapType;
     TextureDescription mDescription;
     TextureState mState;
+    std::shared_ptr<const char> mLifetime = std::make_shared<const char>('\0');
 };
 
 }  // namespace nq::render

@@ -113,7 +113,7 @@ void EncoderCoreDX12::TextureTransitionBarrier(Texture& texture, TextureState st
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(texture.GetState());
     const D3D12_RESOURCE_STATES after = GetResourceStateDX12(state);
     RecordTransition(mNative, textureDX12.GetNativeResource(), before, after);
-    texture.SetState(state);
+    mCommandList.SetRecordedState(texture, state);
 }
 
 void EncoderCoreDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state) {
@@ -124,7 +124,7 @@ void EncoderCoreDX12::BufferTransitionBarrier(Buffer& buffer, BufferState state)
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(buffer.GetState());
     const D3D12_RESOURCE_STATES after = GetResourceStateDX12(state);
     RecordTransition(mNative, bufferDX12.GetNativeResource(), before, after);
-    buffer.SetState(state);
+    mCommandList.SetRecordedState(buffer, state);
 }
 
 void EncoderCoreDX12::TextureUnorderedAccessBarrier(Texture& texture) {

@@ -80,7 +80,7 @@ UniquePtr<SwapChain> CommandQueueDX12::CreateSwapChain(const SwapChainDescriptio
     return MakeUnique<SwapChain, SwapChainDX12>(*mDevice, *this, description);
 }
 
-UniquePtr<CommandQueueCompletionEvent> CommandQueueDX12::Execute(CommandList& commandList) {
+UniquePtr<CommandQueueCompletionEvent> CommandQueueDX12::DoExecute(CommandList& commandList) {
     auto& commandListDX12 = NQ_CHECKED_CAST(CommandListDX12, commandList);
     if (&commandListDX12.GetQueue() != this) {
         NQ_THROW("Command list \"{}\" belongs to queue \"{}\" and cannot be executed on \"{}\"",

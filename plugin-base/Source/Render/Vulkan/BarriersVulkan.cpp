@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/Vulkan/BufferVulkan.h>
 #include <PluginBase/Render/Vulkan/ConstantsVulkan.h>
 #include <PluginBase/Render/Vulkan/TextureVulkan.h>
@@ -104,8 +105,8 @@ TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureStat
 
 namespace nq::render {
 
-void RecordBufferBarrierVulkan(VkCommandBuffer commandBuffer, BufferVulkan& buffer, BufferState newState,
-                               int32_t srcStageNumber, int32_t dstStageNumber) {
+void RecordBufferBarrierVulkan(CommandList& commandList, VkCommandBuffer commandBuffer, BufferVulkan& buffer,
+                               BufferState newState, int32_t srcStageNumber, int32_t dstStageNumber) {
     const BufferBarrierVulkan barrier =
         MakeBufferBarrierVulkan(buffer.GetState(), newState, srcStageNumber, dstStageNumber);
     VkBufferMemoryBarrier bufferBarrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
@@ -118,10 +119,11 @@ void RecordBufferBarrierVulkan(VkCommandBuffer commandBuffer, BufferVulkan& buff
     bufferBarrier.size = VK_WHOLE_SIZE;
     vkCmdPipelineBarrier(commandBuffer, barrier.srcStage, barrier.dstStage, 0, 0, nullptr, 1, &bufferBarrier, 0,
                          nullptr);
-    buffer.SetState(newState);
+    commandList.SetRecordedState(buffer, newState);
 }
 
-void RecordTextureBarrierVulkan(VkCommandBuffer commandBuffer, TextureVulkan& texture, TextureState newState) {
+void RecordTextureBarrierVulkan(CommandList& commandList, VkCommandBuffer commandBuffer, TextureVulkan& texture,
+                                TextureState newState) {
     const TextureBarrierVulkan barrier =
         MakeTextureBarrierVulkan(texture.GetState(), newState, texture.IsSwapChainImage());
     const TextureDescription& description = texture.GetDescription();
@@ -140,7 +142,7 @@ void RecordTextureBarrierVulkan(VkCommandBuffer commandBuffer, TextureVulkan& te
     imageBarrier.subresourceRange.layerCount = texture.GetLayerCount();
     vkCmdPipelineBarrier(commandBuffer, barrier.srcStage, barrier.dstStage, 0, 0, nullptr, 0, nullptr, 1,
                          &imageBarrier);
-    texture.SetState(newState);
+    commandList.SetRecordedState(texture, newState);
 }
 
 }  // namespace nq::render

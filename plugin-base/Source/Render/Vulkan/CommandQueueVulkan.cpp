@@ -142,7 +142,7 @@ uint64_t CommandQueueVulkan::SubmitSemaphoresLocked(VkSemaphore waitSemaphore, V
     return value;
 }
 
-UniquePtr<CommandQueueCompletionEvent> CommandQueueVulkan::Execute(CommandList& commandList) {
+UniquePtr<CommandQueueCompletionEvent> CommandQueueVulkan::DoExecute(CommandList& commandList) {
     auto& list = NQ_CHECKED_CAST(CommandListVulkan, commandList);
     if (&list.GetQueue() != this) {
         NQ_THROW("The command list \"{}\" was created by another command queue than \"{}\"", list.GetName(),

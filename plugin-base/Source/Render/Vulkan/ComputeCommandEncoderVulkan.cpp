@@ -14,22 +14,22 @@ ComputeCommandEncoderVulkan::ComputeCommandEncoderVulkan(DeviceVulkan& device, C
     : mCommon(device, commandList, VK_PIPELINE_BIND_POINT_COMPUTE) {}
 
 void ComputeCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
-    RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
+    RecordTextureBarrierVulkan(mCommon.GetCommandList(), mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
 void ComputeCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                           PipelineStage destination) {
-    RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
+    RecordBufferBarrierVulkan(mCommon.GetCommandList(), mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
                               static_cast<int32_t>(source), static_cast<int32_t>(destination));
 }
 
 void ComputeCommandEncoderVulkan::TextureUnorderedAccessBarrier(Texture& texture) {
-    RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture),
+    RecordTextureBarrierVulkan(mCommon.GetCommandList(), mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture),
                                TextureState::UnorderedAccess);
 }
 
 void ComputeCommandEncoderVulkan::BufferUnorderedAccessBarrier(Buffer& buffer) {
-    RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer),
+    RecordBufferBarrierVulkan(mCommon.GetCommandList(), mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer),
                               BufferState::UnorderedAccess, static_cast<int32_t>(PipelineStage::ComputeShader),
                               static_cast<int32_t>(PipelineStage::ComputeShader));
 }

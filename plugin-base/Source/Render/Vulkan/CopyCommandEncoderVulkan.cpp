@@ -64,21 +64,21 @@ CopyCommandEncoderVulkan::CopyCommandEncoderVulkan(DeviceVulkan& device, Command
     : mDevice(device), mCommandList(commandList), mCommandBuffer(commandList.GetNativeCommandBuffer()) {}
 
 void CopyCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
-    RecordTextureBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(TextureVulkan, texture), state);
+    RecordTextureBarrierVulkan(mCommandList, mCommandBuffer, NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
 void CopyCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                        PipelineStage destination) {
-    RecordBufferBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(BufferVulkan, buffer), state,
+    RecordBufferBarrierVulkan(mCommandList, mCommandBuffer, NQ_CHECKED_CAST(BufferVulkan, buffer), state,
                               static_cast<int32_t>(source), static_cast<int32_t>(destination));
 }
 
 void CopyCommandEncoderVulkan::TextureUnorderedAccessBarrier(Texture& texture) {
-    RecordTextureBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(TextureVulkan, texture), TextureState::UnorderedAccess);
+    RecordTextureBarrierVulkan(mCommandList, mCommandBuffer, NQ_CHECKED_CAST(TextureVulkan, texture), TextureState::UnorderedAccess);
 }
 
 void CopyCommandEncoderVulkan::BufferUnorderedAccessBarrier(Buffer& buffer) {
-    RecordBufferBarrierVulkan(mCommandBuffer, NQ_CHECKED_CAST(BufferVulkan, buffer), BufferState::UnorderedAccess,
+    RecordBufferBarrierVulkan(mCommandList, mCommandBuffer, NQ_CHECKED_CAST(BufferVulkan, buffer), BufferState::UnorderedAccess,
                               static_cast<int32_t>(PipelineStage::ComputeShader),
                               static_cast<int32_t>(PipelineStage::ComputeShader));
 }

@@ -116,25 +116,25 @@ void GraphicsCommandEncoderVulkan::CheckPassEnded() const {
 
 void GraphicsCommandEncoderVulkan::DoTextureTransitionBarrier(Texture& texture, TextureState state) {
     CheckPassEnded();
-    RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
+    RecordTextureBarrierVulkan(mCommandList, mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture), state);
 }
 
 void GraphicsCommandEncoderVulkan::DoBufferTransitionBarrier(Buffer& buffer, BufferState state, PipelineStage source,
                                                            PipelineStage destination) {
     CheckPassEnded();
-    RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
+    RecordBufferBarrierVulkan(mCommandList, mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer), state,
                               static_cast<int32_t>(source), static_cast<int32_t>(destination));
 }
 
 void GraphicsCommandEncoderVulkan::TextureUnorderedAccessBarrier(Texture& texture) {
     CheckPassEnded();
-    RecordTextureBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture),
+    RecordTextureBarrierVulkan(mCommandList, mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(TextureVulkan, texture),
                                TextureState::UnorderedAccess);
 }
 
 void GraphicsCommandEncoderVulkan::BufferUnorderedAccessBarrier(Buffer& buffer) {
     CheckPassEnded();
-    RecordBufferBarrierVulkan(mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer),
+    RecordBufferBarrierVulkan(mCommandList, mCommon.GetCommandBuffer(), NQ_CHECKED_CAST(BufferVulkan, buffer),
                               BufferState::UnorderedAccess, static_cast<int32_t>(PipelineStage::ComputeShader),
                               static_cast<int32_t>(PipelineStage::ComputeShader));
 }
@@ -152,13 +152,14 @@ void GraphicsCommandEncoderVulkan::EndEncoding() {
         auto& colors = NQ_CHECKED_CAST_NAMED(DescriptorRangeGeneral, mDescription.mColorAttachments,
                                              "*mDescription.mColorAttachments");
         for (int32_t i = 0; i < pass.colorAttachmentCount; ++i) {
-            colors.GetRenderTargetView(i).SetState(pass.colorAttachments[static_cast<size_t>(i)].finalState);
+            mCommandList.SetRecordedState(colors.GetRenderTargetView(i),
+                                           pass.colorAttachments[static_cast<size_t>(i)].finalState);
         }
     }
     if (pass.depthAttachment.format != Format::Unknown) {
         auto& depthRange = NQ_CHECKED_CAST_NAMED(DescriptorRangeGeneral, mDescription.mDepthAttachment,
                                                  "*mDescription.mDepthAttachment");
-        depthRange.GetDepthStencilView(0).SetState(pass.depthAttachment.finalState);
+        mCommandList.SetRecordedState(depthRange.GetDepthStencilView(0), pass.depthAttachment.finalState);
     }
     mCommon.RetirePendingSet();
     mCommandList.AddFinishedCallbackObject(MakeUnique<CommandListFinishedCallback, FramebufferReleaseVulkan>(

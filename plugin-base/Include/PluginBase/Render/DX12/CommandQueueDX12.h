@@ -34,8 +34,6 @@ public:
 
     UniquePtr<CommandList> CreateCommandList(std::string_view name) override;
     UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) override;
-    // Fails for a list of another queue or one submitted already.
-    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) override;
 
     ID3D12CommandQueue* GetNativeQueue() const noexcept { return mCommandQueue.Get(); }
     DeviceDX12& GetDevice() const noexcept { return *mDevice; }
@@ -54,6 +52,10 @@ public:
     // `busyUntil` (0 when its list was never submitted).
     void ReturnAllocatorToCache(ComPtr<ID3D12CommandAllocator> allocator, uint64_t busyUntil);
     size_t GetCachedAllocatorCount() const;
+
+protected:
+    // Fails for a list of another queue or one submitted already.
+    UniquePtr<CommandQueueCompletionEvent> DoExecute(CommandList& commandList) override;
 
 private:
     // Closes its handle when destroyed.

@@ -12,6 +12,8 @@
 
 namespace nq::render {
 
+class CommandList;
+
 class BufferVulkan;
 class TextureVulkan;
 
@@ -69,9 +71,11 @@ struct TextureBarrierVulkan {
 TextureBarrierVulkan MakeTextureBarrierVulkan(TextureState oldState, TextureState newState,
                                               bool swapChainImage = false);
 
-// Record the barrier into the command buffer and update the tracked state.
-void RecordBufferBarrierVulkan(VkCommandBuffer commandBuffer, BufferVulkan& buffer, BufferState newState,
-                               int32_t srcStageNumber, int32_t dstStageNumber);
-void RecordTextureBarrierVulkan(VkCommandBuffer commandBuffer, TextureVulkan& texture, TextureState newState);
+// Record the barrier into the list's command buffer and update the tracked
+// state through the list (CommandList::SetRecordedState).
+void RecordBufferBarrierVulkan(CommandList& commandList, VkCommandBuffer commandBuffer, BufferVulkan& buffer,
+                               BufferState newState, int32_t srcStageNumber, int32_t dstStageNumber);
+void RecordTextureBarrierVulkan(CommandList& commandList, VkCommandBuffer commandBuffer, TextureVulkan& texture,
+                                TextureState newState);
 
 }  // namespace nq::render

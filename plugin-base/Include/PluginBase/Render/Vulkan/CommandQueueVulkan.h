@@ -56,8 +56,6 @@ public:
     // one at a time. Throws nq::Exception "Only one swap chain can be owned
     // by a command queue." while another is alive.
     UniquePtr<SwapChain> CreateSwapChain(const SwapChainDescription& description) override;
-    // Ends the list's recording and submits it; a list is executed once.
-    UniquePtr<CommandQueueCompletionEvent> Execute(CommandList& commandList) override;
 
     // The next submission also waits, at the colour-attachment-output stage,
     // on this binary semaphore (a swap-chain image becoming available).
@@ -89,6 +87,10 @@ public:
     uint64_t GetLastSubmittedValue() const noexcept { return mNextValue - 1; }
     // Blocks until the semaphore has reached `value`.
     void WaitForValue(uint64_t value) const;
+
+protected:
+    // Ends the list's recording and submits it; a list is executed once.
+    UniquePtr<CommandQueueCompletionEvent> DoExecute(CommandList& commandList) override;
 
 private:
     void Cleanup() noexcept;

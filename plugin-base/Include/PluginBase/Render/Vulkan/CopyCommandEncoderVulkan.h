@@ -60,7 +60,7 @@ private:
                                bool toTexture);
 
     [[maybe_unused]] DeviceVulkan& mDevice;
-    [[maybe_unused]] CommandListVulkan& mCommandList;
+    CommandListVulkan& mCommandList;
     VkCommandBuffer mCommandBuffer;
 };
 
