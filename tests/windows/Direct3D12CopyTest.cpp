@@ -1,12 +1,16 @@
 // Bytes through the copy encoder on Wine's Direct3D 12: buffers, every
 // subresource of textures of the formats the render uses (laid out as the
-// runtime's copy footprints), regions, and copies between textures. Every
-// result is compared with the bytes written.
+// runtime's copy footprints), regions, copies between textures, and the
+// buffer halves of the upload and read-back utilities (their conversions are
+// shaders, which cannot run here). Every result is compared with the bytes
+// written.
 
 #include "Direct3D12Fixture.h"
 
 #include <PluginBase/Render/DX12/ConstantsDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
+#include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
+#include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
 #include <d3d12.h>
 
@@ -215,6 +219,75 @@ TEST_F(Direct3D12CopyTest, TextureCopiesTakeTheNamedSubresources) {
     });
     EXPECT_TRUE(SameRows(slice1, Read(*readback), 0, footprint.height, static_cast<size_t>(footprint.width) * 8,
                          static_cast<size_t>(footprint.rowPitch)));
+}
+
+// The upload utility's staging: the bytes, then zeros up to the staged size
+// (the size plus 16, rounded up to 16), in its GPU source buffer.
+TEST_F(Direct3D12CopyTest, TheUploadUtilityStagesTheBytesFollowedByZeros) {
+    CurrentThreadContextGuard context(Device());
+    CommandQueue& queue = *Device().GetCurrentThreadContext().mCommandQueue;
+    nq::CopyFromBufferToTexture upload(Device(), "UpdateClipsTextures");
+    struct Case {
+        int32_t size;
+        int32_t staged;
+    };
+    for (const Case& c : {Case{1, 32}, Case{17, 48}, Case{1000, 1024}, Case{0, 16}}) {
+        SCOPED_TRACE(c.size);
+        const std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(c.size), static_cast<uint32_t>(c.size));
+        auto readback = MakeReadback(Device(), static_cast<uint64_t>(c.staged));
+        auto list = queue.CreateCommandList("upload");
+        upload.Upload(*list, bytes.data(), c.size);
+        Buffer& source = *upload.GetSourceBuffer();
+        EXPECT_GE(source.GetSize(), static_cast<uint64_t>(c.staged));
+        {
+            auto encoder = list->CreateCopyCommandEncoder();
+            encoder->BufferTransitionBarrier(source, BufferState::CopySource, PipelineStage::ComputeShader,
+                                             PipelineStage::Transfer);
+            encoder->CopyBufferRegion(*readback, 0, source, 0, c.staged);
+            encoder->EndEncoding();
+        }
+        queue.Execute(*list)->Wait();
+        std::vector<uint8_t> expected = bytes;
+        expected.resize(static_cast<size_t>(c.staged), 0);
+        EXPECT_EQ(Read(*readback), expected);
+    }
+}
+
+// The read-back utility's buffers: what its output buffer holds arrives in
+// the caller's rows at the caller's stride, and nothing between them is
+// touched.
+TEST_F(Direct3D12CopyTest, TheReadbackUtilityBringsTheRowsToTheCallersStride) {
+    CurrentThreadContextGuard context(Device());
+    CommandQueue& queue = *Device().GetCurrentThreadContext().mCommandQueue;
+    nq::CopyFromTextureToBuffer readback(Device(), "CopyUtil");
+    const SubresourceFootprint footprint{10, 3, 1, 256, 256 * 3};
+    readback.PrepareBuffers(footprint);
+    EXPECT_EQ(readback.GetReadbackBuffer()->GetState(), BufferState::CopyDest);
+    const std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(footprint.totalBytes), 8);
+    auto upload = MakeUpload(Device(), bytes);
+
+    auto list = queue.CreateCommandList("readback");
+    {
+        // Standing in for the conversion kernel's writes.
+        auto encoder = list->CreateCopyCommandEncoder();
+        encoder->BufferTransitionBarrier(*readback.GetOutputBuffer(), BufferState::CopyDest, PipelineStage::TopOfPipe,
+                                         PipelineStage::Transfer);
+        encoder->CopyBuffer(*readback.GetOutputBuffer(), *upload);
+        encoder->EndEncoding();
+    }
+    readback.CopyToReadback(*list);
+    queue.Execute(*list)->Wait();
+    list.reset();
+
+    constexpr int32_t kStride = 300;
+    std::vector<uint8_t> rows(static_cast<size_t>(kStride * footprint.height), 0xEE);
+    readback.ReadRows(footprint, rows.data(), kStride);
+    for (int32_t y = 0; y < footprint.height; ++y) {
+        const auto row = rows.begin() + y * kStride;
+        EXPECT_TRUE(std::equal(row, row + footprint.rowPitch, bytes.begin() + y * footprint.rowPitch)) << "row " << y;
+        EXPECT_TRUE(std::all_of(row + footprint.rowPitch, row + kStride, [](uint8_t byte) { return byte == 0xEE; }))
+            << "after row " << y;
+    }
 }
 
 }  // namespace
