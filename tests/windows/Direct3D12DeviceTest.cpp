@@ -368,6 +368,17 @@ TEST_F(Direct3D12DeviceTest, RootSignaturesSerialisedByTheRuntimeInBothVersions)
     auto signature = Device().CreateRootSignature("device");
     signature->AddConstantBufferView(0, ShaderVisibility::All);
     EXPECT_NE(dynamic_cast<RootSignatureDX12&>(*signature).CompileAndGet(), nullptr);
+
+    // Samplers share no table with other descriptors: the serialiser's own
+    // text (here vkd3d's) is the message.
+    auto mixed = Device().CreateRootSignature("mixed");
+    mixed->AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 1, 0, {}},
+                               {DescriptorRangeType::Sampler, 1, 0, {}}},
+                              ShaderVisibility::All);
+    EXPECT_TRUE(Throws([&] { dynamic_cast<RootSignatureDX12&>(*mixed).CompileAndGet(); },
+                       nq::test::InFunction("nq::render::RootSignatureDX12::CompileAndGet",
+                                            "E3004: Encountered both CBV/SRV/UAV and sampler descriptor ranges in "
+                                            "the same root descriptor table.\n")));
 }
 
 TEST_F(Direct3D12DeviceTest, PipelinesOfShaderCodeThatIsNotDxilAreRefusedNamingItsFormat) {
@@ -387,6 +398,15 @@ TEST_F(Direct3D12DeviceTest, PipelinesOfShaderCodeThatIsNotDxilAreRefusedNamingI
     EXPECT_TRUE(Throws<nq::RenderException>(
         [&] { Device().CreateComputePipelineState("spirv", description); },
         nq::test::TextPart("): mDevice.CreateComputePipelineState( &psoDesc, IID_PPV_ARGS(&mPipelineState))")));
+
+    // The command signatures of indirect draws and dispatches need no root
+    // signature: the runtime makes each once.
+    for (auto get : {&DeviceDX12::GetDrawCommandSignature, &DeviceDX12::GetDrawIndexedCommandSignature,
+                     &DeviceDX12::GetDispatchCommandSignature}) {
+        ID3D12CommandSignature* made = (Device().*get)();
+        EXPECT_NE(made, nullptr);
+        EXPECT_EQ((Device().*get)(), made);
+    }
 }
 
 }  // namespace
