@@ -397,7 +397,9 @@ TEST_F(Direct3D12DeviceTest, PipelinesOfShaderCodeThatIsNotDxilAreRefusedNamingI
     ComputePipelineStateDescription description{signature.get(), &shader};
     EXPECT_TRUE(Throws<nq::RenderException>(
         [&] { Device().CreateComputePipelineState("spirv", description); },
-        nq::test::TextPart("): mDevice.CreateComputePipelineState( &psoDesc, IID_PPV_ARGS(&mPipelineState))")));
+        nq::test::InFunction("nq::render::ComputePipelineStateDX12::Init",
+                             "Failed to call DX12 function (E_INVALIDARG): mDevice.CreateComputePipelineState( "
+                             "&psoDesc, IID_PPV_ARGS(&mPipelineState))")));
 
     // The command signatures of indirect draws and dispatches need no root
     // signature: the runtime makes each once.

@@ -12,6 +12,7 @@
 
 #include <PluginBase/Render/DX12/CommandListDX12.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
+#include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 
 #include <d3d12.h>
 #include <wrl/client.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -193,6 +195,45 @@ TEST_F(Direct3D12QueueTest, AllocatorsAreLentAgainOnlyAfterTheGpuPassedTheirWork
     mQueueDX12->ReturnAllocatorToCache(std::move(busy), 0);
     mQueueDX12->ReturnAllocatorToCache(std::move(free), 0);
     mQueueDX12->ReturnAllocatorToCache(std::move(fresh), 0);
+}
+
+// Two threads rendering at once get a render context each, with the queue
+// and the four heaps of the device's sizes made by the runtime, and each
+// context's queue carries its own thread's work.
+TEST_F(Direct3D12QueueTest, RenderingThreadsGetContextsOfTheirOwn) {
+    std::promise<void> bothBound;
+    std::shared_future<void> bound = bothBound.get_future().share();
+    std::atomic<int> count{0};
+    auto render = [&](uint32_t seed) {
+        CurrentThreadContextGuard guard(Device());
+        if (++count == 2) {
+            bothBound.set_value();
+        }
+        bound.wait_for(std::chrono::seconds(10));
+        ThreadContext& context = Device().GetCurrentThreadContext();
+        std::vector<uint32_t> sizes;
+        for (const auto& heap : context.mDescriptorHeaps) {
+            sizes.push_back(dynamic_cast<DescriptorHeapDX12&>(*heap).GetNativeHeap()->GetDesc().NumDescriptors);
+        }
+        const std::vector<uint8_t> bytes = Pattern(1024, seed);
+        auto upload = MakeUpload(Device(), bytes);
+        auto readback = MakeReadback(Device(), bytes.size());
+        SubmitCopy(*context.mCommandQueue, [&](CopyCommandEncoder& encoder) { encoder.CopyBuffer(*readback, *upload); });
+        return std::make_tuple(context.mCommandQueue->GetName(), sizes, Read(*readback) == bytes);
+    };
+    auto first = std::async(std::launch::async, render, 1);
+    auto second = std::async(std::launch::async, render, 2);
+    const auto [firstName, firstSizes, firstArrived] = first.get();
+    const auto [secondName, secondSizes, secondArrived] = second.get();
+    EXPECT_NE(firstName, secondName);
+    for (const std::string& name : {firstName, secondName}) {
+        EXPECT_TRUE(name == "Context 0" || name == "Context 1") << name;
+    }
+    EXPECT_EQ(firstSizes, (std::vector<uint32_t>{1024, 32, 32, 128}));
+    EXPECT_EQ(secondSizes, firstSizes);
+    EXPECT_TRUE(firstArrived);
+    EXPECT_TRUE(secondArrived);
+    EXPECT_EQ(Device().GetThreadContextCount(), 2u);
 }
 
 }  // namespace
