@@ -6,7 +6,10 @@
 //
 // Direct3D 12 keeps upload buffers in GenericRead and read-back buffers in
 // CopyDest for their whole life (the runtime refuses any other starting
-// state), so these helpers make them so and record no barrier on them.
+// state), so these helpers make them so and record no barrier on them; the
+// byte patterns and one-shot submissions are the GPU tests' own.
+
+#include "VulkanTestHelpers.h"
 
 #include <PluginBase/Render/Buffer.h>
 #include <PluginBase/Render/CommandEncoder.h>
@@ -22,7 +25,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,15 +51,8 @@ protected:
     DeviceDX12* mDevice = nullptr;
 };
 
-inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t state = seed * 2654435761u + 1;
-    for (auto& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
-}
+using vktest::Pattern;
+using vktest::SubmitCopy;
 
 inline UniquePtr<Buffer> MakeUpload(Device& device, const std::vector<uint8_t>& bytes, const char* name = "upload") {
     auto buffer = device.CreateBuffer(name, bytes.size(), HeapType::Upload, {}, BufferState::GenericRead,
@@ -72,22 +67,12 @@ inline UniquePtr<Buffer> MakeReadback(Device& device, uint64_t size, const char*
     return device.CreateBuffer(name, size, HeapType::Readback, {}, BufferState::CopyDest, BufferFlags::None);
 }
 
+// Maps with the whole buffer as the read range: the CPU reads it all.
 inline std::vector<uint8_t> Read(Buffer& buffer) {
     const auto* data = static_cast<const uint8_t*>(buffer.Map(0, static_cast<int32_t>(buffer.GetSize())));
     std::vector<uint8_t> bytes(data, data + buffer.GetSize());
     buffer.Unmap();
     return bytes;
-}
-
-// Records with one copy encoder, executes, waits.
-inline void SubmitCopy(CommandQueue& queue, const std::function<void(CopyCommandEncoder&)>& record) {
-    auto list = queue.CreateCommandList("copy");
-    {
-        auto encoder = list->CreateCopyCommandEncoder();
-        record(*encoder);
-        encoder->EndEncoding();
-    }
-    queue.Execute(*list)->Wait();
 }
 
 inline TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips = 1,
