@@ -49,9 +49,11 @@ public:
         RegisterClassW(&windowClass);
         RECT rect{0, 0, width, height};
         AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-        mWindow = CreateWindowW(windowClass.lpszClassName, L"swap chain", WS_OVERLAPPEDWINDOW, 40, 40,
-                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+        // Topmost: the screen is read where it lies, whatever else other
+        // programs show.
+        mWindow = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"swap chain", WS_OVERLAPPEDWINDOW, 40,
+                                  40, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
         if (mWindow != nullptr) {
             ShowWindow(mWindow, SW_SHOW);
             UpdateWindow(mWindow);
