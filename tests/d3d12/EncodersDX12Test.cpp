@@ -328,8 +328,8 @@ TEST_F(EncodersDX12Test, BarrierRules) {
         {"same state", HeapType::Default, BufferState::CopyDest, BufferState::CopyDest, "", BufferState::CopyDest},
         {"default", HeapType::Default, BufferState::CopyDest, BufferState::CopySource,
          "ResourceBarrier transition B 0x400 -> 0x800", BufferState::CopySource},
-        {"readback like default", HeapType::Readback, BufferState::CopyDest, BufferState::Common,
-         "ResourceBarrier transition B 0x400 -> 0x0", BufferState::Common},
+        {"readback stays", HeapType::Readback, BufferState::CopyDest, BufferState::GenericRead, "",
+         BufferState::CopyDest},
         {"upload stays", HeapType::Upload, BufferState::GenericRead, BufferState::CopySource, "",
          BufferState::GenericRead},
     };
@@ -354,6 +354,12 @@ TEST_F(EncodersDX12Test, BarrierRules) {
         encoder->BufferTransitionBarrier(*upload, BufferState::CopySource, PipelineStage::AllCommands,
                                          PipelineStage::AllCommands);
     }, Message("Upload buffer must be in GenericRead state.")));
+    auto readback = fresh(HeapType::Readback, BufferState::CopyDest);
+    readback->SetState(BufferState::Common);
+    EXPECT_TRUE(Throws([&] {
+        encoder->BufferTransitionBarrier(*readback, BufferState::CopyDest, PipelineStage::AllCommands,
+                                         PipelineStage::AllCommands);
+    }, Message("Readback buffer must be in CopyDest state.")));
     auto bad = fresh(HeapType::Default, BufferState::Common);
     EXPECT_TRUE(Throws([&] {
         encoder->BufferTransitionBarrier(*bad, static_cast<BufferState>(9), PipelineStage::AllCommands,

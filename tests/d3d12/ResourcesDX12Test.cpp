@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <PluginBase/Render/General/DescriptorHeapGeneral.h>
+#include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
 #include "ExpectThrow.h"
 #include "RecordingFixture.h"
@@ -111,6 +112,29 @@ TEST_F(ResourcesDX12Test, MapCountsAndFailures) {
                                         Message("Failed to call DX12 function (E_FAIL): "
                                                 "mBuffer->Map(0, &readRange, &dataPtr)")));
     bufferDX12.CheckUnmapped();
+}
+
+// Direct3D 12 takes an empty read range as "the CPU reads nothing": the
+// read-back utility names the rows it reads, the upload of a buffer nothing.
+TEST_F(ResourcesDX12Test, MapsDeclareTheBytesTheCpuReads) {
+    CurrentThreadContextGuard context(Device());
+    CopyFromTextureToBuffer readback(Device(), "CopyUtil");
+    const SubresourceFootprint footprint{10, 3, 1, 256, 256 * 3};
+    readback.PrepareBuffers(footprint);
+    Journal().mapReadRanges.clear();
+    std::vector<uint8_t> rows(256 * 3);
+    readback.ReadRows(footprint, rows.data(), 256);
+    ASSERT_EQ(Journal().mapReadRanges.size(), 1u);
+    EXPECT_EQ(Journal().mapReadRanges[0].Begin, 0u);
+    EXPECT_EQ(Journal().mapReadRanges[0].End, 256u * 3);
+
+    auto upload = Device().CreateBuffer("Upload", 256, HeapType::Upload, {}, BufferState::GenericRead,
+                                        BufferFlags::None);
+    upload->Map(0, 0);
+    upload->Unmap();
+    ASSERT_EQ(Journal().mapReadRanges.size(), 2u);
+    EXPECT_EQ(Journal().mapReadRanges[1].Begin, 0u);
+    EXPECT_EQ(Journal().mapReadRanges[1].End, 0u);
 }
 
 TEST_F(ResourcesDX12Test, TexturesStartingStatesAndClearValues) {

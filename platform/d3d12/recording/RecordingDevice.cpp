@@ -32,9 +32,13 @@ public:
     Resource(std::shared_ptr<Journal> journal, const D3D12_RESOURCE_DESC& desc, D3D12_GPU_VIRTUAL_ADDRESS address)
         : Recorded(std::move(journal)), mDesc(desc), mAddress(address) {}
 
-    HRESULT STDMETHODCALLTYPE Map(UINT subresource, const D3D12_RANGE* /*readRange*/, void** data) override {
+    HRESULT STDMETHODCALLTYPE Map(UINT subresource, const D3D12_RANGE* readRange, void** data) override {
         if (const HRESULT result = mJournal->Result("Map"); FAILED(result)) {
             return result;
+        }
+        {
+            std::lock_guard lock(mJournal->mutex);
+            mJournal->mapReadRanges.push_back(readRange != nullptr ? *readRange : D3D12_RANGE{0, SIZE_MAX});
         }
         if (subresource != 0 || mDesc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER) {
             return E_INVALIDARG;

@@ -178,7 +178,11 @@ void CopyFromTextureToBuffer::ReadRows(const render::SubresourceFootprint& footp
         NQ_THROW("{} rows of {} bytes do not fit the {}-byte read-back buffer of {}", footprint.height,
                  footprint.rowPitch, mReadbackBuffer->GetSize(), mName);
     }
-    const auto* mapped = static_cast<const uint8_t*>(mReadbackBuffer->Map(0, 0));
+    // The read range names the bytes read (Direct3D 12 takes an empty one as
+    // "the CPU reads nothing"). The buffer was made from a 32-bit byte count,
+    // so the rows that fit it fit that range too.
+    const auto readBytes = static_cast<int32_t>(static_cast<int64_t>(footprint.rowPitch) * footprint.height);
+    const auto* mapped = static_cast<const uint8_t*>(mReadbackBuffer->Map(0, readBytes));
     auto* rows = static_cast<uint8_t*>(destination);
     for (int32_t row = 0; row < footprint.height; ++row) {
         std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride,

@@ -16,15 +16,22 @@ namespace nq::render {
 
 namespace {
 
-// Whether a buffer of its heap needs a barrier to leave its state: upload
-// buffers stay in GenericRead and need none.
+// Whether a buffer of its heap needs a barrier to leave its state. Upload
+// and read-back buffers keep the state Direct3D 12 made them in for their
+// whole life (GenericRead and CopyDest; the runtime allows no transition out
+// of it) and need none: the CPU sees a read-back buffer's copies once the
+// fence of their submission has passed.
 bool IsBufferTransitionNeeded(const Buffer& buffer) {
     switch (buffer.GetHeapType()) {
-    case HeapType::Default:
-    case HeapType::Readback: return true;
+    case HeapType::Default: return true;
     case HeapType::Upload:
         if (buffer.GetState() != BufferState::GenericRead) {
             NQ_THROW("Upload buffer must be in GenericRead state.");
+        }
+        return false;
+    case HeapType::Readback:
+        if (buffer.GetState() != BufferState::CopyDest) {
+            NQ_THROW("Readback buffer must be in CopyDest state.");
         }
         return false;
     }

@@ -194,6 +194,9 @@ struct Journal {
     std::vector<RootSignatureRecord> rootSignatures;
     std::vector<CommandSignatureRecord> commandSignatures;
     std::vector<DescriptorHeapRecord> descriptorHeaps;
+    // The read range of every Map, in order ({0, SIZE_MAX} when none was
+    // given, meaning the whole resource).
+    std::vector<D3D12_RANGE> mapReadRanges;
     // Names given with SetName, in order.
     std::vector<std::wstring> names;
     size_t liveObjects = 0;
