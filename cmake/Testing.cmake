@@ -76,7 +76,8 @@ function(nq_add_test name)
   # rather than one test per case, listed by starting it once more.
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+    # A whole program takes seconds: one that hangs fails after minutes.
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
     return()
   endif()
   gtest_discover_tests(${name}
