@@ -10,10 +10,18 @@
 # carries the label "threads" and is a dependency of the target
 # nq-threaded-tests: the ThreadSanitizer build makes only that target and runs
 # only that label.
+#
+# In the Windows build every test program is a dependency of the target
+# nq-windows-tests, which the windows pass of scripts/test builds: the test
+# programs, what they load or start (Mirvo.dll, helper programs) and nothing
+# else.
 include(GoogleTest)
 enable_testing()
 
 add_custom_target(nq-threaded-tests)
+if(WIN32)
+  add_custom_target(nq-windows-tests)
+endif()
 
 function(nq_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -27,6 +35,9 @@ function(nq_add_test name)
     list(APPEND ARG_LABELS windows)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(WIN32)
+    add_dependencies(nq-windows-tests ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
   nq_target_warnings(${name})
   if(NOT "threads" IN_LIST ARG_LABELS)
@@ -59,6 +70,15 @@ function(nq_add_test name)
   endif()
   if(NQ_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp:second_deadlock_stack=1:halt_on_error=1")
+  endif()
+  # Under Wine every start of a program costs a second or more: there each
+  # program is one CTest test (its GoogleTest output names any failing case)
+  # rather than one test per case, listed by starting it once more.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${name})
+    # A whole program takes seconds: one that hangs fails after minutes.
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -321,9 +321,12 @@ class MirvoOnDirect3D12 : protected LoadedLibrary, public nq::test::EffectHostTe
 protected:
     MirvoOnDirect3D12() : EffectHostTest(mLibrary.GetEntryPoint(), {.width = 64, .height = 48}) {}
 
+    // The parameter of that name; a button is found by the text on it too.
     PF_ParamIndex IndexNamed(std::string_view name) {
         for (PF_ParamIndex index = 1; index < mStore.Count(); ++index) {
-            if (name == mStore.Definition(index).name) {
+            const PF_ParamDef def = mStore.Definition(index);
+            if (name == def.name || (def.param_type == PF_Param_BUTTON && def.u.button_d.u.namesptr != nullptr &&
+                                     name == def.u.button_d.u.namesptr)) {
                 return index;
             }
         }

@@ -73,7 +73,8 @@ TEST_F(PersistentJsonDataTest, LoadsOnlyFilesEndingInLowerCaseJson) {
     Write("d.JSON", "{}");
     Write("e.json.bak", "{}");
     Write(".json", "7");  // stem ".json", no extension
-    Write("größe.json", R"("ü")");
+    // UTF-8 names as char8_t: a narrow path on Windows is in the ANSI code page.
+    Write(u8"größe.json", R"("ü")");
     nq::PersistentJsonData data(mReporter);
     EXPECT_EQ(Sorted(data.GetSectionNames()), (std::vector<std::string>{"a", "b", "größe"}));
     EXPECT_EQ(Value(data, "a"), nlohmann::json({{"x", 1}}));
@@ -116,7 +117,8 @@ TEST_F(PersistentJsonDataTest, MalformedFileIsSkippedAndKeptAsItWas) {
         {"cut.json", "{\"a\": [1, 2"},
         {"words.json", "not json at all"},
         {"badutf8.json", "\"\xff\xfe\""},
-        {"nul.json", std::string_view("\0{}", 3)},
+        // Not "nul.json": NUL, whatever its extension, is a device on Windows.
+        {"zerobyte.json", std::string_view("\0{}", 3)},
     };
     for (const auto& c : cases) {
         Write(c.name, c.text);
@@ -131,7 +133,7 @@ TEST_F(PersistentJsonDataTest, MalformedFileIsSkippedAndKeptAsItWas) {
             EXPECT_NE(file.mError.find("parse_error"), std::string::npos) << file.mError;
         }
         EXPECT_EQ(Sorted(unreadable),
-                  Sorted({"empty.json", "cut.json", "words.json", "badutf8.json", "nul.json"}));
+                  Sorted({"empty.json", "cut.json", "words.json", "badutf8.json", "zerobyte.json"}));
         data.WithSection("good", [](nlohmann::json& value) { value["added"] = 2; });
     }
     for (const auto& c : cases) {

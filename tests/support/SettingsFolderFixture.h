@@ -10,7 +10,8 @@
 // program cannot move; mRoot is that folder as the environment names it
 // (APPDATA). The tests run only under Wine, in the throwaway prefix that
 // scripts/test makes (elsewhere they skip, saying why, so that nobody's own
-// settings are touched), and the folder is emptied before and after each.
+// settings are touched), and the vendor's folder in it is removed before and
+// after each.
 
 #include <PluginBase/Misc/PersistentJsonData.h>
 
@@ -55,7 +56,7 @@ inline std::string MakeTestSettingsRoot(std::filesystem::path& root, std::filesy
     root = appData;
     folder = root / "quorvane" / "Plugins" / "MirvoAE";
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(root / "quorvane", ignored);
 #else
     std::string pattern = (std::filesystem::temp_directory_path() / "nq-settings-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -72,8 +73,8 @@ inline std::string MakeTestSettingsRoot(std::filesystem::path& root, std::filesy
 inline void RemoveTestSettingsRoot(const std::filesystem::path& root, const std::filesystem::path& folder) {
     std::error_code ignored;
 #if defined(_WIN32)
-    if (!folder.empty()) {
-        std::filesystem::remove_all(folder, ignored);
+    if (!root.empty()) {
+        std::filesystem::remove_all(root / "quorvane", ignored);
     }
 #else
     if (!root.empty()) {
