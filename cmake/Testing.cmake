@@ -76,8 +76,12 @@ function(nq_add_test name)
   # rather than one test per case, listed by starting it once more.
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${name})
-    # A whole program takes seconds: one that hangs fails after minutes.
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    # A whole program takes seconds: one that hangs fails after minutes. The
+    # programs take turns: they share the Wine prefix's one application-data
+    # folder, where the plug-in's settings live and which the settings tests
+    # clear and fill.
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300
+                                            RESOURCE_LOCK wine-app-data)
     return()
   endif()
   gtest_discover_tests(${name}

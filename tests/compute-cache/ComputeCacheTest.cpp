@@ -1,8 +1,9 @@
 #include <PluginBase/ComputeCache/ComputeCache.h>
 
 #include <atomic>
-#include <latch>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,10 +12,33 @@
 
 namespace {
 
+// Holds each arriving thread until all `count` have arrived. Not std::latch:
+// the Windows toolchain's standard library (GCC 12), lacking futexes there,
+// can lose the wake-up of std::atomic waits and leave a waiter blocked for
+// ever.
+class Rendezvous {
+public:
+    explicit Rendezvous(int count) : mLeft(count) {}
+
+    void ArriveAndWait() {
+        std::unique_lock lock(mMutex);
+        if (--mLeft == 0) {
+            mAllArrived.notify_all();
+            return;
+        }
+        mAllArrived.wait(lock, [this] { return mLeft == 0; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mAllArrived;
+    int mLeft;
+};
+
 struct Counters {
     std::atomic<int> mCreated{0};
     std::atomic<int> mDestroyed{0};
-    std::latch* mBothComputing = nullptr;  // makes two threads compute at once
+    Rendezvous* mBothComputing = nullptr;  // makes two threads compute at once
 };
 
 // A cached value computed from a path; its options carry the test's
@@ -29,7 +53,7 @@ struct Mesh final : nq::CacheableBase {
 
     static std::unique_ptr<Mesh> Create(const Options& options) {
         if (options.mCounters->mBothComputing) {
-            options.mCounters->mBothComputing->arrive_and_wait();
+            options.mCounters->mBothComputing->ArriveAndWait();
         }
         ++options.mCounters->mCreated;
         return std::make_unique<Mesh>(options.mPath, options.mCounters);
@@ -98,7 +122,7 @@ TEST_F(ComputeCacheTest, UnregisteredClassFailsNamingIt) {
 }
 
 TEST_F(ComputeCacheTest, TwoThreadsMissingOneKeyShareOneValue) {
-    std::latch bothComputing(2);
+    Rendezvous bothComputing(2);
     mCounters.mBothComputing = &bothComputing;
     const Mesh::Options options = Options("model.obj");
     nq::ComputeCacheResultBase results[2];

@@ -82,6 +82,17 @@ TEST_F(ThreadContextTest, NestedCallSeesItsOwnRecords) {
     EXPECT_EQ(nq::GetParamsAE(), nullptr);
 }
 
+TEST_F(ThreadContextTest, CallEndingBeforeTheCallNestedInItLeavesThatCallInPlace) {
+    nq::test::HostCall outer(mHost);
+    nq::test::HostCall inner(mHost);
+    EXPECT_EQ(nq::InData(), &inner.In());
+    outer.End();
+    EXPECT_EQ(nq::InData(), &inner.In());
+    inner.End();
+    EXPECT_TRUE(nq::test::Throws([] { nq::InData(); },
+                                 nq::test::InFunction("nq::InData", "Accessing 'in data' from non AE thread")));
+}
+
 struct ScaleCase {
     const char* name;
     PF_Cmd cmd;

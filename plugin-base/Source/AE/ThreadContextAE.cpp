@@ -5,20 +5,16 @@
 
 #include <AE_EffectUI.h>
 
-#include <vector>
-
 namespace nq {
 
 namespace {
 
-std::vector<ThreadContextAE::Entry>& Stack() {
-    thread_local std::vector<ThreadContextAE::Entry> stack;
-    return stack;
-}
+// The innermost call's entry on this thread; each entry links to the one
+// below it. A plain pointer: see the header on thread-local objects.
+thread_local ThreadContextAE::Entry* tTop = nullptr;
 
 ThreadContextAE::Entry* Top() {
-    auto& stack = Stack();
-    return stack.empty() ? nullptr : &stack.back();
+    return tTop;
 }
 
 // Point values of events in the composition and layer windows come in
@@ -45,27 +41,33 @@ double InverseFactor(const PF_RationalScale& scale) {
 ThreadContextAE::ThreadContextAE(int cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                  void* extra)
     : mSuites(in_data != nullptr ? in_data->pica_basicP : nullptr) {
-    Entry& entry = Stack().emplace_back();
-    entry.in_data = in_data;
-    entry.out_data = out_data;
-    entry.params = params;
-    entry.suites = this;
+    mEntry.in_data = in_data;
+    mEntry.out_data = out_data;
+    mEntry.params = params;
+    mEntry.suites = this;
+    if (cmd == PF_Cmd_EVENT) {
+        mEntry.scaleVectorParams = EventScalesVectorParams(extra);
+    } else if (cmd == PF_Cmd_USER_CHANGED_PARAM) {
+        mEntry.scaleVectorParams = false;
+    }
+    mEntry.outer = tTop;
+    tTop = &mEntry;
     if (out_data != nullptr) {
         out_data->return_msg[0] = 0;
-    }
-    if (cmd == PF_Cmd_EVENT) {
-        entry.scaleVectorParams = EventScalesVectorParams(extra);
-    } else if (cmd == PF_Cmd_USER_CHANGED_PARAM) {
-        entry.scaleVectorParams = false;
     }
 }
 
 ThreadContextAE::~ThreadContextAE() {
-    auto& stack = Stack();
-    if (!stack.empty()) {
-        // The world suite's deleter catches its own failures.
-        stack.back().worldSuite.reset();
-        stack.pop_back();
+    // The world suite's deleter catches its own failures; the suite goes
+    // back through this call's records, so before the entry leaves the stack.
+    mEntry.worldSuite.reset();
+    // The entry is on top unless contexts end out of order: unlink it where
+    // it is.
+    for (Entry** link = &tTop; *link != nullptr; link = &(*link)->outer) {
+        if (*link == &mEntry) {
+            *link = mEntry.outer;
+            break;
+        }
     }
 }
 

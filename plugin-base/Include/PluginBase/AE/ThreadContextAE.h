@@ -1,10 +1,17 @@
 #pragma once
 
-// The per-call thread context. EffectMain pushes one entry per host call on
-// a thread-local stack and pops it on every way out; code anywhere below it
-// reaches the call's host records and suites through the accessors, which
-// read the top entry (host calls may nest on one thread: the innermost call
-// is on top). Each accessor fails outside a host call.
+// The per-call thread context. EffectMain makes one per host call; it puts
+// the call's entry on top of its thread's stack of entries and takes it off
+// on every way out. Code anywhere below it reaches the call's host records and
+// suites through the accessors, which read the top entry (host calls may nest
+// on one thread: the innermost call is on top). Each accessor fails outside a
+// host call.
+//
+// The entries live in the contexts themselves, linked from a thread-local
+// pointer: the thread keeps no object that needs destroying when it ends.
+// (The Windows build's runtime frees a thread's thread-local storage before
+// it runs the destructors of the thread's thread-local objects, so such an
+// object would be destroyed after its memory went back to the heap.)
 
 #include <AEGP_SuiteHandler.h>
 #include <AE_Effect.h>
@@ -31,12 +38,13 @@ public:
         bool scaleVectorParams = true;
         ThreadContextAE* suites = nullptr;
         WorldSuiteOwner worldSuite;
+        Entry* outer = nullptr;  // the entry below this one on the thread's stack
     };
 
-    // Pushes the call's entry and clears the host message buffer.
+    // Puts the call's entry on top and clears the host message buffer.
     ThreadContextAE(int cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], void* extra);
-    // Releases the call's world suite, pops the entry, then releases every
-    // suite acquired through the call's suite handler.
+    // Releases the call's world suite, takes the entry off the stack, then
+    // releases every suite acquired through the call's suite handler.
     ~ThreadContextAE();
 
     ThreadContextAE(const ThreadContextAE&) = delete;
@@ -46,6 +54,7 @@ public:
 
 private:
     AEGP_SuiteHandler mSuites;
+    Entry mEntry;
 };
 
 PF_InData* InData();
