@@ -1,13 +1,14 @@
 #pragma once
 
 // Small helpers of the GPU tests: buffers filled from and read into byte
-// vectors, and one-shot submissions.
+// vectors, 2-D texture descriptions, and one-shot submissions.
 
 #include <PluginBase/Render/Buffer.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
 #include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/RenderTypes.h>
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,18 @@ inline std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
         byte = static_cast<uint8_t>(state >> 24);
     }
     return bytes;
+}
+
+inline TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips = 1,
+                                    TextureUsage usage = TextureUsage::CopySource) {
+    TextureDescription description;
+    description.dimension = TextureDimension::Texture2D;
+    description.format = format;
+    description.width = width;
+    description.height = height;
+    description.mipLevels = mips;
+    description.usage = usage;
+    return description;
 }
 
 inline UniquePtr<Buffer> MakeUpload(Device& device, const std::vector<uint8_t>& bytes, const char* name = "upload") {

@@ -60,18 +60,6 @@ TEST_F(VulkanTest, CopiesRejectMappedBuffersAndRangesOutsideTheBuffer) {
     encoder->EndEncoding();
 }
 
-TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips,
-                             TextureUsage usage = TextureUsage::CopySource) {
-    TextureDescription description;
-    description.dimension = TextureDimension::Texture2D;
-    description.format = format;
-    description.width = width;
-    description.height = height;
-    description.mipLevels = mips;
-    description.usage = usage;
-    return description;
-}
-
 // A texture that denies shader resources has transfer usage only, which
 // copies in both directions need and nothing more.
 TEST_F(VulkanTest, BufferToTextureToBufferRoundTripsAnR32FloatTexture) {

@@ -53,6 +53,7 @@ protected:
 
 using vktest::Pattern;
 using vktest::SubmitCopy;
+using vktest::Texture2D;
 
 inline UniquePtr<Buffer> MakeUpload(Device& device, const std::vector<uint8_t>& bytes, const char* name = "upload") {
     auto buffer = device.CreateBuffer(name, bytes.size(), HeapType::Upload, {}, BufferState::GenericRead,
@@ -73,18 +74,6 @@ inline std::vector<uint8_t> Read(Buffer& buffer) {
     std::vector<uint8_t> bytes(data, data + buffer.GetSize());
     buffer.Unmap();
     return bytes;
-}
-
-inline TextureDescription Texture2D(Format format, int32_t width, int32_t height, int32_t mips = 1,
-                                    TextureUsage usage = TextureUsage::CopySource) {
-    TextureDescription description;
-    description.dimension = TextureDimension::Texture2D;
-    description.format = format;
-    description.width = width;
-    description.height = height;
-    description.mipLevels = mips;
-    description.usage = usage;
-    return description;
 }
 
 inline std::string Utf8(const wchar_t* text) {
