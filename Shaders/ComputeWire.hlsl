@@ -1,6 +1,7 @@
 // One batch of wires: thread i grows wire mBatchIndexOffset + i from a seed
 // point on the seed surface and writes its Wire record and dots. Records and
-// dot ranges are packed in the order threads arrive; every random number
+// dot ranges are packed in the order threads arrive (each record names its
+// wire's batch index, by which the tubes are placed); every random number
 // comes from the wire's global index, so a wire does not depend on how the
 // wires are cut into batches.
 //
@@ -591,6 +592,7 @@ void CSComputeWire(uint3 threadId : SV_DispatchThreadID)
     Wire wire;
     wire.dotsOffset = first;
     wire.dotsCount = written;
-    wire.padding = float2(0.0f, 0.0f);
+    wire.batchIndex = threadId.x;
+    wire.padding = 0.0f;
     _OutputWires[slot] = wire;
 }

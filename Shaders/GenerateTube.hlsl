@@ -1,7 +1,7 @@
 // Sweeps a ring of vertices around every dot of every wire written and
-// stitches rings and end caps into triangles. Thread i takes Wire record i;
-// vertex and index ranges are reserved with atomic adds, and a wire writes
-// exactly what it reserved.
+// stitches rings and end caps into triangles. Thread i takes the i-th tube
+// placement (PlaceTubes): the wire's record slot and where its vertices and
+// indices go, and writes exactly the sizes TubeSizes.hlsli gives.
 //
 // Ring counts: (n + 2) * R vertices for n dots (a ring per dot, a start-cap
 // and an end-cap ring). Indices: 6 * R * (n - 1) for the sides when R >= 2
@@ -10,15 +10,16 @@
 
 #include "PackedParameters.hlsli"
 #include "WireRecords.h"
+#include "TubeSizes.hlsli"
 
 [[vk::binding(0, 0)]] ConstantBuffer<AllParametersData> AllParameters : register(b0);
 [[vk::binding(1, 0)]] ConstantBuffer<GeometryConstants> Constants : register(b1);
 [[vk::binding(2, 0)]] ByteAddressBuffer _WireCounters : register(t0);
 [[vk::binding(3, 0)]] StructuredBuffer<Wire> _Wires : register(t1);
 [[vk::binding(4, 0)]] StructuredBuffer<WireDot> _WireDots : register(t2);
-[[vk::binding(5, 0)]] RWByteAddressBuffer _VertIndCounters : register(u0);
-[[vk::binding(6, 0)]] RWStructuredBuffer<Vertex> _OutputVertexes : register(u1);
-[[vk::binding(7, 0)]] RWStructuredBuffer<uint> _OutputIndexes : register(u2);
+[[vk::binding(5, 0)]] StructuredBuffer<TubePlacement> _TubePlacements : register(t3);
+[[vk::binding(6, 0)]] RWStructuredBuffer<Vertex> _OutputVertexes : register(u0);
+[[vk::binding(7, 0)]] RWStructuredBuffer<uint> _OutputIndexes : register(u1);
 
 static const float kTwoPi = 6.2831855f;
 
@@ -74,20 +75,20 @@ void CSGenerateTube(uint3 threadId : SV_DispatchThreadID)
     {
         return;
     }
-    Wire wire = _Wires[threadId.x];
-    uint n = wire.dotsCount;
-    int segments = AllParameters.wire_wireSegments;
-    if (n < 2u || segments < 1)
+    TubePlacement placement = _TubePlacements[threadId.x];
+    if (placement.wireSlot == kNoWireSlot)
     {
         return;
     }
-    uint rings = (uint)segments;
-    uint sideIndices = rings >= 2u ? 6u * rings * (n - 1u) : 0u;
-    uint capIndices = rings > 2u ? 3u * (rings - 2u) : 0u;
-    uint vBase;
-    _VertIndCounters.InterlockedAdd(kVertIndCountersVertsCount, (n + 2u) * rings, vBase);
-    uint iBase;
-    _VertIndCounters.InterlockedAdd(kVertIndCountersIndsCount, sideIndices + 2u * capIndices, iBase);
+    Wire wire = _Wires[placement.wireSlot];
+    uint n = wire.dotsCount;
+    uint rings = (uint)max(AllParameters.wire_wireSegments, 0);
+    if (!TubeIsWritten(n, rings))
+    {
+        return;
+    }
+    uint vBase = placement.vertexBase;
+    uint iBase = placement.indexBase;
 
     uint first = wire.dotsOffset;
     WireDot d0 = _WireDots[first];

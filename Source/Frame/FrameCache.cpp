@@ -87,6 +87,7 @@ Cache::~Cache() {
     mCalcDrawArgs.reset();
     mGenerateTube.reset();
     mCalcGeometryArgs.reset();
+    mPlaceTubes.reset();
     mComputeWire.reset();
     mGradientsTexture.reset();
     mGradientsUploadBuffer.reset();
@@ -95,6 +96,8 @@ Cache::~Cache() {
     mDrawIndirectArgs.reset();
     mVertexes.reset();
     mIndexes.reset();
+    mTubePlacements.reset();
+    mWireSlots.reset();
     mVertIndCounters.reset();
     mGeometryIndirectArgs.reset();
     mWireDotsBuffer.reset();
@@ -178,6 +181,15 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     if (!mVertIndCounters) {
         mVertIndCounters = counters("VertIndCounters", sizeof(VertIndCounters), {BufferUsage::Storage});
     }
+    if (!mWireSlots) {
+        mWireSlots = MakeStructuredBuffer<uint32_t>(device, "WireSlots", HeapType::Default, {BufferUsage::Storage},
+                                                    BufferState::Common, BufferFlags::AllowUnorderedAccess);
+    }
+    if (!mTubePlacements) {
+        mTubePlacements = MakeStructuredBuffer<TubePlacement>(device, "TubePlacements", HeapType::Default,
+                                                              {BufferUsage::Storage}, BufferState::Common,
+                                                              BufferFlags::AllowUnorderedAccess);
+    }
     if (!mIndexes) {
         mIndexes = MakeStructuredBuffer<uint32_t>(device, "Indexes", HeapType::Default,
                                                   {BufferUsage::Storage, BufferUsage::Index}, BufferState::Common,
@@ -208,6 +220,9 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     }
     if (!mComputeWire) {
         mComputeWire = MakeWrapper<ComputeWire>(device);
+    }
+    if (!mPlaceTubes) {
+        mPlaceTubes = MakeWrapper<PlaceTubes>(device);
     }
     if (!mCalcGeometryArgs) {
         mCalcGeometryArgs = MakeWrapper<CalcGeometryArgs>(device);

@@ -148,6 +148,10 @@ public:
     StructuredBufferPtr<WireDot> mWireDotsBuffer;
     nq::render::UniquePtr<nq::render::Buffer> mGeometryIndirectArgs;
     nq::render::UniquePtr<nq::render::Buffer> mVertIndCounters;
+    // The record slot of each wire of a batch, by batch index, and the
+    // placement of each written wire's tube.
+    StructuredBufferPtr<uint32_t> mWireSlots;
+    StructuredBufferPtr<TubePlacement> mTubePlacements;
     StructuredBufferPtr<uint32_t> mIndexes;
     StructuredBufferPtr<Vertex> mVertexes;
     nq::render::UniquePtr<nq::render::Buffer> mDrawIndirectArgs;
@@ -158,6 +162,7 @@ public:
     // Linear filtering, clamped in every direction.
     nq::render::SamplerDescription mSamplerDescription;
     WrapperPtr<ComputeWire> mComputeWire;
+    WrapperPtr<PlaceTubes> mPlaceTubes;
     WrapperPtr<CalcGeometryArgs> mCalcGeometryArgs;
     WrapperPtr<GenerateTube> mGenerateTube;
     WrapperPtr<CalcDrawArgs> mCalcDrawArgs;

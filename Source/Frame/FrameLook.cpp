@@ -15,7 +15,6 @@ FrameLook MakeFrameLook(const AllParameters& parameters, bool environmentPresent
     // and leaves the source layer out. The depth pass always draws Normal.
     const bool add = parameters.blendMode == static_cast<int32_t>(BlendMode::Add);
     look.wires = add && !look.depthPass ? BlendAndDepth{true, false} : BlendAndDepth{false, true};
-    look.equalDepthResolve = look.wires.depth;
     look.sourceInScene = parameters.blendMode == static_cast<int32_t>(BlendMode::Normal);
     return look;
 }
@@ -31,26 +30,6 @@ void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, cons
     settings.depthEnable = state.depth;
     settings.depthWriteEnable = state.depth;
     settings.depthFunc = state.depth ? ComparisonFunc::Less : ComparisonFunc::None;
-}
-
-// Tubes are placed in their buffers in the order the GPU's threads reserve
-// room, so the order in which they are drawn changes from run to run; where
-// two wires meet at the same depth value (tubes crossing within the depth
-// buffer's precision), the first one drawn would win the pixel. The first
-// draw leaves the nearest depth; this one lets through only the fragments at
-// exactly that depth and keeps the largest of their colours, channel by
-// channel, so every pixel comes out the same whatever the order.
-void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings) {
-    settings.blendEnable = true;
-    settings.srcBlend = BlendFactor::One;
-    settings.destBlend = BlendFactor::One;
-    settings.blendOp = BlendOp::Max;
-    settings.srcBlendAlpha = BlendFactor::One;
-    settings.destBlendAlpha = BlendFactor::One;
-    settings.blendOpAlpha = BlendOp::Max;
-    settings.depthEnable = true;
-    settings.depthWriteEnable = false;
-    settings.depthFunc = ComparisonFunc::Equal;
 }
 
 void ApplyOverState(nq::render::GraphicsPipelineStateDescription& settings, bool depth) {

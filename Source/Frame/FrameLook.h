@@ -21,9 +21,6 @@ enum class WireDraw { Plain, EnvironmentMap, Depth };
 struct FrameLook {
     // The wires and the model preview.
     BlendAndDepth wires;
-    // Each batch is drawn a second time to resolve equal depths whatever
-    // the draw order (ApplyEqualDepthResolveState).
-    bool equalDepthResolve = true;
     // The frame shows depth as grey over the depth background.
     bool depthPass = false;
     WireDraw wireDraw = WireDraw::Plain;
@@ -37,9 +34,6 @@ FrameLook MakeFrameLook(const AllParameters& parameters, bool environmentPresent
 
 // Blending and depth of the wire draws and the model preview.
 void ApplyWireState(nq::render::GraphicsPipelineStateDescription& settings, const BlendAndDepth& state);
-
-// The second draw of a batch's tubes with the depth test.
-void ApplyEqualDepthResolveState(nq::render::GraphicsPipelineStateDescription& settings);
 
 // Alpha-over blending of the previews, with or without the depth test and
 // write.

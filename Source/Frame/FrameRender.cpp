@@ -369,6 +369,8 @@ void ViewRecording::PlanBatches() {
     if (mPlan.batchCount > 0) {
         // Each count is at most the budget (256 MiB) over its record size.
         mCache.mWireBuffer->Resize(static_cast<int32_t>(mPlan.wireElements));
+        mCache.mWireSlots->Resize(static_cast<int32_t>(mPlan.wireElements));
+        mCache.mTubePlacements->Resize(static_cast<int32_t>(mPlan.wireElements));
         mCache.mWireDotsBuffer->Resize(static_cast<int32_t>(mPlan.dotElements));
         mCache.mVertexes->Resize(static_cast<int32_t>(mPlan.vertexElements));
         mCache.mIndexes->Resize(static_cast<int32_t>(mPlan.indexElements));
@@ -422,6 +424,12 @@ void ViewRecording::SetUpWirePasses() {
         computeWire.SetObjModelLBVHNodes(mPreparer->GetNodes());
         computeWire.SetObjModelTexCoords(cache.mObjModelTexCoords->GetBuffer());
     }
+    PlaceTubes& placeTubes = *cache.mPlaceTubes;
+    placeTubes.SetWireCounters(cache.mWireCounters.get());
+    placeTubes.SetWires(cache.mWireBuffer->GetBuffer());
+    placeTubes.SetWireSlots(cache.mWireSlots->GetBuffer());
+    placeTubes.SetTubePlacements(cache.mTubePlacements->GetBuffer());
+    placeTubes.SetVertIndCounters(cache.mVertIndCounters.get());
     cache.mCalcGeometryArgs->SetInput(cache.mWireCounters.get());
     cache.mCalcGeometryArgs->SetOutput(cache.mGeometryIndirectArgs.get());
     GeometryConstants geometryConstants;
@@ -433,7 +441,7 @@ void ViewRecording::SetUpWirePasses() {
     tubes.SetWireCounters(cache.mWireCounters.get());
     tubes.SetWires(cache.mWireBuffer->GetBuffer());
     tubes.SetWireDots(cache.mWireDotsBuffer->GetBuffer());
-    tubes.SetVertIndCounters(cache.mVertIndCounters.get());
+    tubes.SetTubePlacements(cache.mTubePlacements->GetBuffer());
     tubes.SetOutputVertexes(cache.mVertexes->GetBuffer());
     tubes.SetOutputIndexes(cache.mIndexes->GetBuffer());
     cache.mCalcDrawArgs->SetInput(cache.mVertIndCounters.get());
@@ -495,9 +503,7 @@ void ViewRecording::DrawBatches() {
     Cache& cache = mCache;
     ComputeWire& computeWire = *cache.mComputeWire;
     GenerateTube& tubes = *cache.mGenerateTube;
-    const nq::render::GraphicsPipelineStateDescription wireSettings = mDraw->mPipelineSettings;
-    nq::render::GraphicsPipelineStateDescription resolveSettings = wireSettings;
-    ApplyEqualDepthResolveState(resolveSettings);
+    PlaceTubes& placeTubes = *cache.mPlaceTubes;
 
     for (int32_t batch = 0; batch < mPlan.batchCount; ++batch) {
         const int32_t first = batch * mPlan.batchSize;
@@ -515,12 +521,20 @@ void ViewRecording::DrawBatches() {
             computeWire.SetBatchConstants({first, count});
             computeWire.Dispatch(mList, count, 1, 1);
             stamp(1);
+            placeTubes.SetConstants({count, mParameters.wire_wireSegments});
+            placeTubes.Dispatch(mList, PlaceTubes::kGroupSize, 1, 1);
             cache.mCalcGeometryArgs->Dispatch(mList, 1, 1, 1);
-            mList.CopyBuffer(cache.mVertIndCounters.get(), cache.mUploadZeroCounters.get());
             tubes.DispatchIndirect(mList, *cache.mGeometryIndirectArgs, 0);
             cache.mCalcDrawArgs->Dispatch(mList, 1, 1, 1);
         } else {
             stamp(1);
+            // The held tubes' draw arguments are recomputed all the same
+            // (one thread, the same result). On the software device a view
+            // whose wire draw came right after the background draw, with no
+            // compute pass between them, drew its tubes two to five times
+            // slower in most runs; with it, views draw held tubes as fast as
+            // freshly generated ones.
+            cache.mCalcDrawArgs->Dispatch(mList, 1, 1, 1);
         }
         stamp(2);
 
@@ -528,17 +542,9 @@ void ViewRecording::DrawBatches() {
         mDraw->mDepthAttachment = TakeDepthAttachment();
         mDraw->SetVertexBuffer(cache.mVertexes->GetBuffer(), 0);
         mDraw->SetIndexBuffer(cache.mIndexes->GetBuffer(), nq::render::IndexFormat::Uint32, 0);
-        mDraw->mPipelineSettings = wireSettings;
         mDraw->DrawIndexedIndirect(mList, *cache.mDrawIndirectArgs, 0);
-        if (mLook.equalDepthResolve) {
-            mDraw->mColorAttachments = {TakeColorAttachment()};
-            mDraw->mDepthAttachment = TakeDepthAttachment();
-            mDraw->mPipelineSettings = resolveSettings;
-            mDraw->DrawIndexedIndirect(mList, *cache.mDrawIndirectArgs, 0);
-        }
         stamp(3);
     }
-    mDraw->mPipelineSettings = wireSettings;
     mDraw->mDepthAttachment = nullptr;
 }
 

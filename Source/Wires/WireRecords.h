@@ -11,12 +11,15 @@
 #include "PluginBase/RenderUtils/GpuRecord.h"
 #include "PluginBase/RenderUtils/IndirectArgumentRecords.h"
 
-// One wire of a batch: its dots are dotsCount records from dotsOffset.
+// One wire of a batch: its dots are dotsCount records from dotsOffset;
+// batchIndex is the wire's index within the batch (global index minus the
+// batch's first), which orders the tubes.
 struct Wire {
     NQ_GPU_RECORD_TYPES
     uint dotsOffset NQ_GPU_DEFAULT(0);
     uint dotsCount NQ_GPU_DEFAULT(0);
-    float2 padding NQ_GPU_DEFAULT(0.0f);
+    uint batchIndex NQ_GPU_DEFAULT(0);
+    float padding NQ_GPU_DEFAULT(0.0f);
 };
 
 // One sample along a wire: scene-space position (before the global
@@ -59,8 +62,24 @@ struct WireConstants {
     ClipAtlasInfo mGradientTextureInfo;
 };
 
-// Vertices and indices reserved by the tubes of the current batch; the
-// kernels add to them atomically at the byte offsets below.
+// Where the tube of the i-th written wire, in batch-index order, goes: the
+// wire's record slot and the first vertex and index of its ranges.
+// wireSlot is kNoWireSlot for an entry that places no tube.
+struct TubePlacement {
+    NQ_GPU_RECORD_TYPES
+    uint wireSlot NQ_GPU_DEFAULT(0);
+    uint vertexBase NQ_GPU_DEFAULT(0);
+    uint indexBase NQ_GPU_DEFAULT(0);
+    uint padding NQ_GPU_DEFAULT(0);
+};
+NQ_GPU_UINT_CONSTANT kNoWireSlot = 0xFFFFFFFFu;
+
+struct TubePlacementConstants {
+    int mBatchIndexCount NQ_GPU_DEFAULT(0);  // wires in this batch
+    int mRadialSegments NQ_GPU_DEFAULT(0);
+};
+
+// Vertices and indices of the tubes of the current batch, as placed.
 struct VertIndCounters {
     NQ_GPU_RECORD_TYPES
     uint vertsCount NQ_GPU_DEFAULT(0);

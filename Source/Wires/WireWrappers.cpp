@@ -224,6 +224,38 @@ CalcDrawArgs::CalcDrawArgs(nq::render::Device& device)
 
 CalcDrawArgs::~CalcDrawArgs() = default;
 
+PlaceTubes::PlaceTubes(nq::render::Device& device)
+    : ComputeShaderWrapperBase(device, "PlaceTubes", kGroupSize, 1, 1),
+      mConstantsBuffer(device, "TubePlacementConstants", 256, kSlotCount) {}
+
+PlaceTubes::~PlaceTubes() = default;
+
+void PlaceTubes::DefineRootSignature(nq::render::RootSignature& rootSignature) {
+    rootSignature.AddConstantBufferView(0, 0, ShaderVisibility::All);
+    rootSignature.AddShaderResourceBufferView(0, 1, ShaderVisibility::All);
+    rootSignature.AddShaderResourceBufferView(1, 2, ShaderVisibility::All);
+    rootSignature.AddUnorderedAccessBufferView(0, 3, ShaderVisibility::All);
+    rootSignature.AddUnorderedAccessBufferView(1, 4, ShaderVisibility::All);
+    rootSignature.AddUnorderedAccessBufferView(2, 5, ShaderVisibility::All);
+}
+
+void PlaceTubes::DeclareParametersUsing(ParametersUsing& parametersUsing) {
+    parametersUsing.UseShaderResourceBuffer("_WireCounters", mWireCounters.buffer, ShaderType::Compute);
+    parametersUsing.UseShaderResourceBuffer("_Wires", mWires.buffer, ShaderType::Compute);
+    parametersUsing.UseUnorderedAccessBuffer("_WireSlots", mWireSlots.buffer, ShaderType::Compute);
+    parametersUsing.UseUnorderedAccessBuffer("_TubePlacements", mTubePlacements.buffer, ShaderType::Compute);
+    parametersUsing.UseUnorderedAccessBuffer("_VertIndCounters", mVertIndCounters.buffer, ShaderType::Compute);
+}
+
+void PlaceTubes::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) {
+    nq::SetRootConstant(encoder, mConstantsBuffer, 0, mConstants);
+    SetShaderResourceBuffer(encoder, "_WireCounters", 1, mWireCounters.buffer, mWireCounters.offset);
+    SetShaderResourceBuffer(encoder, "_Wires", 2, mWires.buffer, mWires.offset);
+    SetUnorderedAccessBuffer(encoder, "_WireSlots", 3, mWireSlots.buffer, mWireSlots.offset);
+    SetUnorderedAccessBuffer(encoder, "_TubePlacements", 4, mTubePlacements.buffer, mTubePlacements.offset);
+    SetUnorderedAccessBuffer(encoder, "_VertIndCounters", 5, mVertIndCounters.buffer, mVertIndCounters.offset);
+}
+
 GenerateTube::GenerateTube(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "GenerateTube", 256, 1, 1),
       mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount),
@@ -237,16 +269,16 @@ void GenerateTube::DefineRootSignature(nq::render::RootSignature& rootSignature)
     rootSignature.AddShaderResourceBufferView(0, 2, ShaderVisibility::All);
     rootSignature.AddShaderResourceBufferView(1, 3, ShaderVisibility::All);
     rootSignature.AddShaderResourceBufferView(2, 4, ShaderVisibility::All);
-    rootSignature.AddUnorderedAccessBufferView(0, 5, ShaderVisibility::All);
-    rootSignature.AddUnorderedAccessBufferView(1, 6, ShaderVisibility::All);
-    rootSignature.AddUnorderedAccessBufferView(2, 7, ShaderVisibility::All);
+    rootSignature.AddShaderResourceBufferView(3, 5, ShaderVisibility::All);
+    rootSignature.AddUnorderedAccessBufferView(0, 6, ShaderVisibility::All);
+    rootSignature.AddUnorderedAccessBufferView(1, 7, ShaderVisibility::All);
 }
 
 void GenerateTube::DeclareParametersUsing(ParametersUsing& parametersUsing) {
     parametersUsing.UseShaderResourceBuffer("_WireCounters", mWireCounters.buffer, ShaderType::Compute);
     parametersUsing.UseShaderResourceBuffer("_Wires", mWires.buffer, ShaderType::Compute);
     parametersUsing.UseShaderResourceBuffer("_WireDots", mWireDots.buffer, ShaderType::Compute);
-    parametersUsing.UseUnorderedAccessBuffer("_VertIndCounters", mVertIndCounters.buffer, ShaderType::Compute);
+    parametersUsing.UseShaderResourceBuffer("_TubePlacements", mTubePlacements.buffer, ShaderType::Compute);
     parametersUsing.UseUnorderedAccessBuffer("_OutputVertexes", mOutputVertexes.buffer, ShaderType::Compute);
     parametersUsing.UseUnorderedAccessBuffer("_OutputIndexes", mOutputIndexes.buffer, ShaderType::Compute);
 }
@@ -257,7 +289,7 @@ void GenerateTube::SetRootParameters(nq::render::GraphicsAndComputeCommandEncode
     SetShaderResourceBuffer(encoder, "_WireCounters", 2, mWireCounters.buffer, mWireCounters.offset);
     SetShaderResourceBuffer(encoder, "_Wires", 3, mWires.buffer, mWires.offset);
     SetShaderResourceBuffer(encoder, "_WireDots", 4, mWireDots.buffer, mWireDots.offset);
-    SetUnorderedAccessBuffer(encoder, "_VertIndCounters", 5, mVertIndCounters.buffer, mVertIndCounters.offset);
+    SetShaderResourceBuffer(encoder, "_TubePlacements", 5, mTubePlacements.buffer, mTubePlacements.offset);
     SetUnorderedAccessBuffer(encoder, "_OutputVertexes", 6, mOutputVertexes.buffer, mOutputVertexes.offset);
     SetUnorderedAccessBuffer(encoder, "_OutputIndexes", 7, mOutputIndexes.buffer, mOutputIndexes.offset);
 }

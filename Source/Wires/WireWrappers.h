@@ -1,10 +1,13 @@
 #pragma once
 
 // The compute passes of one batch of wires: ComputeWire grows the wires and
-// writes their dots; CalcGeometryArgs turns the number of wires written into
-// the dispatch arguments of GenerateTube, which sweeps the dots into tube
-// vertices and indices; CalcDrawArgs turns the number of indices written into
-// the arguments of an indexed indirect draw. Counts stay on the GPU.
+// writes their dots; PlaceTubes places their tubes in the order of the
+// wires' batch indices and counts their vertices and indices;
+// CalcGeometryArgs turns the number of wires written into the dispatch
+// arguments of GenerateTube, which sweeps the dots into tube vertices and
+// indices where PlaceTubes put them; CalcDrawArgs turns the number of
+// indices into the arguments of an indexed indirect draw. Counts stay on the
+// GPU.
 //
 // Callers set the inputs as plain members before each recording operation;
 // they stay set for the next one. Same ownership and thread rules as every
@@ -153,6 +156,40 @@ public:
     ~CalcDrawArgs() override;
 };
 
+// One group: files the written wire records by batch index (WireSlots, one
+// entry per wire of the batch), then writes a TubePlacement for every
+// written wire in batch-index order and the tubes' totals to VertIndCounters.
+class PlaceTubes : public nq::ComputeShaderWrapperBase {
+public:
+    // The threads of its one group: Dispatch(list, kGroupSize, 1, 1).
+    static constexpr int32_t kGroupSize = 256;
+
+    explicit PlaceTubes(nq::render::Device& device);
+    ~PlaceTubes() override;
+
+    void SetConstants(const TubePlacementConstants& constants) { mConstants = constants; }
+
+    void SetWireCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mWireCounters = {buffer, offset}; }
+    void SetWires(nq::render::Buffer* buffer, int32_t offset = 0) { mWires = {buffer, offset}; }
+    void SetWireSlots(nq::render::Buffer* buffer, int32_t offset = 0) { mWireSlots = {buffer, offset}; }
+    void SetTubePlacements(nq::render::Buffer* buffer, int32_t offset = 0) { mTubePlacements = {buffer, offset}; }
+    void SetVertIndCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mVertIndCounters = {buffer, offset}; }
+
+    nq::render::DefineSet GetDefines() override { return {}; }
+    void DefineRootSignature(nq::render::RootSignature& rootSignature) override;
+    void DeclareParametersUsing(ParametersUsing& parametersUsing) override;
+    void SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) override;
+
+private:
+    TubePlacementConstants mConstants;
+    nq::DynamicConstantsBuffer mConstantsBuffer;
+    WireBufferBinding mWireCounters;
+    WireBufferBinding mWires;
+    WireBufferBinding mWireSlots;
+    WireBufferBinding mTubePlacements;
+    WireBufferBinding mVertIndCounters;
+};
+
 class GenerateTube : public nq::ComputeShaderWrapperBase {
 public:
     explicit GenerateTube(nq::render::Device& device);
@@ -164,7 +201,7 @@ public:
     void SetWireCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mWireCounters = {buffer, offset}; }
     void SetWires(nq::render::Buffer* buffer, int32_t offset = 0) { mWires = {buffer, offset}; }
     void SetWireDots(nq::render::Buffer* buffer, int32_t offset = 0) { mWireDots = {buffer, offset}; }
-    void SetVertIndCounters(nq::render::Buffer* buffer, int32_t offset = 0) { mVertIndCounters = {buffer, offset}; }
+    void SetTubePlacements(nq::render::Buffer* buffer, int32_t offset = 0) { mTubePlacements = {buffer, offset}; }
     void SetOutputVertexes(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputVertexes = {buffer, offset}; }
     void SetOutputIndexes(nq::render::Buffer* buffer, int32_t offset = 0) { mOutputIndexes = {buffer, offset}; }
 
@@ -181,7 +218,7 @@ private:
     WireBufferBinding mWireCounters;
     WireBufferBinding mWires;
     WireBufferBinding mWireDots;
-    WireBufferBinding mVertIndCounters;
+    WireBufferBinding mTubePlacements;
     WireBufferBinding mOutputVertexes;
     WireBufferBinding mOutputIndexes;
 };

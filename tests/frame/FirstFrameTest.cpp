@@ -149,12 +149,14 @@ TEST_F(FirstFrameTest, ASphereOfWiresStaysWithinItsReachInEveryBitDepth) {
             rounding += largest > tolerance[i] ? 1 : 0;
             colour += largest > 0.01f ? 1 : 0;
         }
-        // Every frame covers the same pixels. Where two tubes meet at the same
-        // depth, the one drawn first stays, and the order of tubes in a batch
-        // varies from frame to frame: a handful of pixels may show the other
-        // tube's colour.
+        // Every frame covers the same pixels, with the same tubes in front
+        // (they are drawn in the order of their wires in every frame). A
+        // handful of pixels land a hair beyond the 16-bit tolerance, where
+        // alpha rounds to 32767/32768 and un-premultiplying scales the
+        // colour's rounding with it; none differs by a visible step.
         EXPECT_EQ(coverage, 0) << "image " << i;
-        EXPECT_LE(rounding, coloured32 / 1000) << "image " << i << ", " << colour << " beyond 0.01";
+        EXPECT_LE(rounding, coloured32 / 1000) << "image " << i;
+        EXPECT_EQ(colour, 0) << "image " << i << " beyond 0.01";
     }
 }
 
@@ -198,11 +200,11 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     SetWireBatchBudgetOverride(plan.bytesPerWire * 60);
     const Image batched = ImageOf(RenderFrame(32));
     SetWireBatchBudgetOverride(0);
+    // The tubes are drawn in the order of their wires however they are
+    // batched, so where two meet at the same depth the same one stays.
     const auto [batchCoverage, batchColour] = Differences(whole, batched, 1e-6f);
     EXPECT_EQ(batchCoverage, 0);
-    // Where two tubes meet at the same depth the one drawn first stays: a
-    // handful of pixels may show the other one's colour.
-    EXPECT_LE(batchColour, coloured / 1000);
+    EXPECT_EQ(batchColour, 0);
 
     std::vector<Image> images(8);
     std::vector<std::thread> threads;
@@ -215,7 +217,7 @@ TEST_F(FirstFrameTest, SeveralBatchesAndEightThreadsGiveTheFrameOfOne) {
     for (size_t i = 0; i < images.size(); ++i) {
         const auto [coverage, colour] = Differences(whole, images[i], 1e-6f);
         EXPECT_EQ(coverage, 0) << "thread " << i;
-        EXPECT_LE(colour, coloured / 1000) << "thread " << i;
+        EXPECT_EQ(colour, 0) << "thread " << i;
     }
 }
 
@@ -369,15 +371,15 @@ TEST_F(FirstFrameTest, WiresHeldOnTheSurfaceStayInsideTheSpheresDiscAndCoverIt) 
     }
     // 16 and 8 bits are the 32-bit frame within their conversions' rounding
     // (see ASphereOfWiresStaysWithinItsReachInEveryBitDepth). All tubes lie
-    // on one surface here, so many meet at the same depth, where the one drawn
-    // first stays and the order of tubes in a batch varies from frame to
-    // frame: up to 1 % of the pixels may show another tube's colour.
+    // on one surface here, so many meet at the same depth, where the tube of
+    // the lower wire index stays in every frame; a handful of pixels land a
+    // hair beyond the 16-bit tolerance, as there.
     const int64_t coloured32 = Coloured(images[0]);
     const float tolerance[] = {0.0f, 2.0f / 32768.0f, 1.5f / 255.0f};
     for (size_t i = 1; i < images.size(); ++i) {
         const auto [coverage, colour] = Differences(images[0], images[i], tolerance[i]);
         EXPECT_EQ(coverage, 0) << "image " << i;
-        EXPECT_LE(colour, coloured32 / 100) << "image " << i;
+        EXPECT_LE(colour, coloured32 / 1000) << "image " << i;
     }
 }
 
@@ -442,10 +444,7 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
     // Each view is drawn into the bit depth's render target and averaged
     // from there, then the mean is rounded again on its way out. Colours are
     // compared premultiplied: where little of a pixel is covered, its
-    // un-premultiplied colour magnifies the rounding. Where two tubes meet at
-    // the same depth the one drawn first stays, and each lens view draws its
-    // tubes in an order of its own, so a few pixels more than in one view
-    // (observed up to 0.11 % under ThreadSanitizer's scheduling) may differ.
+    // un-premultiplied colour magnifies the rounding.
     const float tolerance[] = {0.0f, 4.0f / 32768.0f, 2.5f / 255.0f};
     for (size_t i = 1; i < images.size(); ++i) {
         int64_t far = 0;
@@ -458,7 +457,7 @@ TEST_F(FirstFrameTest, DepthOfFieldDrawsInEveryBitDepth) {
             }
             far += near ? 0 : 1;
         }
-        EXPECT_LE(far, coloured / 200) << "image " << i;
+        EXPECT_EQ(far, 0) << "image " << i;
     }
 }
 

@@ -319,10 +319,9 @@ Coverage Measure(const Image& image, double allowedRadius) {
     return c;
 }
 
-// Pixels that differ in coverage, or in a channel by more than the
-// rounding of interpolating one colour over different triangles: where two
-// tubes meet at the same depth, the one drawn first stays, and batches and
-// threads may draw them in another order.
+// Pixels that differ in coverage, or in a channel by more than 1e-6. The
+// tubes are drawn in the order of their wires' indices whatever the batches
+// and threads, so where two tubes meet at the same depth the same one stays.
 int64_t CountDifferences(const Image& a, const Image& b) {
     int64_t different = 0;
     for (size_t i = 0; i < a.texels.size(); i += 4) {

@@ -51,13 +51,18 @@ protected:
             const int32_t size = std::min(batch, count - first);
             Record([&](nq::CommandListWrapper& list) { RecordWires(list, inputs, first, size); });
             auto wires = ReadWires();
+            for (GpuWire& wire : wires) {
+                EXPECT_LT(wire.record.batchIndex, static_cast<uint32_t>(size));
+                wire.globalIndex = static_cast<uint32_t>(first) + wire.record.batchIndex;
+            }
             all.insert(all.end(), wires.begin(), wires.end());
         }
         return all;
     }
 
     // Each GPU wire's global index: the reference wire whose first dot is
-    // nearest to the GPU wire's first dot. Fails on a wire matched twice.
+    // nearest to the GPU wire's first dot. Fails on a wire matched twice and
+    // on a record whose batch index names another wire.
     std::map<uint32_t, const GpuWire*> ByGlobalIndex(const std::vector<GpuWire>& wires,
                                                       const std::map<uint32_t, std::vector<WireDot>>& reference) {
         std::map<uint32_t, const GpuWire*> result;
@@ -76,6 +81,7 @@ protected:
                 }
             }
             EXPECT_TRUE(result.emplace(best, &wire).second) << "two GPU wires start at reference wire " << best;
+            EXPECT_EQ(wire.globalIndex, best) << "the record names another wire";
         }
         return result;
     }
@@ -424,7 +430,7 @@ TEST_F(ComputeWireGpuTest, ShortWiresHaveTwoDotsAndReservationsHold) {
     ASSERT_EQ(shortWires.size(), 400u);
     for (const GpuWire& wire : shortWires) {
         EXPECT_EQ(wire.record.dotsCount, 2u);
-        EXPECT_EQ(wire.record.padding, glm::vec2(0.0f));
+        EXPECT_EQ(wire.record.padding, 0.0f);
     }
 
     inputs.parameters.wireLength = 137.0f;

@@ -69,7 +69,8 @@ TEST_F(EffectShaderTableTest, RegistersEveryVariantOfTheWirePasses) {
         EXPECT_TRUE(computeWire[i].GetStage(ShaderType::Pixel).mEntryPoint.empty());
     }
     for (const auto& [name, entry] : std::map<std::string, std::string>{
-             {"CalcGeometryArgs", "CSCalcGeometryArgs"}, {"GenerateTube", "CSGenerateTube"},
+             {"PlaceTubes", "CSPlaceTubes"}, {"CalcGeometryArgs", "CSCalcGeometryArgs"},
+             {"GenerateTube", "CSGenerateTube"},
              {"CalcDrawArgs", "CSCalcDrawArgs"}}) {
         ASSERT_EQ(shaders.count(name), 1u) << name;
         ASSERT_EQ(shaders.at(name).size(), 1u) << name;
@@ -136,6 +137,7 @@ const std::vector<TableShader>& EffectTable() {
          {wire({{"NQ_MODEL_TYPE", "SPHERE"}}), wire({{"NQ_MODEL_TYPE", "SPHERE"}, {"NQ_USE_TEX_COORDS", "1"}}),
           wire({{"NQ_MODEL_TYPE", "BOX"}}), wire({{"NQ_MODEL_TYPE", "BOX"}, {"NQ_USE_TEX_COORDS", "1"}}),
           wire({{"NQ_MODEL_TYPE", "OBJ"}}), wire({{"NQ_MODEL_TYPE", "OBJ"}, {"NQ_USE_TEX_COORDS", "1"}})}},
+        {"PlaceTubes", kernel("CSPlaceTubes", 256, 1)},
         {"CalcGeometryArgs", kernel("CSCalcGeometryArgs", 1, 1)},
         {"GenerateTube", kernel("CSGenerateTube", 256, 1)},
         {"CalcDrawArgs", kernel("CSCalcDrawArgs", 1, 1)},
@@ -216,7 +218,7 @@ TEST_F(EffectShaderTableTest, EveryModulePassesSpirvVal) {
         std::filesystem::path(::testing::TempDir()) / ("mirvo-effect-spirv-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     int modules = 0;
-    for (const char* name : {"ComputeWire", "CalcGeometryArgs", "GenerateTube", "CalcDrawArgs"}) {
+    for (const char* name : {"ComputeWire", "PlaceTubes", "CalcGeometryArgs", "GenerateTube", "CalcDrawArgs"}) {
         const auto& variants = mRender->GetEmbeddedShaders().at(name);
         for (size_t i = 0; i < variants.size(); ++i) {
             const EmbeddedShaderStage& stage = variants[i].GetStage(ShaderType::Compute);
@@ -232,7 +234,7 @@ TEST_F(EffectShaderTableTest, EveryModulePassesSpirvVal) {
         }
     }
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(modules, 9);
+    EXPECT_EQ(modules, 10);
 }
 
 TEST_F(EffectShaderTableTest, ModulesBindWhatTheirRootSignaturesDeclareAndMakePipelines) {
@@ -251,11 +253,12 @@ TEST_F(EffectShaderTableTest, ModulesBindWhatTheirRootSignaturesDeclareAndMakePi
     }
     EXPECT_EQ(computeWire.GetVariantCount(), 6u);
 
+    PlaceTubes placeTubes(Device());
     CalcGeometryArgs geometryArgs(Device());
     GenerateTube tube(Device());
     CalcDrawArgs drawArgs(Device());
     for (nq::ComputeShaderWrapperBase* wrapper :
-         std::vector<nq::ComputeShaderWrapperBase*>{&geometryArgs, &tube, &drawArgs}) {
+         std::vector<nq::ComputeShaderWrapperBase*>{&placeTubes, &geometryArgs, &tube, &drawArgs}) {
         SCOPED_TRACE(wrapper->GetName());
         RootSignatureVulkan rootSignature(Device(), wrapper->GetName());
         wrapper->DefineRootSignature(rootSignature);

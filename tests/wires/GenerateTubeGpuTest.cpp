@@ -1,7 +1,9 @@
 // The tube passes on the Vulkan device: vertex and index counts per wire for
 // several dot counts and radial segments, ring positions at the tube radius,
-// vertices and indices equal to the CPU sweep, writes that stay inside each
-// wire's reservation, and the dispatch and draw arguments the GPU derives.
+// vertices and indices equal to the CPU sweep, tubes in the order of the
+// wires' batch indices whatever slots the records took, writes that stay
+// inside each wire's range, and the dispatch and draw arguments the GPU
+// derives.
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +50,23 @@ protected:
         Record([&](nq::CommandListWrapper& list) { list.CopyBuffer(&buffer, upload.get()); });
     }
 
-    // Loads the wires into the batch buffers as ComputeWire would leave them.
-    void LoadWires(const std::vector<std::vector<WireDot>>& wires, int radialSegments) {
+    // Loads the wires into the batch buffers as ComputeWire would leave them:
+    // wire j (batch index j) in record slot slots[j], or slot j without
+    // `slots`.
+    void LoadWires(const std::vector<std::vector<WireDot>>& wires, int radialSegments,
+                   const std::vector<uint32_t>& slots = {}) {
         int64_t maxDots = 2;
-        std::vector<Wire> records;
+        std::vector<Wire> records(wires.size());
         std::vector<WireDot> dots;
-        for (const auto& wire : wires) {
+        for (size_t j = 0; j < wires.size(); ++j) {
+            const auto& wire = wires[j];
             maxDots = std::max<int64_t>(maxDots, static_cast<int64_t>(wire.size()));
-            records.push_back({static_cast<uint32_t>(dots.size()), static_cast<uint32_t>(wire.size()), {}});
+            records.at(slots.empty() ? j : slots.at(j)) = {static_cast<uint32_t>(dots.size()),
+                                                           static_cast<uint32_t>(wire.size()),
+                                                           static_cast<uint32_t>(j), 0.0f};
             dots.insert(dots.end(), wire.begin(), wire.end());
         }
+        mBatchWires = static_cast<int32_t>(wires.size());
         SizeBuffers(std::max<int64_t>(static_cast<int64_t>(wires.size()), 1), maxDots, radialSegments);
         Fill(*mWires, records);
         Fill(*mDots, dots);
@@ -83,7 +92,9 @@ TEST_P(GenerateTubeGpuTest, TubesOfEachWireAsTheSweepGivesThem) {
     for (size_t id = 0; id < dotCounts.size(); ++id) {
         wires.push_back(MakeDots(static_cast<int>(id), dotCounts[id]));
     }
-    LoadWires(wires, R);
+    // The records in slots other than their batch indices, as threads that
+    // arrive out of order leave them.
+    LoadWires(wires, R, {3, 0, 5, 1, 4, 2});
     AllParameters parameters{};
     parameters.wire_wireSegments = R;
     const GeometryConstants geometry = Geometry();
@@ -129,6 +140,18 @@ TEST_P(GenerateTubeGpuTest, TubesOfEachWireAsTheSweepGivesThem) {
         firstVertex.try_emplace(id, v);
     }
     ASSERT_EQ(firstVertex.size(), wires.size());
+    // The tubes follow one another in batch-index order, vertices and
+    // indices alike.
+    uint32_t nextVertex = 0;
+    for (size_t id = 0; id < wires.size(); ++id) {
+        EXPECT_EQ(firstVertex.at(static_cast<int>(id)), nextVertex) << "wire " << id;
+        nextVertex += static_cast<uint32_t>(GetTubeVertexCount(dotCounts[id], R));
+    }
+    EXPECT_TRUE(std::is_sorted(allIndices.begin(), allIndices.begin() + counters.indsCount,
+                               [&](uint32_t a, uint32_t b) {
+                                   return vertices.at(a).color.r < vertices.at(b).color.r;
+                               }))
+        << "an index of a later wire comes before one of an earlier wire";
     for (size_t id = 0; id < wires.size(); ++id) {
         SCOPED_TRACE("wire " + std::to_string(id) + " with " + std::to_string(wires[id].size()) + " dots");
         const uint32_t base = firstVertex.at(static_cast<int>(id));
@@ -210,6 +233,22 @@ TEST_F(GenerateTubeGpuTest, TubesFollowTheGeneratedWires) {
     EXPECT_EQ(counters.indsCount, indices);
     EXPECT_EQ(Read<DispatchIndirectArguments>(*mGeometryArgs, 1).at(0).mThreadGroupCountX, 2u);
     EXPECT_EQ(Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0).mIndexCountPerInstance, indices);
+
+    // Every written wire is placed once, in batch-index order, its ranges
+    // right after the previous wire's.
+    const auto placements = Read<TubePlacement>(*mPlacements, wires.size());
+    uint32_t vertexBase = 0;
+    uint32_t indexBase = 0;
+    for (size_t i = 0; i < placements.size(); ++i) {
+        SCOPED_TRACE("placement " + std::to_string(i));
+        ASSERT_LT(placements[i].wireSlot, wires.size());
+        const Wire& record = wires[placements[i].wireSlot].record;
+        EXPECT_EQ(record.batchIndex, i) << "all 300 wires are written, so the i-th placed is wire i";
+        EXPECT_EQ(placements[i].vertexBase, vertexBase);
+        EXPECT_EQ(placements[i].indexBase, indexBase);
+        vertexBase += static_cast<uint32_t>(GetTubeVertexCount(record.dotsCount, 5));
+        indexBase += static_cast<uint32_t>(GetTubeIndexCount(record.dotsCount, 5));
+    }
 }
 
 // Wires of length 200 in segments of 1.6 reserve 127 dots each: the kernel

@@ -24,10 +24,12 @@ namespace wiretest {
 
 using namespace nq::render;
 
-// One wire as the GPU wrote it: its record and its dots.
+// One wire as the GPU wrote it: its record and its dots; globalIndex is the
+// batch's first wire plus the record's batch index, where a test sets it.
 struct GpuWire {
     Wire record;
     std::vector<WireDot> dots;
+    uint32_t globalIndex = 0;
 };
 
 class WireGpuTest : public VulkanContextTest {
@@ -49,6 +51,7 @@ protected:
         mVertIndCounters = MakeStorage("VertIndCounters", 16, false);
         mDrawArgs = MakeStorage("DrawIndirectArgs", 32, true);
         mComputeWire = std::make_unique<ComputeWire>(Device());
+        mPlaceTubes = std::make_unique<PlaceTubes>(Device());
         mGeometryArgsPass = std::make_unique<CalcGeometryArgs>(Device());
         mTube = std::make_unique<GenerateTube>(Device());
         mDrawArgsPass = std::make_unique<CalcDrawArgs>(Device());
@@ -58,8 +61,11 @@ protected:
         mDrawArgsPass.reset();
         mTube.reset();
         mGeometryArgsPass.reset();
+        mPlaceTubes.reset();
         mComputeWire.reset();
         mWires.reset();
+        mWireSlots.reset();
+        mPlacements.reset();
         mDots.reset();
         mVertices.reset();
         mIndices.reset();
@@ -144,6 +150,8 @@ protected:
     void SizeBuffers(int64_t wires, int64_t dots, int64_t vertices, int64_t indices) {
         const auto bytes = [](int64_t count, size_t size) { return static_cast<uint64_t>(count) * size; };
         mWires = MakeStorage("WireBuffer", bytes(wires, sizeof(Wire)), false);
+        mWireSlots = MakeStorage("WireSlots", bytes(wires, sizeof(uint32_t)), false);
+        mPlacements = MakeStorage("TubePlacements", bytes(wires, sizeof(TubePlacement)), false);
         mDots = MakeStorage("WireDotsBuffer", bytes(dots, sizeof(WireDot)), false);
         mVertices = MakeStorage("Vertexes", bytes(vertices, sizeof(Vertex)), false);
         mIndices = MakeStorage("Indexes", bytes(indices, sizeof(uint32_t)), false);
@@ -173,21 +181,29 @@ protected:
         pass.SetOutputWires(mWires.get());
         pass.SetOutputWireDots(mDots.get());
         pass.Dispatch(list, count, 1, 1);
+        mBatchWires = count;
     }
 
-    // Records the three tube passes over the batch in the buffers.
+    // Records the four tube passes over the batch in the buffers (of
+    // mBatchWires wires).
     void RecordTubes(nq::CommandListWrapper& list, const AllParameters& parameters,
                      const GeometryConstants& geometry) {
+        mPlaceTubes->SetConstants({mBatchWires, parameters.wire_wireSegments});
+        mPlaceTubes->SetWireCounters(mWireCounters.get());
+        mPlaceTubes->SetWires(mWires.get());
+        mPlaceTubes->SetWireSlots(mWireSlots.get());
+        mPlaceTubes->SetTubePlacements(mPlacements.get());
+        mPlaceTubes->SetVertIndCounters(mVertIndCounters.get());
+        mPlaceTubes->Dispatch(list, PlaceTubes::kGroupSize, 1, 1);
         mGeometryArgsPass->SetInput(mWireCounters.get());
         mGeometryArgsPass->SetOutput(mGeometryArgs.get());
         mGeometryArgsPass->Dispatch(list, 1, 1, 1);
-        list.CopyBuffer(mVertIndCounters.get(), mZero.get());
         mTube->SetAllParameters(parameters);
         mTube->SetGeometryConstants(geometry);
         mTube->SetWireCounters(mWireCounters.get());
         mTube->SetWires(mWires.get());
         mTube->SetWireDots(mDots.get());
-        mTube->SetVertIndCounters(mVertIndCounters.get());
+        mTube->SetTubePlacements(mPlacements.get());
         mTube->SetOutputVertexes(mVertices.get());
         mTube->SetOutputIndexes(mIndices.get());
         mTube->DispatchIndirect(list, *mGeometryArgs, 0);
@@ -222,7 +238,7 @@ protected:
         const auto dots = Read<WireDot>(*mDots, counters.wireDotsCount);
         std::vector<GpuWire> wires;
         for (const Wire& record : records) {
-            GpuWire wire{record, {}};
+            GpuWire wire{record, {}, record.batchIndex};
             if (static_cast<uint64_t>(record.dotsOffset) + record.dotsCount <= dots.size()) {
                 wire.dots.assign(dots.begin() + record.dotsOffset, dots.begin() + record.dotsOffset + record.dotsCount);
             }
@@ -237,6 +253,9 @@ protected:
     Texture* mGradientImage = nullptr;
     // The model texture's layer when a test gives one; else the empty clip.
     Texture* mModelTextureImage = nullptr;
+    // The wires of the batch in the buffers: the last RecordWires' count, or
+    // what a test loaded.
+    int32_t mBatchWires = 0;
     UniquePtr<Texture> mRamps;
     UniquePtr<Texture> mGradients;
     UniquePtr<Texture> mEmptyClip;
@@ -246,10 +265,13 @@ protected:
     UniquePtr<Buffer> mVertIndCounters;
     UniquePtr<Buffer> mDrawArgs;
     UniquePtr<Buffer> mWires;
+    UniquePtr<Buffer> mWireSlots;
+    UniquePtr<Buffer> mPlacements;
     UniquePtr<Buffer> mDots;
     UniquePtr<Buffer> mVertices;
     UniquePtr<Buffer> mIndices;
     std::unique_ptr<ComputeWire> mComputeWire;
+    std::unique_ptr<PlaceTubes> mPlaceTubes;
     std::unique_ptr<CalcGeometryArgs> mGeometryArgsPass;
     std::unique_ptr<GenerateTube> mTube;
     std::unique_ptr<CalcDrawArgs> mDrawArgsPass;
