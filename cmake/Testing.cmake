@@ -39,6 +39,12 @@ function(nq_add_test name)
     add_dependencies(nq-windows-tests ${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
+  # The fuzzers' coverage instrumentation serves the libraries they guide
+  # the fuzzers through; in a test program's own sources it only costs build
+  # and run time.
+  if(NQ_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   nq_target_warnings(${name})
   if(NOT "threads" IN_LIST ARG_LABELS)
     foreach(source IN LISTS ARG_SOURCES)
