@@ -134,8 +134,8 @@ void Cache::CreateResources(nq::render::Device& device, nq::render::ThreadContex
     }
     // Each member is made only when missing, so a call after a failure
     // completes the cache without remaking what stands.
-    // One record of zeros resets either counter record.
-    static_assert(sizeof(WireCounters) == sizeof(VertIndCounters));
+    // One record of zeros resets the wire counters before each batch (the
+    // tube totals are written whole by PlaceTubes).
     if (!mUploadZeroCounters) {
         auto zeros = device.CreateBuffer("UploadZeroCounters", sizeof(WireCounters), HeapType::Upload, {},
                                          BufferState::GenericRead, BufferFlags::None);
