@@ -1,4 +1,5 @@
 #include "DepthOfFieldPasses.h"
+#include "WireWrappers.h"
 
 #include <PluginBase/Render/RootSignature.h>
 
@@ -6,16 +7,9 @@ using nq::render::DescriptorRangeType;
 using nq::render::ShaderType;
 using nq::render::ShaderVisibility;
 
-namespace {
-
-constexpr int32_t kConstantsSlotSize = 256;
-constexpr int32_t kSlotCount = 16;
-
-}  // namespace
-
 DOFAccumulatePassBase::DOFAccumulatePassBase(nq::render::Device& device, std::string_view name)
     : ComputeShaderWrapperBase(device, name, 16, 16, 1),
-      mConstantsBuffer(device, "DOFConstants", kConstantsSlotSize, kSlotCount) {}
+      mConstantsBuffer(device, "DOFConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 DOFAccumulatePassBase::~DOFAccumulatePassBase() = default;
 
@@ -46,7 +40,7 @@ DOFAccumulate::~DOFAccumulate() = default;
 
 DOFResolve::DOFResolve(nq::render::Device& device)
     : RenderShaderWrapperBase(device, "DOFResolve"),
-      mConstantsBuffer(device, "DOFConstants", kConstantsSlotSize, kSlotCount) {}
+      mConstantsBuffer(device, "DOFConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 DOFResolve::~DOFResolve() = default;
 

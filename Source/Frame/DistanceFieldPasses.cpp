@@ -1,4 +1,5 @@
 #include "DistanceFieldPasses.h"
+#include "WireWrappers.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/RootSignature.h>
@@ -9,15 +10,13 @@ using nq::render::ShaderVisibility;
 
 namespace {
 
-constexpr int32_t kConstantsSlotSize = 256;
-constexpr int32_t kSlotCount = 16;
 constexpr int32_t kGroupSize = 16;
 
 }  // namespace
 
 DistanceFieldPassBase::DistanceFieldPassBase(nq::render::Device& device, std::string_view name)
     : ComputeShaderWrapperBase(device, name, kGroupSize, kGroupSize, 1),
-      mConstantsBuffer(device, "DistanceFieldConstants", kConstantsSlotSize, kSlotCount) {}
+      mConstantsBuffer(device, "DistanceFieldConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 DistanceFieldPassBase::~DistanceFieldPassBase() = default;
 

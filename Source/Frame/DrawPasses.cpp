@@ -12,7 +12,6 @@ namespace {
 
 // The draw constants fit 256-byte slots.
 constexpr int32_t kDrawConstantsSlotSize = 256;
-constexpr int32_t kSlotCount = 16;
 
 void AddTextureTable(nq::render::RootSignature& rootSignature, int32_t shaderRegister, int32_t binding) {
     rootSignature.AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 1, shaderRegister, binding}},
@@ -28,7 +27,7 @@ void AddSamplerTable(nq::render::RootSignature& rootSignature, int32_t shaderReg
 
 DrawWireBase::DrawWireBase(nq::render::Device& device, std::string_view name)
     : RenderShaderWrapperBase(device, name),
-      mConstantsBuffer(device, "DrawConstants", kDrawConstantsSlotSize, kSlotCount) {
+      mConstantsBuffer(device, "DrawConstants", kDrawConstantsSlotSize, kPassConstantsSlotCount) {
     mInputLayout = {{"POSITION", 0, Format::R32G32B32A32Float, 0, 0},
                     {"COLOR", 0, Format::R32G32B32A32Float, 0, 16},
                     {"NORMAL", 0, Format::R32G32B32A32Float, 0, 32}};
@@ -38,7 +37,7 @@ DrawWireBase::~DrawWireBase() = default;
 
 DrawColouredWireBase::DrawColouredWireBase(nq::render::Device& device, std::string_view name)
     : DrawWireBase(device, name),
-      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount) {}
+      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kPassConstantsSlotCount) {}
 
 DrawColouredWireBase::~DrawColouredWireBase() = default;
 

@@ -1,4 +1,5 @@
 #include "HierarchyDraws.h"
+#include "WireWrappers.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/RootSignature.h>
@@ -9,9 +10,6 @@ using nq::render::ShaderType;
 using nq::render::ShaderVisibility;
 
 namespace {
-
-constexpr int32_t kConstantsSlotSize = 256;
-constexpr int32_t kSlotCount = 16;
 
 // Vertices or instances of a draw, which the device counts in 32 bits.
 uint32_t DrawCount(uint64_t count, std::string_view what) {
@@ -25,7 +23,7 @@ uint32_t DrawCount(uint64_t count, std::string_view what) {
 
 DrawLBVHBase::DrawLBVHBase(nq::render::Device& device, std::string_view name)
     : RenderShaderWrapperBase(device, name),
-      mConstantsBuffer(device, "DrawLBVHConstants", kConstantsSlotSize, kSlotCount) {
+      mConstantsBuffer(device, "DrawLBVHConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {
     mPipelineSettings.primitiveTopology = nq::render::PrimitiveTopology::LineList;
 }
 

@@ -1,4 +1,5 @@
 #include "ModelPreparation.h"
+#include "WireWrappers.h"
 
 #include "ByteHash.h"
 
@@ -23,8 +24,6 @@ using nq::render::ShaderVisibility;
 
 namespace {
 
-constexpr int32_t kConstantsSlotSize = 256;
-constexpr int32_t kConstantsSlotCount = 16;
 constexpr int32_t kGroupSize = 256;
 
 // Squared cross products at or below this give a triangle the fallback
@@ -41,7 +40,7 @@ void BindBuffers(nq::render::RootSignature& rootSignature, int32_t inputCount, c
 
 ComputeTriangleAreas::ComputeTriangleAreas(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "ComputeTriangleAreas", kGroupSize, 1, 1),
-      mConstantsBuffer(device, "ComputeTriangleAreaSumConstants", kConstantsSlotSize, kConstantsSlotCount) {}
+      mConstantsBuffer(device, "ComputeTriangleAreaSumConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 ComputeTriangleAreas::~ComputeTriangleAreas() = default;
 
@@ -67,7 +66,7 @@ void ComputeTriangleAreas::SetRootParameters(nq::render::GraphicsAndComputeComma
 
 TriangleAreaSumPass::TriangleAreaSumPass(nq::render::Device& device, std::string_view name)
     : ComputeShaderWrapperBase(device, name, kGroupSize, 1, 1),
-      mConstantsBuffer(device, "ComputeTriangleAreaSumConstants", kConstantsSlotSize, kConstantsSlotCount) {}
+      mConstantsBuffer(device, "ComputeTriangleAreaSumConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 TriangleAreaSumPass::~TriangleAreaSumPass() = default;
 
@@ -100,7 +99,7 @@ NormalizeTriangleAreaSum::~NormalizeTriangleAreaSum() = default;
 
 ComputeTriangleNormals::ComputeTriangleNormals(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "ComputeTriangleNormals", kGroupSize, 1, 1),
-      mConstantsBuffer(device, "ComputeTriangleNormalsConstants", kConstantsSlotSize, kConstantsSlotCount) {}
+      mConstantsBuffer(device, "ComputeTriangleNormalsConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 ComputeTriangleNormals::~ComputeTriangleNormals() = default;
 

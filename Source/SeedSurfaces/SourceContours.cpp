@@ -19,7 +19,7 @@ namespace {
 
 enum class ContourMode { Alpha, Luminance };
 
-constexpr double kSamePoint = 0.0001;
+constexpr double kSameTracedPoint = 0.0001;
 constexpr double kFlatness = 0.75;
 constexpr int kFlattenDepth = 16;
 
@@ -86,7 +86,7 @@ struct PotraceDeleter {
 };
 
 bool Differs(const glm::dvec2& a, const glm::dvec2& b) {
-    return std::fabs(a.x - b.x) > kSamePoint || std::fabs(a.y - b.y) > kSamePoint;
+    return std::fabs(a.x - b.x) > kSameTracedPoint || std::fabs(a.y - b.y) > kSameTracedPoint;
 }
 
 void Append(std::vector<glm::dvec2>& line, const glm::dvec2& p) {

@@ -7,8 +7,6 @@ using nq::render::ShaderVisibility;
 
 namespace {
 
-constexpr int32_t kSlotCount = 16;
-
 void AddTable(nq::render::RootSignature& rootSignature, DescriptorRangeType type, int32_t shaderRegister,
               int32_t binding) {
     DescriptorRangeDescription range;
@@ -62,9 +60,9 @@ constexpr std::string_view kMeshNames[5] = {"_ObjModelIndexes", "_ObjModelPositi
 
 ComputeWire::ComputeWire(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "ComputeWire", 256, 1, 1),
-      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount),
-      mBatchConstantsBuffer(device, "WireBatchConstants", 256, kSlotCount),
-      mWireConstantsBuffer(device, "WireConstants", 512, kSlotCount) {
+      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kPassConstantsSlotCount),
+      mBatchConstantsBuffer(device, "WireBatchConstants", 256, kPassConstantsSlotCount),
+      mWireConstantsBuffer(device, "WireConstants", 512, kPassConstantsSlotCount) {
     mSampler.minFilter = nq::render::FilterType::Point;
     mSampler.magFilter = nq::render::FilterType::Point;
     mSampler.mipFilter = nq::render::FilterType::Point;
@@ -226,7 +224,7 @@ CalcDrawArgs::~CalcDrawArgs() = default;
 
 PlaceTubes::PlaceTubes(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "PlaceTubes", kGroupSize, 1, 1),
-      mConstantsBuffer(device, "TubePlacementConstants", 256, kSlotCount) {}
+      mConstantsBuffer(device, "TubePlacementConstants", 256, kPassConstantsSlotCount) {}
 
 PlaceTubes::~PlaceTubes() = default;
 
@@ -258,8 +256,8 @@ void PlaceTubes::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderB
 
 GenerateTube::GenerateTube(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "GenerateTube", 256, 1, 1),
-      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kSlotCount),
-      mGeometryConstantsBuffer(device, "GeometryConstants", 256, kSlotCount) {}
+      mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kPassConstantsSlotCount),
+      mGeometryConstantsBuffer(device, "GeometryConstants", 256, kPassConstantsSlotCount) {}
 
 GenerateTube::~GenerateTube() = default;
 

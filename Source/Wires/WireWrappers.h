@@ -28,6 +28,12 @@
 inline constexpr int32_t kAllParametersSlotSize = 1024;
 static_assert(kAllParametersSize <= kAllParametersSlotSize);
 
+// Every pass of the wires and the frame keeps its constants in a
+// DynamicConstantsBuffer that starts with this many slots (it grows when a
+// frame records more dispatches); most passes' constants fit a slot this large.
+inline constexpr int32_t kPassConstantsSlotCount = 16;
+inline constexpr int32_t kPassConstantsSlotSize = 256;
+
 // A buffer binding: the buffer and the byte offset of the view.
 struct WireBufferBinding {
     nq::render::Buffer* buffer = nullptr;

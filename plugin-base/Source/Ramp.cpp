@@ -20,7 +20,6 @@ namespace nq {
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kEqualityTolerance = 0.00001f;
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kKeySize = 8;
 
@@ -104,7 +103,7 @@ bool Ramp::Equals(const CustomBase& other) const {
     }
     for (const auto& [x, y] : mKeys) {
         const auto found = b.mKeys.find(x);
-        if (found == b.mKeys.end() || !(std::fabs(found->second - y) <= kEqualityTolerance)) {
+        if (found == b.mKeys.end() || !(std::fabs(found->second - y) <= customjson::kEqualityTolerance)) {
             return false;
         }
     }

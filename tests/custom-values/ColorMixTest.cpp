@@ -2,20 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TestColors.h"
+
 namespace nq {
 namespace {
-
-const glm::vec3 kRed(1.0f, 0.0f, 0.0f);
-const glm::vec3 kGreen(0.0f, 1.0f, 0.0f);
-const glm::vec3 kBlue(0.0f, 0.0f, 1.0f);
-const glm::vec3 kWhite(1.0f);
-const glm::vec3 kBlack(0.0f);
-
-void ExpectColorNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const char* what) {
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
-    }
-}
 
 struct MixCase {
     const char* name;

@@ -9,16 +9,12 @@
 #include <PluginBase/Parameters/ColorMix.h>
 #include <PluginBase/Parameters/Gradient.h>
 
+#include "TestColors.h"
+
 namespace nq {
 namespace {
 
 using ::testing::HasSubstr;
-
-const glm::vec3 kRed(1.0f, 0.0f, 0.0f);
-const glm::vec3 kGreen(0.0f, 1.0f, 0.0f);
-const glm::vec3 kBlue(0.0f, 0.0f, 1.0f);
-const glm::vec3 kWhite(1.0f);
-const glm::vec3 kBlack(0.0f);
 
 GradientColorSpace MakeValue(GradientKeys keys) {
     GradientColorSpace value(0, kWhite, kWhite);
@@ -29,12 +25,6 @@ GradientColorSpace MakeValue(GradientKeys keys) {
 // The interpolated value, copied out of its owner.
 GradientColorSpace Interpolated(const GradientColorSpace& a, const GradientColorSpace& b, double t) {
     return dynamic_cast<const GradientColorSpace&>(*a.Interpolate(b, t));
-}
-
-void ExpectColorNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
-    }
 }
 
 TEST(GradientColorSpaceTest, ColorBySpaceAndHueMode) {

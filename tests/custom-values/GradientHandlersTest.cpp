@@ -16,6 +16,8 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
+#include "TestColors.h"
+
 namespace nq {
 namespace {
 
@@ -27,10 +29,6 @@ constexpr int32_t kShowControl = 2;
 constexpr int32_t kColorSpace = 3;
 constexpr int32_t kHue = 4;
 constexpr int32_t kSkippedCheckbox = 5;
-
-const glm::vec3 kRed(1.0f, 0.0f, 0.0f);
-const glm::vec3 kGreen(0.0f, 1.0f, 0.0f);
-const glm::vec3 kBlue(0.0f, 0.0f, 1.0f);
 
 json Entry(const std::string& control, int uniqueID, const std::string& name, const json& extra = json::object()) {
     json entry = {{"control", control}, {"uniqueID", uniqueID}, {"fullName", name}, {"hint", name},

@@ -9,27 +9,18 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Ramp.h>
 
+#include "TestColors.h"
+
 namespace nq {
 namespace {
 
 using ::testing::HasSubstr;
-
-const glm::vec3 kRed(1.0f, 0.0f, 0.0f);
-const glm::vec3 kGreen(0.0f, 1.0f, 0.0f);
-const glm::vec3 kBlue(0.0f, 0.0f, 1.0f);
-const glm::vec3 kWhite(1.0f);
 
 Gradient MakeGradient(GradientKeys keys, bool oklab = false) {
     Gradient gradient(0, kWhite, kWhite);
     gradient.GetKeys() = std::move(keys);
     gradient.SetUseOklabInsteadOfLinear(oklab);
     return gradient;
-}
-
-void ExpectColorNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance, const std::string& what) {
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
-    }
 }
 
 struct ColorCase {

@@ -23,7 +23,7 @@ VectorPath2DVertex Bezier(float x, float y, glm::vec2 tanIn, glm::vec2 tanOut) {
     return {{x, y}, tanIn, tanOut, Type::Bezier};
 }
 
-VectorPath2DData MakeValue(std::vector<VectorPath2DData::Path> paths) {
+VectorPath2DData MakePaths(std::vector<VectorPath2DData::Path> paths) {
     VectorPath2DData value;
     value.GetPaths() = std::move(paths);
     return value;
@@ -39,7 +39,7 @@ void ExpectPointNear(const glm::vec2& actual, const glm::vec2& expected, const s
 }
 
 TEST(VectorPath2DDataTest, SegmentsOfOpenAndClosedPaths) {
-    const VectorPath2DData value = MakeValue({{false, {Corner(0, 0), Corner(1, 0), Corner(1, 1)}},
+    const VectorPath2DData value = MakePaths({{false, {Corner(0, 0), Corner(1, 0), Corner(1, 1)}},
                                               {true, {Corner(0, 0), Corner(1, 0), Corner(1, 1)}},
                                               {true, {Corner(2, 2)}},
                                               {false, {}}});
@@ -73,14 +73,14 @@ TEST(VectorPath2DDataTest, SegmentsOfOpenAndClosedPaths) {
 }
 
 TEST(VectorPath2DDataTest, PathsAreIndependentCopies) {
-    VectorPath2DData value = MakeValue({{true, {Corner(0, 0), Corner(1, 0)}}});
+    VectorPath2DData value = MakePaths({{true, {Corner(0, 0), Corner(1, 0)}}});
     const auto path = value.GetPath(0);
     value.GetPaths().clear();
     EXPECT_EQ(path->GetVertex(1).pos, glm::vec2(1, 0));
 }
 
 TEST(VectorPath2DDataTest, SegmentSampling) {
-    const VectorPath2DData corners = MakeValue({{true, {Corner(0, 0), Corner(2, 4)}}});
+    const VectorPath2DData corners = MakePaths({{true, {Corner(0, 0), Corner(2, 4)}}});
     const auto line = corners.GetPath(0)->GetSegmentPoints(0, 3);
     ASSERT_EQ(line.size(), 3u);
     ExpectPointNear(line[0], {0, 0}, "start");
@@ -91,7 +91,7 @@ TEST(VectorPath2DDataTest, SegmentSampling) {
 
     // Count 1: the curve point at t = 0.5 = 0.125 P0 + 0.375 P1 + 0.375 P2 + 0.125 P3.
     const VectorPath2DData curve =
-        MakeValue({{true, {Bezier(0, 0, {0, 0}, {0, 4}), Bezier(4, 0, {0, 4}, {0, 0})}}});
+        MakePaths({{true, {Bezier(0, 0, {0, 0}, {0, 4}), Bezier(4, 0, {0, 4}, {0, 0})}}});
     const auto single = curve.GetPath(0)->GetSegmentPoints(0, 1);
     ASSERT_EQ(single.size(), 1u);
     ExpectPointNear(single[0], {2, 3}, "t 0.5");
@@ -102,12 +102,12 @@ TEST(VectorPath2DDataTest, SegmentSampling) {
     ExpectPointNear(five[4], {4, 0}, "last");
     // Corner vertices ignore their tangents.
     const VectorPath2DData ignored =
-        MakeValue({{true, {{{0, 0}, {0, 0}, {0, 4}, Type::Corner}, {{4, 0}, {0, 4}, {0, 0}, Type::Corner}}}});
+        MakePaths({{true, {{{0, 0}, {0, 0}, {0, 4}, Type::Corner}, {{4, 0}, {0, 4}, {0, 0}, Type::Corner}}}});
     ExpectPointNear(ignored.GetPath(0)->GetSegmentPoints(0, 1)[0], {2, 0}, "corner tangents");
 }
 
 TEST(VectorPath2DDataTest, Equality) {
-    const VectorPath2DData a = MakeValue({{true, {Bezier(0, 0, {1, 1}, {2, 2}), Corner(5, 5)}}});
+    const VectorPath2DData a = MakePaths({{true, {Bezier(0, 0, {1, 1}, {2, 2}), Corner(5, 5)}}});
     VectorPath2DData b = a;
     EXPECT_TRUE(a.Equals(b));
     b.GetPaths()[0].vertices[0].pos.x = 0.000001f;
@@ -129,8 +129,8 @@ TEST(VectorPath2DDataTest, Equality) {
 }
 
 TEST(VectorPath2DDataTest, Interpolation) {
-    const VectorPath2DData a = MakeValue({{true, {Corner(0, 0), Bezier(10, 0, {1, 0}, {0, 0})}}});
-    const VectorPath2DData b = MakeValue({{true, {Bezier(10, 10, {0, 0}, {0, 2}), Corner(20, 0)}}});
+    const VectorPath2DData a = MakePaths({{true, {Corner(0, 0), Bezier(10, 0, {1, 0}, {0, 0})}}});
+    const VectorPath2DData b = MakePaths({{true, {Bezier(10, 10, {0, 0}, {0, 2}), Corner(20, 0)}}});
     const VectorPath2DData mid = Interpolated(a, b, 0.25);
     ASSERT_EQ(mid.GetPaths().size(), 1u);
     const auto& v = mid.GetPaths()[0].vertices;
@@ -151,9 +151,9 @@ TEST(VectorPath2DDataTest, Interpolation) {
 }
 
 TEST(VectorPath2DDataTest, ShapesThatDoNotMatchGiveTheNearerValue) {
-    const VectorPath2DData four = MakeValue({{true, {Corner(0, 0), Corner(1, 0), Corner(1, 1), Corner(0, 1)}}});
+    const VectorPath2DData four = MakePaths({{true, {Corner(0, 0), Corner(1, 0), Corner(1, 1), Corner(0, 1)}}});
     const VectorPath2DData five =
-        MakeValue({{true, {Corner(0, 0), Corner(2, 0), Corner(2, 2), Corner(0, 2), Corner(1, 3)}}});
+        MakePaths({{true, {Corner(0, 0), Corner(2, 0), Corner(2, 2), Corner(0, 2), Corner(1, 3)}}});
     EXPECT_TRUE(Interpolated(four, five, 0.3).Equals(four));
     EXPECT_TRUE(Interpolated(four, five, 0.7).Equals(five));
     VectorPath2DData closed = four;
@@ -161,14 +161,14 @@ TEST(VectorPath2DDataTest, ShapesThatDoNotMatchGiveTheNearerValue) {
     EXPECT_TRUE(Interpolated(four, closed, 0.49).Equals(four));
     EXPECT_TRUE(Interpolated(four, closed, 0.5).Equals(closed));
     // A later mismatch drops the partial result.
-    const VectorPath2DData twoA = MakeValue({{true, {Corner(0, 0)}}, {true, {Corner(0, 0)}}});
-    const VectorPath2DData twoB = MakeValue({{true, {Corner(4, 4)}}, {true, {Corner(0, 0), Corner(1, 1)}}});
+    const VectorPath2DData twoA = MakePaths({{true, {Corner(0, 0)}}, {true, {Corner(0, 0)}}});
+    const VectorPath2DData twoB = MakePaths({{true, {Corner(4, 4)}}, {true, {Corner(0, 0), Corner(1, 1)}}});
     EXPECT_TRUE(Interpolated(twoA, twoB, 0.25).Equals(twoA));
-    EXPECT_TRUE(Interpolated(twoA, MakeValue({}), 0.75).Equals(VectorPath2DData()));
+    EXPECT_TRUE(Interpolated(twoA, MakePaths({}), 0.75).Equals(VectorPath2DData()));
 }
 
 TEST(VectorPath2DDataTest, JSONForm) {
-    const VectorPath2DData value = MakeValue({{false, {Bezier(0.5f, 1, {0, 0}, {0.25f, 0}), Corner(2, 3)}}});
+    const VectorPath2DData value = MakePaths({{false, {Bezier(0.5f, 1, {0, 0}, {0.25f, 0}), Corner(2, 3)}}});
     EXPECT_EQ(value.ToJSON(),
               R"({"paths":[{"open":false,"vertices":[{"pos":[0.5,1.0],"tanIn":[0.0,0.0],"tanOut":[0.25,0.0],)"
               R"("type":"bezier"},{"pos":[2.0,3.0],"tanIn":[0.0,0.0],"tanOut":[0.0,0.0],"type":"corner"}]}]})");
@@ -195,13 +195,13 @@ TEST(VectorPath2DDataTest, FromJSONDefaults) {
     EXPECT_TRUE(value.GetPaths()[1].vertices.empty());
     value.FromJSON("{}");
     EXPECT_EQ(value.GetNumPaths(), 0);
-    value = MakeValue({{true, {Corner(0, 0)}}});
+    value = MakePaths({{true, {Corner(0, 0)}}});
     value.FromJSON("");
     EXPECT_EQ(value.GetNumPaths(), 0);
-    value = MakeValue({{true, {Corner(0, 0)}}});
+    value = MakePaths({{true, {Corner(0, 0)}}});
     value.ReadJSON(0, "garbage");
     EXPECT_EQ(value.GetNumPaths(), 0);
-    value = MakeValue({{true, {Corner(0, 0)}}});
+    value = MakePaths({{true, {Corner(0, 0)}}});
     value.ReadJSON(12, nullptr);
     EXPECT_EQ(value.GetNumPaths(), 0);
 }
@@ -221,7 +221,7 @@ TEST(VectorPath2DDataTest, MalformedJSONLeavesNoPaths) {
         {"[]", "cannot use value() with array"},
     };
     for (const auto& c : cases) {
-        VectorPath2DData value = MakeValue({{true, {Corner(0, 0)}}});
+        VectorPath2DData value = MakePaths({{true, {Corner(0, 0)}}});
         try {
             value.FromJSON(c.text);
             ADD_FAILURE() << "accepted " << c.text;

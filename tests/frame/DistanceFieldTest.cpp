@@ -30,8 +30,8 @@ using nq::CommandListWrapper;
 // The image, not a multiple of the 16 x 16 groups, stored as 2 x 2 parts
 // of 12 x 10 pixels with a one-pixel border in slices of 14 x 12; the
 // output textures are larger than the image.
-constexpr int32_t kWidth = 24;
-constexpr int32_t kHeight = 20;
+constexpr int32_t kFieldWidth = 24;
+constexpr int32_t kFieldHeight = 20;
 constexpr int32_t kPartWidth = 12;
 constexpr int32_t kPartHeight = 10;
 constexpr int32_t kSliceWidth = 14;
@@ -94,14 +94,14 @@ protected:
 
     DistanceFieldConstants Constants(int32_t step) const {
         DistanceFieldConstants constants;
-        constants.mWidth = kWidth;
-        constants.mHeight = kHeight;
+        constants.mWidth = kFieldWidth;
+        constants.mHeight = kFieldHeight;
         constants.mAlphaThreshold = kThreshold;
         constants.mStep = step;
         constants.mMaxInitDist = kMaxInitDist;
         constants.mInTextureInfo = {0,
                                     0,
-                                    {kWidth, kHeight},
+                                    {kFieldWidth, kFieldHeight},
                                     {1.0f, 1.0f},
                                     {kPartWidth, kPartHeight},
                                     {kSliceWidth, kSliceHeight},
@@ -191,7 +191,7 @@ TEST_F(DistanceFieldTest, FindEdgesMarksTheSideOfEveryPixelOfTheImageOnly) {
         for (int32_t y = 0; y < kOutputHeight; ++y) {
             for (int32_t x = 0; x < kOutputWidth; ++x) {
                 const std::string where = "pixel " + std::to_string(x) + ", " + std::to_string(y);
-                if (x >= kWidth || y >= kHeight) {
+                if (x >= kFieldWidth || y >= kFieldHeight) {
                     ExpectTexel(image.At(x, y), kUntouched, where);
                     continue;
                 }
@@ -211,13 +211,13 @@ TEST_F(DistanceFieldTest, FloodingFindsTheNearestPixelAcrossTheEdge) {
         const Image image = ReadImage(*Run(shape.inside, steps));
         const auto side = [&](int32_t x, int32_t y) { return Alpha(shape.inside, x, y) > kThreshold; };
         int64_t wrong = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
+        for (int32_t y = 0; y < kFieldHeight; ++y) {
+            for (int32_t x = 0; x < kFieldWidth; ++x) {
                 // Brute force: the squared distance to every pixel of the
                 // other side.
                 int32_t nearest = std::numeric_limits<int32_t>::max();
-                for (int32_t j = 0; j < kHeight; ++j) {
-                    for (int32_t i = 0; i < kWidth; ++i) {
+                for (int32_t j = 0; j < kFieldHeight; ++j) {
+                    for (int32_t i = 0; i < kFieldWidth; ++i) {
                         if (side(i, j) != side(x, y)) {
                             nearest = std::min(nearest, (i - x) * (i - x) + (j - y) * (j - y));
                         }
@@ -229,7 +229,8 @@ TEST_F(DistanceFieldTest, FloodingFindsTheNearestPixelAcrossTheEdge) {
                 if (nearest == std::numeric_limits<int32_t>::max()) {
                     // No other side: the starting vectors only move by the
                     // steps' offsets and stay beyond any pixel of the image.
-                    EXPECT_GT(texel[2], static_cast<float>(kWidth * kWidth + kHeight * kHeight)) << where;
+                    EXPECT_GT(texel[2], static_cast<float>(kFieldWidth * kFieldWidth + kFieldHeight * kFieldHeight))
+                        << where;
                     EXPECT_EQ(texel[2], texel[0] * texel[0] + texel[1] * texel[1]) << where;
                     continue;
                 }
@@ -237,7 +238,7 @@ TEST_F(DistanceFieldTest, FloodingFindsTheNearestPixelAcrossTheEdge) {
                 const int32_t vy = static_cast<int32_t>(texel[1]);
                 const bool right = texel[2] == static_cast<float>(nearest) && texel[0] == static_cast<float>(vx) &&
                                    texel[1] == static_cast<float>(vy) && vx * vx + vy * vy == nearest &&
-                                   x + vx >= 0 && x + vx < kWidth && y + vy >= 0 && y + vy < kHeight &&
+                                   x + vx >= 0 && x + vx < kFieldWidth && y + vy >= 0 && y + vy < kFieldHeight &&
                                    side(x + vx, y + vy) != side(x, y);
                 if (!right && ++wrong <= 5) {
                     ADD_FAILURE() << where << ": vector (" << texel[0] << ", " << texel[1] << "), squared length "
@@ -247,8 +248,8 @@ TEST_F(DistanceFieldTest, FloodingFindsTheNearestPixelAcrossTheEdge) {
         }
         EXPECT_EQ(wrong, 0);
         // Nothing beyond the image is written.
-        ExpectTexel(image.At(kWidth, 0), kUntouched, "right of the image");
-        ExpectTexel(image.At(0, kHeight), kUntouched, "below the image");
+        ExpectTexel(image.At(kFieldWidth, 0), kUntouched, "right of the image");
+        ExpectTexel(image.At(0, kFieldHeight), kUntouched, "below the image");
     }
 }
 

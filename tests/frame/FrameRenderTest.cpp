@@ -31,8 +31,8 @@
 namespace frametest {
 namespace {
 
-constexpr int32_t kWidth = 960;
-constexpr int32_t kHeight = 540;
+constexpr int32_t kFrameWidth = 960;
+constexpr int32_t kFrameHeight = 540;
 constexpr float kDiameter = 250.0f;
 constexpr float kWireDiameter = 3.0f;
 const glm::vec4 kWireColor{1.0f, 0.5f, 0.25f, 1.0f};
@@ -81,7 +81,7 @@ struct Scene {
     std::function<void(nq::CameraInfo&, nq::OutputInfo&)> adjustCamera;
 
     Scene() {
-        global = glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
+        global = glm::translate(glm::mat4(1.0f), glm::vec3(kFrameWidth / 2.0f, kFrameHeight / 2.0f, 0.0f));
         all.wiresSource_sourceType = 2;
         cpp.wiresSource_sourceType = 2;
         cpp.modelAlign_alignScale = 1.0f;
@@ -126,14 +126,17 @@ glm::vec4 SourceColor(int32_t x, int32_t y) {
             (x + y) % 3 == 0 ? 0.5f : 1.0f};
 }
 
-glm::mat4 View() { return glm::translate(glm::mat4(1.0f), glm::vec3(-kWidth / 2.0f, -kHeight / 2.0f, kWidth)); }
-glm::mat4 Global() { return glm::translate(glm::mat4(1.0f), glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f)); }
+glm::mat4 FrameView() {
+    return glm::translate(glm::mat4(1.0f), glm::vec3(-kFrameWidth / 2.0f, -kFrameHeight / 2.0f, kFrameWidth));
+}
+glm::mat4 Global() { return glm::translate(glm::mat4(1.0f), glm::vec3(kFrameWidth / 2.0f, kFrameHeight / 2.0f, 0.0f)); }
 
 // The distance from the sphere's centre to the camera ray through the centre
 // of pixel (x, y) of the default camera (focal length = the layer width).
 double RayDistanceFromCentre(int32_t x, int32_t y) {
-    const glm::dvec3 centre = glm::dvec3(View() * Global() * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    const glm::dvec3 ray{(x + 0.5 - kWidth / 2.0) / kWidth, (y + 0.5 - kHeight / 2.0) / kWidth, 1.0};
+    const glm::dvec3 centre = glm::dvec3(FrameView() * Global() * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::dvec3 ray{(x + 0.5 - kFrameWidth / 2.0) / kFrameWidth, (y + 0.5 - kFrameHeight / 2.0) / kFrameWidth,
+                         1.0};
     return glm::length(glm::cross(centre, ray)) / glm::length(ray);
 }
 
@@ -173,13 +176,13 @@ protected:
 
         nq::DrawContext context;
         context.mPackedParameters = &blocks.View();
-        context.mOutputInfo.mFullWidth = kWidth;
-        context.mOutputInfo.mFullHeight = kHeight;
-        context.mOutputInfo.mOutputWidth = kWidth;
-        context.mOutputInfo.mOutputHeight = kHeight;
+        context.mOutputInfo.mFullWidth = kFrameWidth;
+        context.mOutputInfo.mFullHeight = kFrameHeight;
+        context.mOutputInfo.mOutputWidth = kFrameWidth;
+        context.mOutputInfo.mOutputHeight = kFrameHeight;
         context.mOutputInfo.mNativeOrigin = nq::NativeOrigin::Native;
-        context.mCameraInfo.mView = View();
-        context.mCameraInfo.mFocalLength = kWidth;
+        context.mCameraInfo.mView = FrameView();
+        context.mCameraInfo.mFocalLength = kFrameWidth;
         context.mCameraInfo.mNear = 100.0f;
         context.mCameraInfo.mFar = 1000000.0f;
         context.mCameraInfo.mDOFFocusDistance = scene.focusDistance;
@@ -255,7 +258,7 @@ protected:
             clip.texture = envMapTexture.get();
             context.mClipsTextures[160] = clip;
         }
-        auto target = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0}, scene.targetFormat);
+        auto target = MakeTarget(kFrameWidth, kFrameHeight, {0.0, 0.0, 0.0, 0.0}, scene.targetFormat);
 
         const Mesh mesh;
         FrameRenderContext frame;
@@ -269,10 +272,10 @@ protected:
         frame.mCppParameters = scene.cpp;
         frame.mDOFEnabled = scene.all.renderSettings_dOFEnabled != 0;
         frame.mGenerateWiresPerView = scene.wiresPerView;
-        frame.mFullWidth = kWidth;
-        frame.mFullHeight = kHeight;
-        frame.mOutputWidth = kWidth;
-        frame.mOutputHeight = kHeight;
+        frame.mFullWidth = kFrameWidth;
+        frame.mFullHeight = kFrameHeight;
+        frame.mOutputWidth = kFrameWidth;
+        frame.mOutputHeight = kFrameHeight;
         UniquePtr<CommandList> list;
         frame.PluginRender(list, *target);
         Context().mCommandQueue->Execute(*list)->Wait();
@@ -477,9 +480,9 @@ TEST_F(FrameRenderTest, TheSourceLayerIsDrawnAtItsPlaceWhenAskedFor) {
                 if (inside && test.blendMode == 0) {
                     const glm::vec4 c = SourceColor(lx, ly);
                     if (test.depthPass) {
-                        const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
-                        const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
-                        const double d = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+                        const double dx = (x + 0.5 - kFrameWidth / 2.0) / kFrameWidth;
+                        const double dy = (y + 0.5 - kFrameHeight / 2.0) / kFrameWidth;
+                        const double d = kFrameWidth * std::sqrt(1.0 + dx * dx + dy * dy);
                         const float v = 1.0f - static_cast<float>(std::clamp((d - 100.0) / 9900.0, 0.0, 1.0));
                         expected = {v * c.a, v * c.a, v * c.a, 1.0f};
                     } else {
@@ -517,7 +520,7 @@ constexpr float kLensScale = 8.0f;
 Scene FlatScene() {
     Scene scene;
     scene.global = glm::scale(scene.global, glm::vec3(1.0f, 1.0f, 0.0f));
-    scene.focusDistance = static_cast<float>(kWidth);
+    scene.focusDistance = static_cast<float>(kFrameWidth);
     scene.aperture = 2.0f * kLensScale;
     scene.blurLevel = 1.0f;
     return scene;
@@ -631,7 +634,7 @@ TEST_F(FrameRenderTest, OutOfFocusWiresAreTheMeanOfTheMovedViews) {
     const Image plain = Render(FlatScene());
     SaveFrame(plain, "dof-plain");
     Scene scene = WithDepthOfField(FlatScene(), 1, 4);
-    scene.focusDistance = kWidth / 2.0f;
+    scene.focusDistance = kFrameWidth / 2.0f;
     const Image blurred = Render(scene);
     SaveFrame(blurred, "dof-circle-4-out-of-focus");
     ExpectFinite(blurred);
@@ -665,7 +668,7 @@ TEST_F(FrameRenderTest, MoreSamplesBlurOutOfFocusWiresAndKeepInFocusOnesSharp) {
     for (int32_t samples : {1, 4, 16}) {
         SCOPED_TRACE(samples);
         Scene scene = WithDepthOfField(FlatScene(), 1, samples);
-        scene.focusDistance = kWidth / 2.0f;
+        scene.focusDistance = kFrameWidth / 2.0f;
         const Image image = Render(scene);
         SaveFrame(image, "dof-circle-" + std::to_string(samples) + "-out-of-focus");
         const AlphaSpread spread = MeasureAlpha(image);
@@ -680,7 +683,7 @@ TEST_F(FrameRenderTest, MoreSamplesBlurOutOfFocusWiresAndKeepInFocusOnesSharp) {
 
 TEST_F(FrameRenderTest, TheResolveWritesEveryRenderFormat) {
     Scene scene = WithDepthOfField(FlatScene(), 1, 4);
-    scene.focusDistance = kWidth / 2.0f;
+    scene.focusDistance = kFrameWidth / 2.0f;
     const Image reference = Render(scene);
     struct Case {
         Format format;
@@ -723,8 +726,8 @@ TEST_F(FrameRenderTest, AddBlendingSumsOverlapsAndTheDepthPassDrawsNormally) {
     int64_t overlaps = 0;
     int64_t wrong = 0;
     int maxLayers = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             const std::array<float, 4> p = added.At(x, y);
             if (p[3] == 0.0f) {
                 continue;
@@ -777,12 +780,12 @@ TEST_F(FrameRenderTest, TheDepthPassGreysByDistanceBetweenNearAndFar) {
     int64_t wrong = 0;
     int64_t clampedWhite = 0;
     int64_t clampedBlack = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             const std::array<float, 4> p = image.At(x, y);
-            const double dx = (x + 0.5 - kWidth / 2.0) / kWidth;
-            const double dy = (y + 0.5 - kHeight / 2.0) / kWidth;
-            const double distance = kWidth * std::sqrt(1.0 + dx * dx + dy * dy);
+            const double dx = (x + 0.5 - kFrameWidth / 2.0) / kFrameWidth;
+            const double dy = (y + 0.5 - kFrameHeight / 2.0) / kFrameWidth;
+            const double distance = kFrameWidth * std::sqrt(1.0 + dx * dx + dy * dy);
             const float grey = 1.0f - static_cast<float>(std::clamp((distance - 962.0) / 10.0, 0.0, 1.0));
             const bool onWire = RayDistanceFromCentre(x, y) <= kDiameter / 2.0 + kWireDiameter;
             const bool background = p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f && p[3] == 1.0f;
@@ -1046,8 +1049,8 @@ TEST_F(FrameRenderTest, TheEnvironmentMapLightsWiresWhenOnAndPresent) {
         const Image image = Render(scene);
         int64_t coloured = 0;
         int64_t wrong = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
+        for (int32_t y = 0; y < kFrameHeight; ++y) {
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
                 const std::array<float, 4> p = image.At(x, y);
                 if (p[3] == 0.0f) {
                     continue;
@@ -1172,7 +1175,7 @@ TEST_F(ModelReuseTest, AnUnchangedModelIsPreparedOnceAndDrawsTheSameFrame) {
 
 TEST_F(ModelReuseTest, EachChangeOfWhatPlacesTheModelPreparesAgainAndMatchesAFreshFrame) {
     const Mesh sphere = SphereMesh(12, 24);
-    const Mesh centred = SphereMesh(12, 24, glm::vec3(kWidth / 2.0f, kHeight / 2.0f, 0.0f));
+    const Mesh centred = SphereMesh(12, 24, glm::vec3(kFrameWidth / 2.0f, kFrameHeight / 2.0f, 0.0f));
     SourceContours outline;
     outline.points = {{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 8.0f}, {0.0f, 0.0f}};
     outline.contours = {{{0.0f, 0.0f}, {8.0f, 8.0f}, 0, 4, 4, 1}};
@@ -1303,7 +1306,7 @@ TEST_F(FrameRenderTest, LensViewsDrawnFromSharedTubesAreThoseOfTheirOwn) {
         SCOPED_TRACE(test.what);
         Scene scene = WithDepthOfField(Scene(), test.pattern, test.samples);
         scene.WithDefaultForces();
-        scene.focusDistance = kWidth / 2.0f;
+        scene.focusDistance = kFrameWidth / 2.0f;
         scene.aperture = 2.0f * kLensScale;
         scene.blurLevel = 1.0f;
         scene.all.renderSettings_drawDepth_enabled = test.depthPass ? 1 : 0;

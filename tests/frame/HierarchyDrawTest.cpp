@@ -32,9 +32,9 @@ namespace {
 using nq::CommandListWrapper;
 using Attachment = nq::RenderShaderWrapperBase::Attachment;
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
-constexpr float kFocal = 64.0f;
+constexpr int32_t kDebugWidth = 64;
+constexpr int32_t kDebugHeight = 48;
+constexpr float kDebugFocal = 64.0f;
 constexpr float kNear = 1.0f;
 constexpr float kFar = 1000.0f;
 constexpr uint32_t kNull = 0xFFFFFFFFu;  // no parent, child or triangle
@@ -61,15 +61,15 @@ constexpr float kMarkerSize = 1.5f;  // half the size of the point markers
 // Scene space is camera space: the camera at the origin looks along +z,
 // rows go down with y. A point lands on (f x / z + W / 2, f y / z + H / 2).
 glm::vec2 PinholePixel(const glm::vec3& p) {
-    return {kFocal * p.x / p.z + kWidth / 2.0f, kFocal * p.y / p.z + kHeight / 2.0f};
+    return {kDebugFocal * p.x / p.z + kDebugWidth / 2.0f, kDebugFocal * p.y / p.z + kDebugHeight / 2.0f};
 }
 
 // The clip-space matrix of that camera (depth 0 at the near plane, 1 at the
 // far one; clip y up).
 glm::mat4 WorldViewProj() {
     glm::mat4 m(0.0f);
-    m[0][0] = 2.0f * kFocal / kWidth;
-    m[1][1] = -2.0f * kFocal / kHeight;
+    m[0][0] = 2.0f * kDebugFocal / kDebugWidth;
+    m[1][1] = -2.0f * kDebugFocal / kDebugHeight;
     m[2][2] = kFar / (kFar - kNear);
     m[2][3] = 1.0f;
     m[3][2] = -kNear * kFar / (kFar - kNear);
@@ -254,7 +254,7 @@ protected:
         }
         mCache = &GetOrCreateFrameCache(Context());
         mCache->CreateResources(Device(), Context());
-        mTarget = MakeTarget(kWidth, kHeight, {0.0, 0.0, 0.0, 0.0});
+        mTarget = MakeTarget(kDebugWidth, kDebugHeight, {0.0, 0.0, 0.0, 0.0});
         std::vector<glm::vec4> positions;
         std::vector<uint32_t> indices;
         for (const auto& triangle : kTriangles) {
@@ -299,8 +299,8 @@ protected:
         mColor = {mTarget.get(), static_cast<int32_t>(load), static_cast<int32_t>(TextureState::RenderTarget)};
         draw.mColorAttachments = {mColor};
         draw.mDepthAttachment = nullptr;
-        draw.mViewport = {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f};
-        draw.mScissorRect = {0, 0, kWidth, kHeight};
+        draw.mViewport = {0.0f, 0.0f, static_cast<float>(kDebugWidth), static_cast<float>(kDebugHeight), 0.0f, 1.0f};
+        draw.mScissorRect = {0, 0, kDebugWidth, kDebugHeight};
         draw.SetConstants(constants);
         draw.SetIndexes(mIndexes.get(), 0);
         draw.SetPositions(mPositions.get(), 0);

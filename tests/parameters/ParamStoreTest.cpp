@@ -28,7 +28,7 @@ namespace {
 using namespace nqtest;
 using nq::host::ParamStore;
 
-constexpr PF_Fixed Fixed(double value) { return static_cast<PF_Fixed>(value * 65536.0); }
+constexpr PF_Fixed ToFixed(double value) { return static_cast<PF_Fixed>(value * 65536.0); }
 
 // The test effect: runs the body given for the command inside a host call.
 std::function<void(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef**)> gBody;
@@ -76,7 +76,7 @@ void DefineParameters(PF_InData* in, PF_OutData* out) {
     out->num_params = 7;
 }
 
-json Parameters() {
+json StoreParameters() {
     return json::array({Entry("SourceClip", 1, "Source"), Slider(2, "Depth"),
                         Entry("Popup", 3, "Mode", {{"enum", {{"value", {"A", "B", "C"}}}}}),
                         Entry("Checkbox", 4, "On"), Entry("Angle", 5, "Turn"), Entry("Point2", 6, "Center"),
@@ -86,7 +86,7 @@ json Parameters() {
 class ParamStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        manager = Load(Parameters());
+        manager = Load(StoreParameters());
         gBody = [](PF_Cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**) { DefineParameters(in, out); };
         const auto result = store.Setup();
         ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
@@ -183,9 +183,9 @@ TEST_F(ParamStoreTest, KeyframedValuesBetweenKeys) {
     Keyframe(3, 0, [](PF_ParamDefUnion& u) { u.bd.value = 0; });
     Keyframe(3, 50, [](PF_ParamDefUnion& u) { u.bd.value = 1; });
     Keyframe(4, 0, [](PF_ParamDefUnion& u) { u.ad.value = 0; });
-    Keyframe(4, 50, [](PF_ParamDefUnion& u) { u.ad.value = Fixed(90); });
+    Keyframe(4, 50, [](PF_ParamDefUnion& u) { u.ad.value = ToFixed(90); });
     Keyframe(5, 0, [](PF_ParamDefUnion& u) { u.td = {0, 0}; });
-    Keyframe(5, 50, [](PF_ParamDefUnion& u) { u.td = {Fixed(1920), Fixed(1080)}; });
+    Keyframe(5, 50, [](PF_ParamDefUnion& u) { u.td = {ToFixed(1920), ToFixed(1080)}; });
     Keyframe(6, 0, [](PF_ParamDefUnion& u) { u.cd.value = {255, 0, 0, 0}; });
     Keyframe(6, 50, [](PF_ParamDefUnion& u) { u.cd.value = {255, 255, 255, 255}; });
 
@@ -228,7 +228,7 @@ TEST_F(ParamStoreTest, KeyframedValuesBetweenKeys) {
 
 TEST_F(ParamStoreTest, ChangedValuesAreWrittenBack) {
     Keyframe(4, 0, [](PF_ParamDefUnion& u) { u.ad.value = 0; });
-    Keyframe(4, 50, [](PF_ParamDefUnion& u) { u.ad.value = Fixed(90); });
+    Keyframe(4, 50, [](PF_ParamDefUnion& u) { u.ad.value = ToFixed(90); });
     const auto result = Run(PF_Cmd_USER_CHANGED_PARAM, 25, [&] {
         nq::ParameterValueSetterAE setter(*manager, composition, nq::GetParamsAE());
         setter.SetDouble(1, 42);
@@ -242,7 +242,7 @@ TEST_F(ParamStoreTest, ChangedValuesAreWrittenBack) {
     // A keyframed parameter gets a key at the call's time.
     EXPECT_EQ(store.KeyframeCount(4), 3u);
     EXPECT_EQ(store.ValueAt(4, 25, 25).u.ad.value, 0);
-    EXPECT_EQ(store.ValueAt(4, 50, 25).u.ad.value, Fixed(90));
+    EXPECT_EQ(store.ValueAt(4, 50, 25).u.ad.value, ToFixed(90));
 
     // A failed call writes nothing back.
     const auto failed = Run(PF_Cmd_USER_CHANGED_PARAM, 0, [&] {

@@ -17,13 +17,13 @@ namespace {
 using smartrender::Get;
 
 // Runs MakeInputContents in the render and keeps what the test looks at.
-struct Seen {
+struct SeenContents {
     size_t entries = 0;
     std::vector<size_t> counts;  // per position 0 and 1
     std::vector<nq::ImageInfo> images;
     std::vector<std::vector<float>> firstPixels;  // A, R, G, B of each image's first pixel
 };
-Seen gSeen;
+SeenContents gSeenContents;
 
 std::vector<float> FirstPixel(const nq::ImageInfo& image) {
     std::vector<float> channels;
@@ -52,14 +52,14 @@ void MakeContents(smartrender::SmartRenderPlugin& plugin, PF_SmartRenderExtra* e
     nq::ClipContentProviderFromRequestAE provider(nq::InData()->effect_ref, *extra, data.mCheckoutIds);
     nq::StateDump dump(false, nullptr);
     const nq::InputContents contents = plugin.MakeInputContents(provider, data.mRequests, dump);
-    gSeen.entries = contents.size();
+    gSeenContents.entries = contents.size();
     for (int position : {0, 1}) {
         const auto found = contents.find(position);
-        gSeen.counts.push_back(found == contents.end() ? size_t(-1) : found->second.size());
+        gSeenContents.counts.push_back(found == contents.end() ? size_t(-1) : found->second.size());
     }
     for (const nq::ClipContent& content : contents.at(0)) {
-        gSeen.images.push_back(*content);
-        gSeen.firstPixels.push_back(FirstPixel(*content));
+        gSeenContents.images.push_back(*content);
+        gSeenContents.firstPixels.push_back(FirstPixel(*content));
     }
 }
 
@@ -86,19 +86,19 @@ TEST_F(SmartRenderTest, InputContentsInEveryBitDepth) {
         {32, nq::ChannelFormat::F32, 4, 0.0f},
     };
     for (const auto& c : cases) {
-        gSeen = {};
+        gSeenContents = {};
         nq::host::SmartRenderRequest request;
         request.rect = {0, 0, 16, 8};
         request.bitdepth = c.bitdepth;
         const auto result = mRender.Render(request);
         ASSERT_EQ(result.render.err, PF_Err_NONE) << result.render.message;
         EXPECT_TRUE(result.problems.empty()) << nq::host::testing::JoinProblems(result.problems);
-        EXPECT_EQ(gSeen.entries, 2u);
-        EXPECT_EQ(gSeen.counts, (std::vector<size_t>{2, 0}));
-        ASSERT_EQ(gSeen.images.size(), 2u);
+        EXPECT_EQ(gSeenContents.entries, 2u);
+        EXPECT_EQ(gSeenContents.counts, (std::vector<size_t>{2, 0}));
+        ASSERT_EQ(gSeenContents.images.size(), 2u);
         EXPECT_EQ(result.pixelCheckouts.size(), 2u) << "only the CPU request's frames are read";
-        for (size_t i = 0; i < gSeen.images.size(); ++i) {
-            const nq::ImageInfo& image = gSeen.images[i];
+        for (size_t i = 0; i < gSeenContents.images.size(); ++i) {
+            const nq::ImageInfo& image = gSeenContents.images[i];
             EXPECT_EQ(image.mOffsetX, 4);
             EXPECT_EQ(image.mOffsetY, 2);
             EXPECT_EQ(image.mWidth, 6);
@@ -111,7 +111,8 @@ TEST_F(SmartRenderTest, InputContentsInEveryBitDepth) {
             // Layer pixel (4, 2): alpha 1, red 4 / 16, green 2 / 8, blue 0.5.
             const std::vector<float> expected = {1.0f, 0.25f, 0.25f, 0.5f};
             for (int ch = 0; ch < 4; ++ch) {
-                EXPECT_NEAR(gSeen.firstPixels[i][ch], expected[ch], c.tolerance) << c.bitdepth << " channel " << ch;
+                EXPECT_NEAR(gSeenContents.firstPixels[i][ch], expected[ch], c.tolerance)
+                    << c.bitdepth << " channel " << ch;
             }
         }
     }

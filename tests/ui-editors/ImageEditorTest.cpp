@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+namespace imageeditor {
 namespace {
 
 using nlohmann::json;
@@ -161,3 +162,4 @@ TEST_F(ImageEditorTest, AnImagePreviewWithoutAPictureShowsThePanel) {
 }
 
 }  // namespace
+}  // namespace imageeditor

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 
+namespace rampeditor {
 namespace {
 
 using nlohmann::json;
@@ -352,3 +353,4 @@ TEST_F(RampEditorTest, TheDrawnCurvePassesThroughThePixelsItsKeysPredict) {
 }
 
 }  // namespace
+}  // namespace rampeditor

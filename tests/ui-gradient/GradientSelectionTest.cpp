@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+namespace gradientselection {
 namespace {
 
 using nlohmann::json;
@@ -411,3 +412,4 @@ TEST_F(GradientSelection, TabOutlinesFollowTheKeyTypes) {
 }
 
 }  // namespace
+}  // namespace gradientselection

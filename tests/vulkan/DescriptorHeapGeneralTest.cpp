@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+namespace descriptorheapgeneral {
 namespace {
 
 using namespace nq::render;
@@ -67,3 +68,4 @@ TEST(DescriptorHeapGeneral, SlotsRememberTheirViews) {
 }
 
 }  // namespace
+}  // namespace descriptorheapgeneral

@@ -31,12 +31,12 @@ ParamDefinitionLog* Find(PF_ProgPtr effectRef) {
 // The callbacks run as the host's calls of the same names as the parameter
 // store's (detail::SuiteCall), once each: the store's entry point they pass
 // definitions on to is not counted again.
-PF_Err AddCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
+PF_Err LogAddCallback(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def) {
     return detail::SuiteCallOn("PF_ADD_PARAM", Find(effectRef),
                                [&](ParamDefinitionLog* log, Host&) { return log->Add(index, def); });
 }
 
-PF_Err RegisterUICallback(PF_ProgPtr effectRef, PF_CustomUIInfo* info) {
+PF_Err LogRegisterUICallback(PF_ProgPtr effectRef, PF_CustomUIInfo* info) {
     return detail::SuiteCallOn("PF_REGISTER_UI", Find(effectRef),
                                [&](ParamDefinitionLog* log, Host&) { return log->RegisterUI(info); });
 }
@@ -53,8 +53,8 @@ ParamDefinitionLog::ParamDefinitionLog(EffectInstance& instance, ParamStore* sto
         }
     }
     PF_InteractCallbacks& inter = instance.InDataSettings().inter;
-    inter.add_param = &AddCallback;
-    inter.register_ui = &RegisterUICallback;
+    inter.add_param = &LogAddCallback;
+    inter.register_ui = &LogRegisterUICallback;
 }
 
 ParamDefinitionLog::~ParamDefinitionLog() {

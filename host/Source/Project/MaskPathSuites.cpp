@@ -1,3 +1,4 @@
+#include "ProjectSuitesCommon.h"
 #include "ProjectSuitesImpl.h"
 
 #include <algorithm>
@@ -7,10 +8,9 @@ namespace nq::host {
 
 namespace {
 
+using detail::kBadParam;
+using detail::kInvalid;
 using detail::ProjectCall;
-
-constexpr A_Err kInvalid = PF_Err_INVALID_INDEX;
-constexpr A_Err kBadParam = PF_Err_BAD_CALLBACK_PARAM;
 
 // Sampling of a segment when the caller brings no length preparation.
 constexpr A_long kDefaultFrequency = 100;

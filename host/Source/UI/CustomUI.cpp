@@ -133,8 +133,6 @@ struct ImageObject : CustomUI::Object {
 
 std::atomic<CustomUI*> gCurrent{nullptr};
 
-constexpr A_Err kBadParam = PF_Err_BAD_CALLBACK_PARAM;
-
 // Runs one named suite call (the host's suite call: counted, faults
 // injected, nothing thrown leaves it); without a CustomUI the call fails.
 template <typename F>
@@ -188,7 +186,7 @@ A_Err GetSupplier(DRAWBOT_DrawRef drawRef, DRAWBOT_SupplierRef* supplier) {
     return UICall("GetSupplier", [&](CustomUI& ui) -> A_Err {
         CustomUI::Drawing* drawing = ui.FindDrawing(drawRef, "GetSupplier");
         if (drawing == nullptr || supplier == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *supplier = reinterpret_cast<DRAWBOT_SupplierRef>(&drawing->supplier);
         return A_Err_NONE;
@@ -199,7 +197,7 @@ A_Err GetSurface(DRAWBOT_DrawRef drawRef, DRAWBOT_SurfaceRef* surface) {
     return UICall("GetSurface", [&](CustomUI& ui) -> A_Err {
         CustomUI::Drawing* drawing = ui.FindDrawing(drawRef, "GetSurface");
         if (drawing == nullptr || surface == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *surface = reinterpret_cast<DRAWBOT_SurfaceRef>(&drawing->surface);
         return A_Err_NONE;
@@ -231,11 +229,11 @@ A_Err NewObject(const char* call, DRAWBOT_SupplierRef supplier, DRAWBOT_ObjectRe
     return UICall(call, [&](CustomUI& ui) -> A_Err {
         CustomUI::Drawing* drawing = SupplierDrawing(ui, supplier, call);
         if (drawing == nullptr || out == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         auto object = std::make_unique<T>();
         if (!fill(*object)) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *out = reinterpret_cast<DRAWBOT_ObjectRef>(ui.AddObject(*drawing, std::move(object)));
         return A_Err_NONE;
@@ -329,7 +327,7 @@ A_Err LayoutAnswer(const char* call, DRAWBOT_SupplierRef supplier, DRAWBOT_Boole
                    bool PixelLayoutSupport::*field) {
     return UICall(call, [&](CustomUI& ui) -> A_Err {
         if (SupplierDrawing(ui, supplier, call) == nullptr || answer == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *answer = ui.Layouts().*field ? 1 : 0;
         return A_Err_NONE;
@@ -353,7 +351,7 @@ A_Err RetainObject(DRAWBOT_ObjectRef reference) {
     return UICall("RetainObject", [&](CustomUI& ui) -> A_Err {
         CustomUI::Object* object = ui.FindObject(reference, 0, "RetainObject");
         if (object == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         ++object->references;
         return A_Err_NONE;
@@ -370,7 +368,7 @@ A_Err FillPath(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brushRef, DRAWBOT_Pa
         auto* brush = Typed<BrushObject>(ui, brushRef, kBrush, "FillPath");
         auto* path = Typed<PathObject>(ui, pathRef, kPath, "FillPath");
         if (drawing == nullptr || brush == nullptr || path == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         Replay(drawing->cr, *path);
         cairo_set_fill_rule(drawing->cr,
@@ -387,7 +385,7 @@ A_Err StrokePath(DRAWBOT_SurfaceRef surface, DRAWBOT_PenRef penRef, DRAWBOT_Path
         auto* pen = Typed<PenObject>(ui, penRef, kPen, "StrokePath");
         auto* path = Typed<PathObject>(ui, pathRef, kPath, "StrokePath");
         if (drawing == nullptr || pen == nullptr || path == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         Replay(drawing->cr, *path);
         cairo_set_line_width(drawing->cr, pen->size);
@@ -402,7 +400,7 @@ A_Err DrawImage(DRAWBOT_SurfaceRef surface, DRAWBOT_ImageRef imageRef, const DRA
         CustomUI::Drawing* drawing = SurfaceDrawing(ui, surface, "DrawImage");
         auto* image = Typed<ImageObject>(ui, imageRef, kImage, "DrawImage");
         if (drawing == nullptr || image == nullptr || origin == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         cairo_save(drawing->cr);
         cairo_set_source_surface(drawing->cr, image->image, origin->x, origin->y);
@@ -418,7 +416,7 @@ A_Err AddOp(const char* call, DRAWBOT_PathRef pathRef, Op op) {
     return UICall(call, [&](CustomUI& ui) -> A_Err {
         auto* path = Typed<PathObject>(ui, pathRef, kPath, call);
         if (path == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         path->ops.emplace_back(op);
         return A_Err_NONE;
@@ -433,7 +431,7 @@ A_Err LineTo(DRAWBOT_PathRef pathRef, float x, float y) {
     return UICall("LineTo", [&](CustomUI& ui) -> A_Err {
         auto* path = Typed<PathObject>(ui, pathRef, kPath, "LineTo");
         if (path == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         if (HasCurrentPoint(*path)) {
             path->ops.emplace_back(LineOp{x, y});
@@ -447,14 +445,14 @@ A_Err LineTo(DRAWBOT_PathRef pathRef, float x, float y) {
 A_Err BezierTo(DRAWBOT_PathRef path, const DRAWBOT_PointF32* p1, const DRAWBOT_PointF32* p2,
                const DRAWBOT_PointF32* p3) {
     if (p1 == nullptr || p2 == nullptr || p3 == nullptr) {
-        return kBadParam;
+        return PF_Err_BAD_CALLBACK_PARAM;
     }
     return AddOp("BezierTo", path, CurveOp{p1->x, p1->y, p2->x, p2->y, p3->x, p3->y});
 }
 
 A_Err AddRect(DRAWBOT_PathRef path, const DRAWBOT_RectF32* rect) {
     if (rect == nullptr) {
-        return kBadParam;
+        return PF_Err_BAD_CALLBACK_PARAM;
     }
     return AddOp("AddRect", path, RectOp{rect->left, rect->top, rect->width, rect->height});
 }
@@ -471,7 +469,7 @@ A_Err GetDrawingReferenceCall(const PF_ContextH context, DRAWBOT_DrawRef* refere
 A_Err AppGetBgColor(PF_App_Color* color) {
     return UICall("PF_AppGetBgColor", [&](CustomUI& ui) -> A_Err {
         if (color == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *color = ui.GetBackgroundColor();
         return A_Err_NONE;
@@ -481,7 +479,7 @@ A_Err AppGetBgColor(PF_App_Color* color) {
 A_Err AppGetColor(PF_App_ColorType type, PF_App_Color* color) {
     return UICall("PF_AppGetColor", [&](CustomUI& ui) -> A_Err {
         if (color == nullptr) {
-            return kBadParam;
+            return PF_Err_BAD_CALLBACK_PARAM;
         }
         *color = ui.GetColor(type);
         return A_Err_NONE;
@@ -614,12 +612,12 @@ void CustomUI::EndDraw(PF_ContextH context) {
 A_Err CustomUI::GetDrawingReference(PF_ContextH context, DRAWBOT_DrawRef* reference) {
     std::lock_guard lock(mMutex);
     if (reference == nullptr) {
-        return kBadParam;
+        return PF_Err_BAD_CALLBACK_PARAM;
     }
     const auto found = mDrawings.find(context);
     if (found == mDrawings.end()) {
         mProblems.push_back("PF_GetDrawingReference outside a draw event of the context");
-        return kBadParam;
+        return PF_Err_BAD_CALLBACK_PARAM;
     }
     *reference = reinterpret_cast<DRAWBOT_DrawRef>(found->second.get());
     return A_Err_NONE;
@@ -664,7 +662,7 @@ A_Err CustomUI::ReleaseObject(DRAWBOT_ObjectRef reference) {
     const auto found = mObjects.find(reference);
     if (found == mObjects.end()) {
         mProblems.push_back("ReleaseObject of an object that is not alive");
-        return kBadParam;
+        return PF_Err_BAD_CALLBACK_PARAM;
     }
     if (--found->second->references == 0) {
         mObjects.erase(found);

@@ -114,13 +114,6 @@ private:
     UINT64 mGpuStart;
 };
 
-template <typename T>
-HRESULT Hand(T* object, REFIID riid, void** out) {
-    const HRESULT result = object->QueryInterface(riid, out);
-    object->Release();
-    return result;
-}
-
 }  // namespace
 
 class Device : public Recorded<StubID3D12Device, ID3D12Object, ID3D12Device> {

@@ -49,6 +49,16 @@ protected:
     std::wstring mName;
 };
 
+// Hands a newly made object out as `riid`: the caller's reference is the one
+// QueryInterface adds, the maker's own is released (so a refused interface
+// frees the object).
+template <typename T>
+HRESULT Hand(T* object, REFIID riid, void** out) {
+    const HRESULT result = object->QueryInterface(riid, out);
+    object->Release();
+    return result;
+}
+
 // Makes a device that answers as `spec`.
 ID3D12Device* MakeRecordingDevice(std::shared_ptr<Journal> journal, const DeviceSpec& spec);
 

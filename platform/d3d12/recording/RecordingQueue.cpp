@@ -473,13 +473,6 @@ private:
     HANDLE mLatencyEvent = nullptr;
 };
 
-template <typename T>
-HRESULT Hand(T* object, REFIID riid, void** out) {
-    const HRESULT result = object->QueryInterface(riid, out);
-    object->Release();
-    return result;
-}
-
 }  // namespace
 
 std::string NameOf(IUnknown* object) {

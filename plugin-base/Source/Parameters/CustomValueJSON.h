@@ -12,6 +12,11 @@
 
 namespace nq::customjson {
 
+// Custom values (ramps, gradients) compare equal when their keys' numbers
+// differ by at most this much, so a value read back from its text equals
+// the value written.
+inline constexpr float kEqualityTolerance = 0.00001f;
+
 // Strict parse (no comments); throws the library's parse error.
 nlohmann::json Parse(std::string_view text);
 

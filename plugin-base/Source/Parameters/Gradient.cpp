@@ -20,11 +20,9 @@ namespace nq {
 
 namespace {
 
-constexpr float kEqualityTolerance = 0.00001f;
-
 bool ColorsEqual(const glm::vec3& a, const glm::vec3& b) {
     for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(a[i] - b[i]) <= kEqualityTolerance)) {
+        if (!(std::fabs(a[i] - b[i]) <= customjson::kEqualityTolerance)) {
             return false;
         }
     }

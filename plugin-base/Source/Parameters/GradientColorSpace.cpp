@@ -19,8 +19,6 @@ namespace nq {
 
 namespace {
 
-constexpr float kEqualityTolerance = 0.00001f;
-
 bool KeysEqual(const GradientKeys& a, const GradientKeys& b) {
     if (a.size() != b.size()) {
         return false;
@@ -31,7 +29,7 @@ bool KeysEqual(const GradientKeys& a, const GradientKeys& b) {
             return false;
         }
         for (int i = 0; i < 3; ++i) {
-            if (!(std::fabs(found->second.mColor[i] - key.mColor[i]) <= kEqualityTolerance)) {
+            if (!(std::fabs(found->second.mColor[i] - key.mColor[i]) <= customjson::kEqualityTolerance)) {
                 return false;
             }
         }
@@ -117,7 +115,7 @@ bool GradientColorSpace::Equals(const CustomBase& other) const {
         return false;
     }
     if (mInterpolationMode) {
-        const double tolerance = static_cast<double>(kEqualityTolerance);
+        const double tolerance = static_cast<double>(customjson::kEqualityTolerance);
         if (!(std::fabs(mInterpolationT - b.mInterpolationT) <= tolerance) ||
             !KeysEqual(mInterpolationKeys, b.mInterpolationKeys)) {
             return false;

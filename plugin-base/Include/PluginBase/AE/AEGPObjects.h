@@ -102,7 +102,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_MemHandle mMemHandle;
     void* mPtr = nullptr;
 };
@@ -138,7 +138,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_LayerH mLayerHandle;
 };
 
@@ -184,7 +184,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_EffectRefH mEffectHandle;
 };
 
@@ -218,7 +218,7 @@ private:
     friend class Project;
 
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_ItemH mItemHandle;
 };
 
@@ -285,7 +285,7 @@ private:
     friend class Item;
 
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_FootageH mFootageHandle;
 };
 

@@ -27,7 +27,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_StreamValue2 mValue;
 };
 
@@ -59,7 +59,7 @@ public:
 
 private:
     Suites* mSuites;
-    int32_t mOwned;
+    [[maybe_unused]] int32_t mOwned;
     AEGP_StreamRefH mStreamHandle;
 };
 
