@@ -5,8 +5,9 @@
 //
 // The triangulator never throws; when it succeeds, its triangles are wound
 // counter-clockwise, made of input points, and cover exactly the even-odd
-// area of the outlines (all checked in whole numbers). The mesh never
-// throws, and its indices and texture coordinates stay consistent.
+// area of the outlines (all checked in whole numbers, wherever the nesting of
+// outlines that touch can be told from a point on no other outline). The mesh
+// never throws, and its indices and texture coordinates stay consistent.
 
 #include "FuzzSupport.h"
 
@@ -14,8 +15,10 @@
 
 #include <NqTriangulation/PolygonTriangulator.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -35,8 +38,21 @@ int64_t DoubleArea(const Ring& ring) {
     return sum;
 }
 
-// p lies on no edge of the ring (rings of a successful triangulation
-// neither cross nor touch).
+// p lies on an edge of the ring.
+bool OnBoundary(const std::pair<int64_t, int64_t>& p, const Ring& ring) {
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const auto& a = ring[j];
+        const auto& b = ring[i];
+        const int64_t cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
+        if (cross == 0 && std::min(a.first, b.first) <= p.first && p.first <= std::max(a.first, b.first) &&
+            std::min(a.second, b.second) <= p.second && p.second <= std::max(a.second, b.second)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// p, which lies on no edge of the ring, is inside it (even-odd).
 bool Inside(const std::pair<int64_t, int64_t>& p, const Ring& ring) {
     bool inside = false;
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
@@ -52,22 +68,51 @@ bool Inside(const std::pair<int64_t, int64_t>& p, const Ring& ring) {
     return inside;
 }
 
+Ring Doubled(const Ring& ring) {
+    Ring doubled;
+    for (const auto& p : ring) {
+        doubled.emplace_back(2 * p.first, 2 * p.second);
+    }
+    return doubled;
+}
+
 // Twice the even-odd area: rings without area enclose nothing and are left
-// out, the others count with the sign of their nesting depth.
-int64_t DoubleEvenOddArea(const std::vector<Ring>& rings) {
-    std::vector<const Ring*> real;
+// out, the others count with the sign of their nesting depth. Rings of a
+// successful triangulation do not cross, but they may touch: a ring's depth
+// is decided at one of its corners or edge midpoints that lies on no other
+// ring (in doubled coordinates, so midpoints stay whole). None when every
+// such point of a ring lies on another ring.
+std::optional<int64_t> DoubleEvenOddArea(const std::vector<Ring>& rings) {
+    std::vector<Ring> real;
     for (const Ring& ring : rings) {
         if (DoubleArea(ring) != 0) {
-            real.push_back(&ring);
+            real.push_back(Doubled(ring));
         }
     }
     int64_t total = 0;
-    for (const Ring* ring : real) {
-        int depth = 0;
-        for (const Ring* other : real) {
-            depth += other != ring && Inside(ring->front(), *other) ? 1 : 0;
+    for (const Ring& ring : real) {
+        std::optional<std::pair<int64_t, int64_t>> probe;
+        for (size_t i = 0; i < ring.size() && !probe; ++i) {
+            const auto& a = ring[i];
+            const auto& b = ring[(i + 1) % ring.size()];
+            const std::pair<int64_t, int64_t> midpoint{(a.first + b.first) / 2, (a.second + b.second) / 2};
+            for (const auto& candidate : {a, midpoint}) {
+                if (std::none_of(real.begin(), real.end(), [&](const Ring& other) {
+                        return &other != &ring && OnBoundary(candidate, other);
+                    })) {
+                    probe = candidate;
+                    break;
+                }
+            }
         }
-        const int64_t area = DoubleArea(*ring);
+        if (!probe) {
+            return std::nullopt;
+        }
+        int depth = 0;
+        for (const Ring& other : real) {
+            depth += &other != &ring && Inside(*probe, other) ? 1 : 0;
+        }
+        const int64_t area = DoubleArea(ring) / 4;
         total += (depth % 2 == 0 ? 1 : -1) * (area < 0 ? -area : area);
     }
     return total;
@@ -104,8 +149,10 @@ void CheckTriangulation(const std::vector<Ring>& rings) {
         NQ_FUZZ_CHECK(area > 0, "a triangle is not counter-clockwise");
         total += area;
     }
-    NQ_FUZZ_CHECK(total == DoubleEvenOddArea(rings), "triangles cover %lld, the outlines %lld",
-                  static_cast<long long>(total), static_cast<long long>(DoubleEvenOddArea(rings)));
+    if (const std::optional<int64_t> expected = DoubleEvenOddArea(rings)) {
+        NQ_FUZZ_CHECK(total == *expected, "triangles cover %lld, the outlines %lld", static_cast<long long>(total),
+                      static_cast<long long>(*expected));
+    }
 }
 
 void CheckMesh(const std::vector<Ring>& rings, uint16_t choice) {
