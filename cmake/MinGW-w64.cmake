@@ -11,6 +11,17 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_AR x86_64-w64-mingw32-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB x86_64-w64-mingw32-gcc-ranlib-posix CACHE FILEPATH "")
 
+# Programs (the host and the test programs) are linked by LLVM's linker
+# (Debian's lld, which links for Windows when the driver asks for the i386pep
+# emulation): the toolchain's own linker takes a minute or more for each test
+# program of the unoptimised build, lld about a second. The driver is
+# configured with a fixed linker that -fuse-ld cannot replace, so
+# MinGW-w64-lld.specs names the program the driver runs in place of collect2,
+# which here only starts the linker (the build has no link-time
+# optimisation). DLLs, the plug-in among them, stay with the toolchain's
+# linker: Debian 12's lld 14 crashes linking Mirvo.dll.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${CMAKE_CURRENT_LIST_DIR}/MinGW-w64-lld.specs")
+
 # Libraries and headers come from the toolchain's own tree and from the
 # third-party prefix the build adds to CMAKE_FIND_ROOT_PATH; programs (the
 # shader compiler, the validator) from the build machine.
