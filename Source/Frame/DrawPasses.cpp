@@ -10,9 +10,6 @@ using nq::render::ShaderVisibility;
 
 namespace {
 
-// The draw constants fit 256-byte slots.
-constexpr int32_t kDrawConstantsSlotSize = 256;
-
 void AddTextureTable(nq::render::RootSignature& rootSignature, int32_t shaderRegister, int32_t binding) {
     rootSignature.AddDescriptorTable({{DescriptorRangeType::ShaderResourceTexture, 1, shaderRegister, binding}},
                                      ShaderVisibility::Pixel);
@@ -27,7 +24,7 @@ void AddSamplerTable(nq::render::RootSignature& rootSignature, int32_t shaderReg
 
 DrawWireBase::DrawWireBase(nq::render::Device& device, std::string_view name)
     : RenderShaderWrapperBase(device, name),
-      mConstantsBuffer(device, "DrawConstants", kDrawConstantsSlotSize, kPassConstantsSlotCount) {
+      mConstantsBuffer(device, "DrawConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {
     mInputLayout = {{"POSITION", 0, Format::R32G32B32A32Float, 0, 0},
                     {"COLOR", 0, Format::R32G32B32A32Float, 0, 16},
                     {"NORMAL", 0, Format::R32G32B32A32Float, 0, 32}};

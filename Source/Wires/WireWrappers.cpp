@@ -61,7 +61,7 @@ constexpr std::string_view kMeshNames[5] = {"_ObjModelIndexes", "_ObjModelPositi
 ComputeWire::ComputeWire(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "ComputeWire", 256, 1, 1),
       mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kPassConstantsSlotCount),
-      mBatchConstantsBuffer(device, "WireBatchConstants", 256, kPassConstantsSlotCount),
+      mBatchConstantsBuffer(device, "WireBatchConstants", kPassConstantsSlotSize, kPassConstantsSlotCount),
       mWireConstantsBuffer(device, "WireConstants", 512, kPassConstantsSlotCount) {
     mSampler.minFilter = nq::render::FilterType::Point;
     mSampler.magFilter = nq::render::FilterType::Point;
@@ -224,7 +224,7 @@ CalcDrawArgs::~CalcDrawArgs() = default;
 
 PlaceTubes::PlaceTubes(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "PlaceTubes", kGroupSize, 1, 1),
-      mConstantsBuffer(device, "TubePlacementConstants", 256, kPassConstantsSlotCount) {}
+      mConstantsBuffer(device, "TubePlacementConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 PlaceTubes::~PlaceTubes() = default;
 
@@ -257,7 +257,7 @@ void PlaceTubes::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderB
 GenerateTube::GenerateTube(nq::render::Device& device)
     : ComputeShaderWrapperBase(device, "GenerateTube", 256, 1, 1),
       mAllParametersBuffer(device, "AllParameters", kAllParametersSlotSize, kPassConstantsSlotCount),
-      mGeometryConstantsBuffer(device, "GeometryConstants", 256, kPassConstantsSlotCount) {}
+      mGeometryConstantsBuffer(device, "GeometryConstants", kPassConstantsSlotSize, kPassConstantsSlotCount) {}
 
 GenerateTube::~GenerateTube() = default;
 
