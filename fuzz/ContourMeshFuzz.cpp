@@ -5,9 +5,10 @@
 //
 // The triangulator never throws; when it succeeds, its triangles are wound
 // counter-clockwise, made of input points, and cover exactly the even-odd
-// area of the outlines (all checked in whole numbers, wherever the nesting of
-// outlines that touch can be told from a point on no other outline). The mesh
-// never throws, and its indices and texture coordinates stay consistent.
+// area of the outlines, measured by a sweep that needs no nesting of outlines
+// (outlines may touch, and spikes running back along themselves, which the
+// triangulator drops, cover nothing). The mesh never throws, and its indices
+// and texture coordinates stay consistent.
 
 #include "FuzzSupport.h"
 
@@ -16,9 +17,9 @@
 #include <NqTriangulation/PolygonTriangulator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -38,82 +39,93 @@ int64_t DoubleArea(const Ring& ring) {
     return sum;
 }
 
-// p lies on an edge of the ring.
-bool OnBoundary(const std::pair<int64_t, int64_t>& p, const Ring& ring) {
-    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const auto& a = ring[j];
-        const auto& b = ring[i];
-        const int64_t cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
-        if (cross == 0 && std::min(a.first, b.first) <= p.first && p.first <= std::max(a.first, b.first) &&
-            std::min(a.second, b.second) <= p.second && p.second <= std::max(a.second, b.second)) {
-            return true;
-        }
-    }
-    return false;
-}
+// One edge of an outline that is not horizontal, lower end first.
+struct Edge {
+    long double x0, y0, x1, y1;
+    long double XAt(long double y) const { return x0 + (x1 - x0) * (y - y0) / (y1 - y0); }
+};
 
-// p, which lies on no edge of the ring, is inside it (even-odd).
-bool Inside(const std::pair<int64_t, int64_t>& p, const Ring& ring) {
-    bool inside = false;
-    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const auto& a = ring[j];
-        const auto& b = ring[i];
-        if ((a.second > p.second) != (b.second > p.second)) {
-            const int64_t cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
-            if (b.second > a.second ? cross > 0 : cross < 0) {
-                inside = !inside;
+// Twice the even-odd area of the edges over [lo, hi], where no edge ends
+// strictly inside: in a band where the edges keep their left-to-right order,
+// the covered width at a height is the alternating sum of the edges' sorted
+// positions, and it changes linearly, so each band is a sum of trapezoids.
+// Where edges cross, the band is cut at the crossings' heights first. Edges
+// that coincide (a spike running back along itself, outlines sharing an
+// edge) cancel in the alternating sum wherever they sort.
+long double BandDoubleArea(const std::vector<const Edge*>& edges, long double lo, long double hi) {
+    const auto sortedAt = [&](long double y) {
+        std::vector<const Edge*> order = edges;
+        std::sort(order.begin(), order.end(), [y](const Edge* a, const Edge* b) { return a->XAt(y) < b->XAt(y); });
+        return order;
+    };
+    const auto trapezoids = [&](long double a, long double b) {
+        long double width = 0.0L;
+        const std::vector<const Edge*> order = sortedAt((a + b) / 2.0L);
+        for (size_t i = 0; i < order.size(); ++i) {
+            width += (i % 2 == 0 ? -1.0L : 1.0L) * (order[i]->XAt(a) + order[i]->XAt(b));
+        }
+        return width * (b - a);
+    };
+    const std::vector<const Edge*> order = sortedAt((lo + hi) / 2.0L);
+    bool ordered = true;
+    for (size_t i = 1; i < order.size() && ordered; ++i) {
+        ordered = order[i - 1]->XAt(lo) <= order[i]->XAt(lo) && order[i - 1]->XAt(hi) <= order[i]->XAt(hi);
+    }
+    if (ordered) {
+        return trapezoids(lo, hi);
+    }
+    std::vector<long double> cuts{lo, hi};
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const long double below = edges[i]->XAt(lo) - edges[j]->XAt(lo);
+            const long double above = edges[i]->XAt(hi) - edges[j]->XAt(hi);
+            if ((below < 0.0L && above > 0.0L) || (below > 0.0L && above < 0.0L)) {
+                cuts.push_back(lo + (hi - lo) * below / (below - above));
             }
         }
     }
-    return inside;
-}
-
-Ring Doubled(const Ring& ring) {
-    Ring doubled;
-    for (const auto& p : ring) {
-        doubled.emplace_back(2 * p.first, 2 * p.second);
+    std::sort(cuts.begin(), cuts.end());
+    long double total = 0.0L;
+    for (size_t i = 1; i < cuts.size(); ++i) {
+        total += trapezoids(cuts[i - 1], cuts[i]);
     }
-    return doubled;
+    return total;
 }
 
-// Twice the even-odd area: rings without area enclose nothing and are left
-// out, the others count with the sign of their nesting depth. Rings of a
-// successful triangulation do not cross, but they may touch: a ring's depth
-// is decided at one of its corners or edge midpoints that lies on no other
-// ring (in doubled coordinates, so midpoints stay whole). None when every
-// such point of a ring lies on another ring.
-std::optional<int64_t> DoubleEvenOddArea(const std::vector<Ring>& rings) {
-    std::vector<Ring> real;
+// Twice the even-odd area of the outlines, swept in bands between the
+// heights of their corners. It needs no nesting of outlines, so outlines
+// that touch, spikes and outlines that cross are all measured as drawn.
+long double DoubleEvenOddArea(const std::vector<Ring>& rings) {
+    std::vector<Edge> edges;
+    std::vector<int64_t> heights;
     for (const Ring& ring : rings) {
-        if (DoubleArea(ring) != 0) {
-            real.push_back(Doubled(ring));
+        for (size_t i = 0; i < ring.size(); ++i) {
+            auto a = ring[i];
+            auto b = ring[(i + 1) % ring.size()];
+            heights.push_back(a.second);
+            if (a.second == b.second) {
+                continue;
+            }
+            if (a.second > b.second) {
+                std::swap(a, b);
+            }
+            edges.push_back({static_cast<long double>(a.first), static_cast<long double>(a.second),
+                             static_cast<long double>(b.first), static_cast<long double>(b.second)});
         }
     }
-    int64_t total = 0;
-    for (const Ring& ring : real) {
-        std::optional<std::pair<int64_t, int64_t>> probe;
-        for (size_t i = 0; i < ring.size() && !probe; ++i) {
-            const auto& a = ring[i];
-            const auto& b = ring[(i + 1) % ring.size()];
-            const std::pair<int64_t, int64_t> midpoint{(a.first + b.first) / 2, (a.second + b.second) / 2};
-            for (const auto& candidate : {a, midpoint}) {
-                if (std::none_of(real.begin(), real.end(), [&](const Ring& other) {
-                        return &other != &ring && OnBoundary(candidate, other);
-                    })) {
-                    probe = candidate;
-                    break;
-                }
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    long double total = 0.0L;
+    for (size_t i = 1; i < heights.size(); ++i) {
+        const auto lo = static_cast<long double>(heights[i - 1]);
+        const auto hi = static_cast<long double>(heights[i]);
+        std::vector<const Edge*> band;
+        for (const Edge& edge : edges) {
+            if (edge.y0 <= lo && hi <= edge.y1) {
+                band.push_back(&edge);
             }
         }
-        if (!probe) {
-            return std::nullopt;
-        }
-        int depth = 0;
-        for (const Ring& other : real) {
-            depth += &other != &ring && Inside(*probe, other) ? 1 : 0;
-        }
-        const int64_t area = DoubleArea(ring) / 4;
-        total += (depth % 2 == 0 ? 1 : -1) * (area < 0 ? -area : area);
+        total += BandDoubleArea(band, lo, hi);
     }
     return total;
 }
@@ -149,10 +161,11 @@ void CheckTriangulation(const std::vector<Ring>& rings) {
         NQ_FUZZ_CHECK(area > 0, "a triangle is not counter-clockwise");
         total += area;
     }
-    if (const std::optional<int64_t> expected = DoubleEvenOddArea(rings)) {
-        NQ_FUZZ_CHECK(total == *expected, "triangles cover %lld, the outlines %lld", static_cast<long long>(total),
-                      static_cast<long long>(*expected));
-    }
+    // The triangles' area is a whole number of half units; the sweep's
+    // rounding stays far below half a unit at these coordinates.
+    const long double expected = DoubleEvenOddArea(rings);
+    NQ_FUZZ_CHECK(std::fabs(static_cast<long double>(total) - expected) < 0.5L, "triangles cover %lld, the outlines %.3Lf",
+                  static_cast<long long>(total), expected);
 }
 
 void CheckMesh(const std::vector<Ring>& rings, uint16_t choice) {
