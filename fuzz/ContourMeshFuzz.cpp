@@ -58,9 +58,9 @@ long double BandDoubleArea(const std::vector<const Edge*>& edges, long double lo
         std::sort(order.begin(), order.end(), [y](const Edge* a, const Edge* b) { return a->XAt(y) < b->XAt(y); });
         return order;
     };
-    const auto trapezoids = [&](long double a, long double b) {
+    // The edges in `order` keep it over [a, b].
+    const auto trapezoids = [](long double a, long double b, const std::vector<const Edge*>& order) {
         long double width = 0.0L;
-        const std::vector<const Edge*> order = sortedAt((a + b) / 2.0L);
         for (size_t i = 0; i < order.size(); ++i) {
             width += (i % 2 == 0 ? -1.0L : 1.0L) * (order[i]->XAt(a) + order[i]->XAt(b));
         }
@@ -72,7 +72,7 @@ long double BandDoubleArea(const std::vector<const Edge*>& edges, long double lo
         ordered = order[i - 1]->XAt(lo) <= order[i]->XAt(lo) && order[i - 1]->XAt(hi) <= order[i]->XAt(hi);
     }
     if (ordered) {
-        return trapezoids(lo, hi);
+        return trapezoids(lo, hi, order);
     }
     std::vector<long double> cuts{lo, hi};
     for (size_t i = 0; i < edges.size(); ++i) {
@@ -87,7 +87,7 @@ long double BandDoubleArea(const std::vector<const Edge*>& edges, long double lo
     std::sort(cuts.begin(), cuts.end());
     long double total = 0.0L;
     for (size_t i = 1; i < cuts.size(); ++i) {
-        total += trapezoids(cuts[i - 1], cuts[i]);
+        total += trapezoids(cuts[i - 1], cuts[i], sortedAt((cuts[i - 1] + cuts[i]) / 2.0L));
     }
     return total;
 }
