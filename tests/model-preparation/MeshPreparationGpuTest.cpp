@@ -100,7 +100,7 @@ protected:
             pass.SetModelType(ComputeWire::kModelMesh);
             pass.SetUseTexCoords(false);
             pass.SetAllParameters(inputs.parameters);
-            pass.SetBatchConstants({0, wires});
+            pass.SetBatchConstants({0, wires, static_cast<uint32_t>(dots)});
             pass.SetWireConstants(inputs.constants);
             SamplerDescription sampler;
             sampler.minFilter = FilterType::Linear;

@@ -315,6 +315,59 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
     ExpectWiresInsideExtrudedRing(smaller, 8.0, 30.0, 10.0);
 }
 
+// A mesh whose buffers exceed the device's largest buffer is refused before
+// anything of the frame is recorded, by what it is (the OBJ file, or the
+// traced source layer), with its size and the limit; not by the first buffer
+// that happens to fail. The limit is lowered to 64 KiB, below the texture
+// coordinates of the teapot and of the traced ring (16 bytes per index
+// entry); both frames were drawn once before, so the layer's upload and the
+// read-back buffers already exist.
+TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) {
+    constexpr uint64_t kLimit = 65536;
+    HoldWiresOnTheSurface(200);
+    const std::filesystem::path teapot = objtest::ModelPath("teapot.obj");
+    const Mesh mesh = LoadObj(objtest::ReadFile(teapot), "teapot.obj");
+    ASSERT_GT(16 * mesh.indices.size(), kLimit);
+    ChooseModel(teapot);
+    SetRingLayer(20.0, 50.0);
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    RenderFrame();
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
+    RenderFrame();
+    {
+        Call call(*this);
+        nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxBufferSize(kLimit);
+    }
+    struct Case {
+        SourceType source;
+        std::string model;  // how the message names the mesh
+        std::string size;   // the size it gives, where the test knows it
+    };
+    const Case cases[] = {
+        {SourceType::ExtrudeSourceContours, "The mesh traced from the outlines of the source layer (320 x 180 pixels)",
+         " triangles and "},
+        {SourceType::_3DModel, "The OBJ model \"" + teapot.string() + "\"",
+         "its " + std::to_string(mesh.indices.size() / 3) + " triangles and " + std::to_string(mesh.positions.size()) +
+             " vertices need a buffer of " + std::to_string(16 * mesh.indices.size()) + " bytes"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.model);
+        SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(test.source));
+        nq::host::SmartRenderRequest request;
+        request.rect = {0, 0, kWidth, kHeight};
+        request.bitdepth = 32;
+        const auto result = mRender.Render(request);
+        ASSERT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
+        EXPECT_NE(result.render.err, PF_Err_NONE);
+        const std::string& message = result.render.message;
+        EXPECT_THAT(message, ::testing::HasSubstr(test.model + " is too large for device"));
+        EXPECT_THAT(message, ::testing::HasSubstr(test.size));
+        EXPECT_THAT(message, ::testing::HasSubstr("more than the " + std::to_string(kLimit) +
+                                                  " bytes of the device's largest buffer"));
+        EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("Failed to create buffer")));
+    }
+}
+
 // With every wire dropped (it begins where it ends), only the previews are
 // drawn: the model's edges in the model colour inside its silhouette, and
 // the ring's outlines in white on its two radii in the layer's plane.
