@@ -1292,13 +1292,13 @@ TEST_F(ModelReuseTest, AFrameDroppedBeforeItRanLeavesNothingToReuse) {
     }
     // A frame that draws from the held preparation and is dropped leaves it
     // held: its list wrote nothing of the model.
-    Scene dropped = MeshScene(sphere);
+    Scene dropped = MeshScene(smaller);
     dropped.dropUnexecuted = true;
     Render(dropped);
     EXPECT_TRUE(LastFrameReusedModel());
-    const Image after = Render(MeshScene(sphere));
+    const Image after = Render(MeshScene(smaller));
     EXPECT_TRUE(LastFrameReusedModel());
-    EXPECT_EQ(CountDifferences(freshSphere, after), 0);
+    EXPECT_EQ(CountDifferences(freshSmaller, after), 0);
 }
 
 // Each thread prepares the model in its own frame cache, draws from it
@@ -1395,15 +1395,15 @@ TEST_F(FrameRenderTest, LensViewsDrawnFromSharedTubesAreThoseOfTheirOwn) {
 }
 
 // With depth of field the later lens views draw the tubes of the first view
-// that generated them. A focus distance of 0 moves a lens view off the
-// centre to infinity: its projection places nothing and it generates no
-// tubes. The centre view after it then generates its own, never drawing the
+// that generated them. A focus distance of 1e-30 shifts the frustum of a
+// lens view off the centre by about 1e33: its edges meet in float, its
+// projection places nothing and it generates no tubes. The centre view after it then generates its own, never drawing the
 // tubes an earlier frame left in the frame cache, whatever that frame was:
 // the result is the mean of a cleared view and the plain view, alpha
 // premultiplied.
 TEST_F(FrameRenderTest, AViewAfterOneThatPlacedNothingGeneratesItsOwnTubes) {
     Scene scene = WithDepthOfField(Scene(), 2, 2);
-    scene.focusDistance = 0.0f;
+    scene.focusDistance = 1e-30f;
     scene.aperture = 16.0f;
     scene.blurLevel = 1.0f;
     Scene plain = scene;
