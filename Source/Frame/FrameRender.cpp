@@ -96,16 +96,16 @@ void FrameRenderContext::CheckMeshFitsDevice() const {
     const uint64_t bytes = std::max({uint64_t{16} * mesh.texCoords.size(), uint64_t{16} * mesh.positions.size(),
                                      uint64_t{4} * mesh.indices.size(), uint64_t{16} * triangles});
     const auto hierarchyTriangles = static_cast<uint64_t>(nq::LBVHBuilder::GetMaxTriangleCount(*mDevice));
+    // The model and the sizes come first: a host may show only the start.
     if (bytes > limit) {
-        NQ_THROW("{} is too large for device \"{}\": its {} triangles and {} vertices need a buffer of {} bytes, "
-                 "more than the {} bytes of the device's largest buffer",
-                 mMeshName, mDevice->GetName(), triangles, mesh.positions.size(), bytes, limit);
+        NQ_THROW("{}: {} triangles and {} vertices need a buffer of {} bytes, above the largest of {} bytes on "
+                 "device \"{}\"",
+                 mMeshName, triangles, mesh.positions.size(), bytes, limit, mDevice->GetName());
     }
     if (triangles > hierarchyTriangles) {
-        NQ_THROW("{} is too large for device \"{}\": its {} triangles and {} vertices need a bounding-volume "
-                 "hierarchy larger than the {} bytes of the device's largest buffer, which holds one of at most {} "
-                 "triangles",
-                 mMeshName, mDevice->GetName(), triangles, mesh.positions.size(), limit, hierarchyTriangles);
+        NQ_THROW("{}: {} triangles need a hierarchy larger than the largest buffer of {} bytes (at most {} "
+                 "triangles) on device \"{}\"",
+                 mMeshName, triangles, limit, hierarchyTriangles, mDevice->GetName());
     }
 }
 

@@ -140,7 +140,7 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     const Mesh* mesh = &noMesh;
     if (!contourMesh.indices.empty()) {
         mesh = &contourMesh;
-        frame.mMeshName = fmt::format("The mesh traced from the outlines of the source layer ({} x {} pixels)",
+        frame.mMeshName = fmt::format("The mesh traced from the source layer ({} x {} pixels)",
                                       sourceImage->mWidth, sourceImage->mHeight);
     } else if (objModel && !objModel->Get()->GetMesh().positions.empty() && objModel->Get()->GetError().empty()) {
         mesh = &objModel->Get()->GetMesh();

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -318,16 +319,17 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
 // A mesh whose buffers exceed the device's largest buffer is refused before
 // anything of the frame is recorded, by what it is (the OBJ file, or the
 // traced source layer), with its size and the limit; not by the first buffer
-// that happens to fail. The limit is lowered to 64 KiB, below the texture
-// coordinates of the teapot and of the traced ring (16 bytes per index
-// entry); both frames were drawn once before, so the layer's upload and the
-// read-back buffers already exist.
+// that happens to fail. The limit is lowered to 16 KiB: below the texture
+// coordinates of the teapot (16 bytes per index entry), and below the
+// hierarchy, though above the texture coordinates, of the traced ring; above
+// the tube buffers of a wire of 25 segments. Both frames were drawn once
+// before, so the layer's upload and the read-back buffers already exist.
 TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) {
-    constexpr uint64_t kLimit = 65536;
+    constexpr uint64_t kLimit = 16384;
     HoldWiresOnTheSurface(200);
+    SetFloat(ParamInd::WireSegmentLength, 20.0);
     const std::filesystem::path teapot = objtest::ModelPath("teapot.obj");
     const Mesh mesh = LoadObj(objtest::ReadFile(teapot), "teapot.obj");
-    ASSERT_GT(16 * mesh.indices.size(), kLimit);
     ChooseModel(teapot);
     SetRingLayer(20.0, 50.0);
     SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
@@ -341,14 +343,14 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
     struct Case {
         SourceType source;
         std::string model;  // how the message names the mesh
-        std::string size;   // the size it gives, where the test knows it
+        bool hierarchy;     // refused for its hierarchy; else for its own buffers
+        int64_t triangles;  // -1 where only the message tells
+        int64_t vertices;
     };
     const Case cases[] = {
-        {SourceType::ExtrudeSourceContours, "The mesh traced from the outlines of the source layer (320 x 180 pixels)",
-         " triangles and "},
-        {SourceType::_3DModel, "The OBJ model \"" + teapot.string() + "\"",
-         "its " + std::to_string(mesh.indices.size() / 3) + " triangles and " + std::to_string(mesh.positions.size()) +
-             " vertices need a buffer of " + std::to_string(16 * mesh.indices.size()) + " bytes"},
+        {SourceType::ExtrudeSourceContours, "The mesh traced from the source layer (320 x 180 pixels)", true, -1, -1},
+        {SourceType::_3DModel, "The OBJ model \"" + teapot.string() + "\"", false,
+         static_cast<int64_t>(mesh.indices.size() / 3), static_cast<int64_t>(mesh.positions.size())},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.model);
@@ -360,11 +362,35 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
         ASSERT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
         EXPECT_NE(result.render.err, PF_Err_NONE);
         const std::string& message = result.render.message;
-        EXPECT_THAT(message, ::testing::HasSubstr(test.model + " is too large for device"));
-        EXPECT_THAT(message, ::testing::HasSubstr(test.size));
-        EXPECT_THAT(message, ::testing::HasSubstr("more than the " + std::to_string(kLimit) +
-                                                  " bytes of the device's largest buffer"));
         EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("Failed to create buffer")));
+        const std::string::size_type at = message.find(test.model + ": ");
+        ASSERT_NE(at, std::string::npos) << message;
+        std::smatch match;
+        const std::string rest = message.substr(at + test.model.size());
+        // The host keeps the first 255 characters of the message.
+        ASSERT_TRUE(std::regex_search(rest, match, std::regex(R"(^: (\d+) triangles (.*))"))) << message;
+        const int64_t triangles = std::stoll(match[1].str());
+        const std::string need = match[2].str();
+        if (test.triangles >= 0) {
+            EXPECT_EQ(triangles, test.triangles);
+        }
+        if (test.hierarchy) {
+            ASSERT_TRUE(std::regex_search(
+                need, match, std::regex(R"(^need a hierarchy larger than the largest buffer of (\d+) bytes \(at most (\d+) )")))
+                << message;
+            EXPECT_EQ(std::stoull(match[1].str()), kLimit);
+            EXPECT_LT(std::stoll(match[2].str()), triangles);
+            // Its texture coordinates, 16 bytes per index entry, fit.
+            EXPECT_LE(uint64_t(16 * 3 * triangles), kLimit);
+        } else {
+            // Texture coordinates, one of 16 bytes per index entry, are the
+            // largest of the mesh's own buffers.
+            EXPECT_THAT(need, ::testing::StartsWith("and " + std::to_string(test.vertices) + " vertices need a buffer of " +
+                                                    std::to_string(16 * 3 * triangles) +
+                                                    " bytes, above the largest of " +
+                                                    std::to_string(kLimit) + " bytes"));
+            EXPECT_GT(uint64_t(16 * 3 * triangles), kLimit);
+        }
     }
 }
 
