@@ -80,6 +80,17 @@ std::vector<std::array<double, 3>> ObjVertices(const std::filesystem::path& path
     return vertices;
 }
 
+// A fully transparent RGBA image of width x height pixels.
+bool WriteClearPng(const std::filesystem::path& path, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> clear(size_t(width) * height * 4, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, clear.data(), 0, nullptr) != 0;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -272,15 +283,7 @@ TEST_F(SceneTest, FitModelCentresAndScalesTheOutlinesOfAPngSource) {
 // the run stops with exit status 1 and writes nothing.
 TEST_F(SceneTest, FitModelWarningsStopTheRun) {
     std::ofstream(mFolder / "faceless.obj") << "# no faces\n";
-    {
-        std::vector<uint8_t> clear(size_t(32) * 16 * 4, 0);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 32;
-        image.height = 16;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_NE(png_image_write_to_file(&image, (mFolder / "clear.png").c_str(), 0, clear.data(), 0, nullptr), 0);
-    }
+    ASSERT_TRUE(WriteClearPng(mFolder / "clear.png", 32, 16));
     // The effect names the model file by the absolute path the host holds.
     const std::string faceless = (mFolder / "faceless.obj").string();
     const struct {
@@ -334,15 +337,7 @@ TEST_F(SceneTest, ModelsThatDoNotLoadAreRefusedAndEmptyFramesSayWhy) {
     std::ofstream(mFolder / "blank.obj") << "# nothing yet\n\n";
     // Three corners on one line, twice: faces without an area.
     std::ofstream(mFolder / "flat.obj") << "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 4 4 1\n";
-    {
-        std::vector<uint8_t> clear(size_t(32) * 16 * 4, 0);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 32;
-        image.height = 16;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_NE(png_image_write_to_file(&image, (mFolder / "clear.png").c_str(), 0, clear.data(), 0, nullptr), 0);
-    }
+    ASSERT_TRUE(WriteClearPng(mFolder / "clear.png", 32, 16));
     const std::string refused = "mirvo-render: --source \"{0}\": parameter \"Obj Model\": the model does not load: ";
     const struct {
         const char* what;

@@ -109,7 +109,7 @@ bool DecodePng(std::FILE* file, bool headerOnly, Decoded& out, PngErrorState& st
     // Reading the header allocates nothing by the image's size: its sides
     // are left to the caller's check, which names them; decoding is held
     // to the largest frame.
-    nq::LimitPngReading(png, headerOnly ? PNG_USER_WIDTH_MAX : uint32_t(kMaxFrameSide));
+    nq::LimitPngReading(png, headerOnly ? PNG_UINT_31_MAX : uint32_t(kMaxFrameSide));
     png_read_info(png, info);
     out.width = png_get_image_width(png, info);
     out.height = png_get_image_height(png, info);

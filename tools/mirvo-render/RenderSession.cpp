@@ -302,10 +302,12 @@ private:
     }
 
     // Whether any triangle of the model has an area, from a load of its own
-    // when the check above did not load it.
+    // when the check above did not load it. A file that no longer loads
+    // (changed since the effect read it) is not said to have none.
     bool ModelHasArea() {
         if (!mModelFile->area) {
-            mModelFile->area = HasTriangleWithArea(LoadModel().GetMesh());
+            const CacheableObj entry = LoadModel();
+            mModelFile->area = !entry.GetError().empty() || HasTriangleWithArea(entry.GetMesh());
         }
         return *mModelFile->area;
     }
