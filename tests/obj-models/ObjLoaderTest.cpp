@@ -285,6 +285,19 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
          R"(Invalid normal index in OBJ. "123456789012345678901" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 3\nf 1 2 3 1 2 3\n",
          R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 5))"},
+        // The face that lost triangles is named, also when a later face is
+        // made of corners it has.
+        {triangle + "f 1 2 3 1 2 3\nf 1 2 3\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 4))"},
+        {quad + "v 0.5 1.5 0\nf 1 2 3 5 4\nf 3 2 1 3 2 1\nf 3 2 1\nf 1 2 3 4\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 7))"},
+        {triangle + "f 1 2 3\r\nf 1 2 3 1 2 3\rf 2 3 1\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 5))"},
+        // The least 64-bit index, whose negation does not exist.
+        {triangle + "f 1 2 -9223372036854775808\n",
+         R"(Negative vertex index in OBJ. The relative index -9223372036854775808 reaches before the first of the 3 vertices read so far (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/1 2/-9223372036854775808 3/1\n",
+         R"(Negative texture coordinate index in OBJ. The relative index -9223372036854775808 reaches before the first of the 1 texture coordinates read so far (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
         {triangle + "f 1 2 x\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
     };
