@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include "HostilePng.h"
@@ -124,18 +123,11 @@ TEST(HostileImageFiles, PngHeadersClaimingTooMuchAreRefused) {
     }
 }
 
-// The most memory this process has held at once.
-size_t PeakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<size_t>(usage.ru_maxrss) * 1024;
-}
-
 // A chunk of 59 bytes whose length claims 2 GiB: the library skips it as a
 // chunk the decoding does not use, reaches the end of the bytes at once and
 // says why; before, it allocated and cleared the 2 GiB first.
 TEST(HostileImageFiles, PngChunksClaimingMoreThanTheFileTakeNoMemory) {
-    const size_t before = PeakResidentBytes();
+    const size_t before = hostilepng::PeakResidentBytes();
     for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL", "eXIf", "ruSt"}) {
         const Bytes png = hostilepng::ClaimingChunk(type);
         ASSERT_EQ(png.size(), 104u);
@@ -145,7 +137,7 @@ TEST(HostileImageFiles, PngChunksClaimingMoreThanTheFileTakeNoMemory) {
                                        type + ": chunk data is too large)"))
             << type;
     }
-    EXPECT_LT(PeakResidentBytes() - before, size_t(256) << 20);
+    EXPECT_LT(hostilepng::PeakResidentBytes() - before, size_t(256) << 20);
 }
 
 TEST(HostileImageFiles, JpegHeadersClaimingTooMuchAreRefused) {

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -121,13 +120,6 @@ TEST(PngFileTest, ReadingRefusesWhatIsNoPng) {
     EXPECT_THROW(nq::tool::ReadPng(folder / "whole.png"), std::runtime_error);
 }
 
-// The most memory this process has held at once.
-size_t PeakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<size_t>(usage.ru_maxrss) * 1024;
-}
-
 void WriteBytes(const std::filesystem::path& path, const hostilepng::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -145,7 +137,7 @@ TEST(PngFileTest, ReadingHoldsTheFilesClaimsToLimits) {
     hostilepng::PutChunk(wide, "IEND", {});
     WriteBytes(folder / "wide.png", wide);
 
-    const size_t before = PeakResidentBytes();
+    const size_t before = hostilepng::PeakResidentBytes();
     const auto failure = [](const std::function<void()>& read) {
         try {
             read();
@@ -158,7 +150,7 @@ TEST(PngFileTest, ReadingHoldsTheFilesClaimsToLimits) {
                                  "\": Read Error (tEXt: chunk data is too large)";
     EXPECT_EQ(failure([&] { nq::tool::ReadPng(folder / "huge-text.png"); }), hugeText);
     EXPECT_EQ(failure([&] { nq::tool::ReadPngSize(folder / "huge-text.png"); }), hugeText);
-    EXPECT_LT(PeakResidentBytes() - before, size_t(256) << 20);
+    EXPECT_LT(hostilepng::PeakResidentBytes() - before, size_t(256) << 20);
 
     EXPECT_EQ(failure([&] { nq::tool::ReadPng(folder / "wide.png"); }),
               "cannot read the PNG file \"" + (folder / "wide.png").string() +

@@ -4,12 +4,38 @@
 // writes: chunks whose length field claims more than the file holds, headers
 // that claim huge images. Header-only; the user links zlib (its checksum).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <zlib.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
 namespace hostilepng {
+
+// The most memory this process has held at once: what a reader allocated and
+// touched for a file's claims shows here even after it was freed.
+inline size_t PeakResidentBytes() {
+#if defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+#endif
+}
 
 using Bytes = std::vector<uint8_t>;
 
