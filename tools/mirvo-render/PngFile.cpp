@@ -1,5 +1,7 @@
 #include "PngFile.h"
 
+#include <PluginBase/FileOpen.h>
+
 #include <fmt/format.h>
 #include <png.h>
 
@@ -116,7 +118,7 @@ bool DecodePng(std::FILE* file, bool headerOnly, Decoded& out, PngErrorState& st
 }
 
 Decoded Decode(const std::filesystem::path& path, bool headerOnly) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(nq::OpenCFile(path, "rb"));
     if (!file) {
         throw std::runtime_error(fmt::format("cannot read \"{}\": {}", path.string(), std::strerror(errno)));
     }
