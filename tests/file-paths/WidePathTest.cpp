@@ -97,10 +97,13 @@ TEST(WidePathTest, TheModelOpensByItsUtf16Path) {
         WriteByStandardPath(path, TriangleNumbered(i));
         const CacheableObj entry{CacheableObj::Options(path)};
         EXPECT_EQ(entry.GetError(), "");
-        ASSERT_TRUE(entry.HasModel());
-        ASSERT_EQ(entry.GetMesh().positions.size(), 3u);
-        EXPECT_EQ(entry.GetMesh().positions[2].z, static_cast<float>(i + 1));
         EXPECT_EQ(entry.GetOptions().mPath, path);
+        // Every name is tried, also after one has failed.
+        if (!entry.HasModel() || entry.GetMesh().positions.size() != 3u) {
+            ADD_FAILURE() << "no triangle from " << nq::ToUtf8(path);
+            continue;
+        }
+        EXPECT_EQ(entry.GetMesh().positions[2].z, static_cast<float>(i + 1));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ struct ResourceId {
 
     bool operator==(const ResourceId&) const = default;
 };
+
+void PrintTo(const ResourceId& id, std::ostream* out) {
+    *out << std::filesystem::path(id.name).string() << " language 0x" << std::hex << id.language << std::dec;
+}
 
 std::wstring ResourceName(LPCWSTR name) {
     if (IS_INTRESOURCE(name)) {
@@ -45,7 +50,8 @@ BOOL CALLBACK CollectName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR fo
 
 // Every version resource of the file, in every language.
 std::vector<ResourceId> VersionResources(const std::filesystem::path& file) {
-    const HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE module =
+        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (module == nullptr) {
         ADD_FAILURE() << "LoadLibraryExW failed with error " << GetLastError();
         return {};
@@ -70,7 +76,8 @@ int32_t ExportedVersion(HMODULE module, const char* name) {
 }
 
 TEST(MirvoVersionResource, TheOnlyVersionResourceIsMirvos) {
-    EXPECT_EQ(VersionResources(kLibrary), (std::vector<ResourceId>{{L"#1", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}));
+    EXPECT_EQ(VersionResources(kLibrary),
+              (std::vector<ResourceId>{{L"#1", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}));
 
     const HMODULE module = LoadLibraryW(kLibrary.c_str());
     ASSERT_NE(module, nullptr) << "LoadLibraryW failed with error " << GetLastError();
