@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 
+#include <PluginBase/FileOpen.h>
 #include <PluginBase/Misc/PngReading.h>
 
 #include <fmt/format.h>
@@ -140,7 +141,7 @@ bool DecodePng(std::FILE* file, bool headerOnly, Decoded& out, PngErrorState& st
 }
 
 Decoded Decode(const std::filesystem::path& path, bool headerOnly) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(nq::OpenCFile(path, "rb"));
     if (!file) {
         throw std::runtime_error(fmt::format("cannot read \"{}\": {}", path.string(), std::strerror(errno)));
     }
