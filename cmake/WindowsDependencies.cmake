@@ -43,7 +43,7 @@ function(nq_windows_library target)
   endif()
 endfunction()
 
-nq_windows_library(fmt::fmt DEFINES FMT_HEADER_ONLY)
+nq_windows_library(fmt::fmt LIBRARY fmt)
 nq_windows_library(nlohmann_json::nlohmann_json)
 nq_windows_library(glm::glm)
 nq_windows_library(utf8cpp INCLUDE ${nq_include}/utf8cpp)
