@@ -152,3 +152,14 @@ function(nq_test_shader_table target)
   endif()
   nq_finish_shader_table(${target})
 endfunction()
+
+# The OBJ models the tests and benchmarks read: the repository's own, in
+# tests/data/models (its README names each file's origin and licence).
+set(NQ_MODELS_DIR "${PROJECT_SOURCE_DIR}/tests/data/models" CACHE PATH
+    "Folder of the OBJ models the tests and benchmarks read")
+
+# nq_target_test_models(<target>)
+# Hands that folder to a test program or benchmark as NQ_TEST_MODELS_DIR.
+function(nq_target_test_models target)
+  target_compile_definitions(${target} PRIVATE NQ_TEST_MODELS_DIR="${NQ_MODELS_DIR}")
+endfunction()

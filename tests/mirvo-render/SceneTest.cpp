@@ -123,7 +123,7 @@ protected:
 TEST_F(SceneTest, FitModelCentresAnObjModelAndFillsEightyPercentOfTheFrame) {
     constexpr int kW = 240;
     constexpr int kH = 135;
-    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "suzanne.obj";
+    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "house.obj";
     const std::vector<std::string> scene = {"--source", model.string(), "--size", "240x135",
                                             "--set", "Preview Model=true", "--set", "Wire Length=0"};
 
@@ -199,7 +199,7 @@ std::array<double, 2> Centroid(const pngcheck::Png& png) {
 TEST_F(SceneTest, AFittedModelRenderedAtHalfResolutionIsTheFullSizeFrameShrunk) {
     constexpr int kW = 240;
     constexpr int kH = 136;
-    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "suzanne.obj";
+    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "house.obj";
     const std::vector<std::string> scene = {"--source", model.string(), "--size", "240x136", "--fit-model",
                                             "--set", "Preview Model=true", "--set", "Wire Length=0"};
     const pngcheck::Png full = Render("full", scene);

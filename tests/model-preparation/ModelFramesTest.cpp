@@ -1,5 +1,5 @@
 // Frames of mesh seed surfaces through EffectMain in the in-process host, on
-// the Vulkan device: each shared test model, and the extruded contours of a
+// the Vulkan device: each test model, and the extruded contours of a
 // ring in the source layer. Wires are held on the surface (every flow force
 // off, the attraction to the surface at full strength), so their tubes lie
 // on it; where coloured pixels may lie is worked out here by projecting the
@@ -230,7 +230,7 @@ protected:
 TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
     HoldWiresOnTheSurface(1500);
     SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
-    for (const char* name : {"teapot.obj", "suzanne.obj", "spot.obj", "woody.obj"}) {
+    for (const char* name : {"teapot.obj", "house.obj", "spot.obj", "flat-cross.obj"}) {
         SCOPED_TRACE(name);
         const std::filesystem::path path = objtest::ModelPath(name);
         const Mesh mesh = LoadObj(objtest::ReadFile(path), name);
