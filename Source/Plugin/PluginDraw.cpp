@@ -144,7 +144,10 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
                                       sourceImage->mWidth, sourceImage->mHeight);
     } else if (objModel && !objModel->Get()->GetMesh().positions.empty() && objModel->Get()->GetError().empty()) {
         mesh = &objModel->Get()->GetMesh();
-        frame.mMeshName = fmt::format("The OBJ model \"{}\"", context.mDrawData->at("ObjModel").get<std::string>());
+        // By its file name: the host shows only the start of a message, and
+        // a whole path would push the sizes out of it.
+        const std::string path = context.mDrawData->at("ObjModel").get<std::string>();
+        frame.mMeshName = fmt::format("The OBJ model \"{}\"", path.substr(path.find_last_of("/\\") + 1));
     }
 
     frame.mDevice = &device;

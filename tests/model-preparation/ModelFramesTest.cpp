@@ -349,7 +349,7 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
     };
     const Case cases[] = {
         {SourceType::ExtrudeSourceContours, "The mesh traced from the source layer (320 x 180 pixels)", true, -1, -1},
-        {SourceType::_3DModel, "The OBJ model \"" + teapot.string() + "\"", false,
+        {SourceType::_3DModel, "The OBJ model \"teapot.obj\"", false,
          static_cast<int64_t>(mesh.indices.size() / 3), static_cast<int64_t>(mesh.positions.size())},
     };
     for (const Case& test : cases) {
