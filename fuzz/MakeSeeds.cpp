@@ -25,6 +25,7 @@
 
 #include "CustomValues.h"
 #include "FuzzParameters.h"
+#include "NestedJson.h"
 
 namespace {
 
@@ -132,17 +133,7 @@ void WriteParameterSeeds(const fs::path& corpus) {
     Write(corpus / "values-json" / "defaults.json", values.data(), values.size());
 }
 
-std::string Nested(size_t levels, const std::string& open, const std::string& close, const std::string& inner = "") {
-    std::string text;
-    for (size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += inner;
-    for (size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
+using nq::test::Nested;
 
 void WriteString(const fs::path& path, const std::string& text) { Write(path, text.data(), text.size()); }
 

@@ -13,9 +13,12 @@
 #include <PluginBase/JsonText.h>
 
 #include "CustomValueSamples.h"
+#include "NestedJson.h"
 
 namespace nq {
 namespace {
+
+using test::Nested;
 
 template <typename Sample>
 class CustomValueRoundTripTest : public ::testing::Test {};
@@ -106,18 +109,6 @@ TYPED_TEST(CustomValueRoundTripTest, CorruptedJSONTextFailsOrReadsSafely) {
             EXPECT_TRUE(again.Equals(value)) << corrupted;
         }
     }
-}
-
-std::string Nested(size_t levels, const std::string& open, const std::string& close, const std::string& inner) {
-    std::string text;
-    for (size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += inner;
-    for (size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
 }
 
 // The member each type reads that may hold any JSON (the gradients'

@@ -7,6 +7,8 @@
 
 #include <PluginBase/JsonText.h>
 
+#include "NestedJson.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,29 +18,9 @@
 namespace {
 
 using nlohmann::json;
+using nq::test::Nested;
+using nq::test::Repeated;
 using testing::HasSubstr;
-
-// `levels` nested containers opened with `open` and closed with `close`,
-// around `inner`.
-std::string Nested(size_t levels, const std::string& open, const std::string& close, const std::string& inner = "") {
-    std::string text;
-    for (size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += inner;
-    for (size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
-
-std::string Repeated(const std::string& piece, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
-}
 
 // The message of what `read` throws, and its kind.
 struct Thrown {

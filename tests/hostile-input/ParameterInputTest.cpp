@@ -26,9 +26,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "NestedJson.h"
+
 namespace {
 
 using nlohmann::json;
+using nq::test::Nested;
 using testing::HasSubstr;
 
 std::string Thrown(const std::function<void()>& f) {
@@ -131,18 +134,6 @@ private:
 };
 
 // --- Values as JSON ---------------------------------------------------------
-
-std::string Nested(size_t levels, const std::string& open, const std::string& close, const std::string& inner) {
-    std::string text;
-    for (size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += inner;
-    for (size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
 
 // Values whose entry for the ramp (id 7) holds `value`.
 std::string RampValue(const std::string& value) {

@@ -2,6 +2,7 @@
 // reported with its path, left byte for byte as it was, and never stops the
 // load of the other sections.
 
+#include "NestedJson.h"
 #include "SettingsFolderFixture.h"
 
 #include <PluginBase/Misc/PersistentJsonData.h>
@@ -28,14 +29,7 @@ const char* GetPluginName() {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Repeated(const std::string& piece, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
-}
+using nq::test::Repeated;
 
 class HostileSettingsTest : public nq::test::SettingsFolderTest {
 protected:

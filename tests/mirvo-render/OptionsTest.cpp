@@ -3,6 +3,7 @@
 // code 2, nothing written); good input gives the settings it says.
 
 #include "RenderOptions.h"
+#include "NestedJson.h"
 #include "PngFile.h"
 #include "ToolProcess.h"
 
@@ -13,21 +14,10 @@
 
 namespace {
 
+using nq::test::Nested;
 using nq::tool::InputError;
 using nq::tool::ParseOptions;
 using toolprocess::TempFolder;
-
-std::string Nested(size_t levels, const std::string& open, const std::string& close, const std::string& inner) {
-    std::string text;
-    for (size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += inner;
-    for (size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
 
 // A folder of input files the cases name by relative path.
 class OptionsTest : public ::testing::Test {
