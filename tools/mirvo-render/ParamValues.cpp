@@ -48,9 +48,13 @@ void RequireRange(const HostParameter& parameter, const std::string& shown, cons
     }
 }
 
+// Said of a number too large for a double that no parameter's range check
+// sees (inside a value, or before the entry's id).
+constexpr char kBeyondDouble[] = "is out of range: larger than any double";
+
 [[noreturn]] void RefuseBeyondDouble(const HostParameter& parameter, const std::string& number,
                                      const std::string& input) {
-    Refuse(input, parameter, number, "is out of range: larger than any double");
+    Refuse(input, parameter, number, kBeyondDouble);
 }
 
 constexpr double kFixedOne = 65536.0;
@@ -482,8 +486,7 @@ std::vector<ParamAssignment> ValuesFileAssignments(const ParameterTable& table, 
         }
         if (!overflow->id) {
             // The entry's id comes after the number: its parameter is not known.
-            throw InputError(
-                fmt::format("{}: {} is out of range: larger than any double", input, overflow->number));
+            throw InputError(fmt::format("{}: {} {}", input, overflow->number, kBeyondDouble));
         }
         const HostParameter& parameter = table.ById(*overflow->id, input);
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
