@@ -455,9 +455,14 @@ void CSComputeWire(uint3 threadId : SV_DispatchThreadID)
         }
     }
 
-    // 8. Reservation.
+    // 8. Reservation. The count comes from a float division as the plan's
+    // does; a device whose division is not correctly rounded may truncate a
+    // quotient just below a whole number to that number and count one dot
+    // more than the plan sized the buffers for. The plan's dots per wire
+    // bound it, so a batch never writes past its dot range, and its tubes
+    // past theirs; such a wire ends one sample early.
     float segment = AllParameters.wireSegmentLength;
-    uint reserved = (uint)(endLen / segment) + 2u - (uint)(beginLen / segment);
+    uint reserved = min((uint)(endLen / segment) + 2u - (uint)(beginLen / segment), BatchConstants.mDotsPerWire);
     uint slot;
     _WireCounters.InterlockedAdd(kWireCountersWiresCount, 1u, slot);
     uint first;

@@ -58,9 +58,18 @@ if(NQ_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_link_options(-shared-libsan -Wl,-rpath,${NQ_SANITIZER_RUNTIME_DIR})
 endif()
 
-# Warnings are errors for the project's own code; third-party headers are
-# included as system headers so they do not count.
-set(NQ_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# Warnings of the project's own code; third-party headers are included as
+# system headers so they do not count. They are errors in the project's CI
+# and for its developers (scripts/test configures every build with
+# NQ_WARNINGS_AS_ERRORS on), never in a user's build: another compiler
+# version or optimisation level may warn where none was seen, and a build of
+# a standard configuration must not fail on that.
+option(NQ_WARNINGS_AS_ERRORS "Treat warnings of the project's own code as errors (-Werror)" OFF)
+set(NQ_WARNINGS_ERROR_FLAG "")
+if(NQ_WARNINGS_AS_ERRORS)
+  set(NQ_WARNINGS_ERROR_FLAG -Werror)
+endif()
+set(NQ_WARNINGS -Wall -Wextra ${NQ_WARNINGS_ERROR_FLAG} -Wno-unused-parameter -Wno-missing-field-initializers)
 
 function(nq_target_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${NQ_WARNINGS}>)

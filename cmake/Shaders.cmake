@@ -31,6 +31,22 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 
 set(NQ_SHADERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
+# Compiled variants can be kept in a folder shared by build folders (the test
+# script's four builds compile the same few hundred variants): a variant whose
+# source, include files, defines, stage, entry point and compiler versions all
+# match a kept one takes its module instead of compiling it again. Off unless
+# NQ_SHADER_CACHE names the folder.
+set(NQ_SHADER_CACHE "" CACHE PATH "Folder keeping compiled shader modules for other build folders (empty: none)")
+set(NQ_SHADER_TOOLS_KEY "")
+if(NQ_SHADER_CACHE)
+  execute_process(COMMAND ${NQ_GLSLANG} --version OUTPUT_VARIABLE glslang_version ERROR_QUIET)
+  execute_process(COMMAND ${NQ_SPIRV_VAL} --version OUTPUT_VARIABLE spirv_val_version ERROR_QUIET)
+  if(glslang_version STREQUAL "" OR spirv_val_version STREQUAL "")
+    message(FATAL_ERROR "NQ_SHADER_CACHE: cannot read the versions of ${NQ_GLSLANG} and ${NQ_SPIRV_VAL}")
+  endif()
+  string(SHA256 NQ_SHADER_TOOLS_KEY "${NQ_GLSLANG}|${glslang_version}|${NQ_SPIRV_VAL}|${spirv_val_version}")
+endif()
+
 function(nq_shader_table table)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TARGET;FUNCTION;SOURCE_DIR" "INCLUDE_DIRS;DEPENDS")
   foreach(required TARGET FUNCTION SOURCE_DIR)
@@ -166,6 +182,8 @@ function(nq_embedded_shader table name)
                 -DSOURCE=${source} -DSTAGE=${stage} -DENTRY=${entry}
                 -DDEFINES=${define_text} -DINVERT_Y=${invert_y} -DINCLUDES=${include_text}
                 -DSPV=${base}.spv -DCPP=${base}.cpp -DDEPFILE=${base}.d -DSYMBOL=${symbol}
+                -DCACHE=${NQ_SHADER_CACHE} -DTOOLS_KEY=${NQ_SHADER_TOOLS_KEY}
+                -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -DBINARY_ROOT=${CMAKE_BINARY_DIR}
                 -P ${NQ_SHADERS_SCRIPT}
         DEPENDS ${source} ${NQ_SHADERS_SCRIPT} ${extra_depends}
         DEPFILE ${base}.d
@@ -236,6 +254,80 @@ else()
 # Build step of one variant: compile, validate, embed. The module is removed
 # again when validation fails, so a failed step never leaves an output that
 # looks up to date.
+
+# Paths kept in the shader cache are relative to the source and build roots,
+# so that every build folder (and every checkout) can use an entry.
+function(_nq_cache_path path out)
+  string(REPLACE "${BINARY_ROOT}/" "<build>/" path "${path}")
+  string(REPLACE "${SOURCE_ROOT}/" "<source>/" path "${path}")
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+function(_nq_real_path path out)
+  string(REPLACE "<build>/" "${BINARY_ROOT}/" path "${path}")
+  string(REPLACE "<source>/" "${SOURCE_ROOT}/" path "${path}")
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# Writes the C++ file that embeds the module's words.
+function(_nq_write_embedding body words)
+  file(WRITE ${CPP}.tmp
+    "// Generated from ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]); do not edit.\n"
+    "#include <cstdint>\n\n"
+    "extern const uint32_t ${SYMBOL}[];\n"
+    "extern const uint32_t ${SYMBOL}Words;\n"
+    "alignas(4) const uint32_t ${SYMBOL}[] = {\n    ${body}\n};\n"
+    "const uint32_t ${SYMBOL}Words = ${words};\n")
+  file(RENAME ${CPP}.tmp ${CPP})
+endfunction()
+
+# The shader cache: <key>.deps names every file the compile read (as the
+# depfile lists them) with its hash, and the content-named module and
+# embedding it made; a hit needs every listed file unchanged. Entries are
+# written to a temporary name and renamed into place, so builds running at the
+# same time read either the old entry or the new one whole.
+set(cache_manifest "")
+if(CACHE)
+  _nq_cache_path("${SOURCE}" cache_source)
+  _nq_cache_path("${INCLUDES}" cache_includes)
+  file(SHA256 ${SOURCE} source_hash)
+  string(SHA256 cache_key
+    "${TOOLS_KEY}|${STAGE}|${ENTRY}|${DEFINES}|${INVERT_Y}|${cache_source}|${cache_includes}|${source_hash}")
+  set(cache_manifest ${CACHE}/${cache_key}.deps)
+  if(EXISTS ${cache_manifest})
+    file(STRINGS ${cache_manifest} cache_lines)
+    set(hit TRUE)
+    set(deps "")
+    set(module "")
+    foreach(line IN LISTS cache_lines)
+      if(line MATCHES "^module ([0-9a-f]+) ([0-9]+)$")
+        set(module ${CMAKE_MATCH_1})
+        set(words ${CMAKE_MATCH_2})
+      elseif(line MATCHES "^file ([0-9a-f]+) (.+)$")
+        _nq_real_path("${CMAKE_MATCH_2}" dep)
+        set(expected ${CMAKE_MATCH_1})
+        if(NOT EXISTS "${dep}")
+          set(hit FALSE)
+          break()
+        endif()
+        file(SHA256 "${dep}" actual)
+        if(NOT actual STREQUAL expected)
+          set(hit FALSE)
+          break()
+        endif()
+        list(APPEND deps "${dep}")
+      endif()
+    endforeach()
+    if(hit AND module AND EXISTS ${CACHE}/${module}.spv AND EXISTS ${CACHE}/${module}.words)
+      file(COPY_FILE ${CACHE}/${module}.spv ${SPV})
+      file(READ ${CACHE}/${module}.words body)
+      list(JOIN deps " " dep_text)
+      file(WRITE ${DEPFILE} "${SPV}: ${dep_text}\n")
+      _nq_write_embedding("${body}" ${words})
+      return()
+    endif()
+  endif()
+endif()
+
 string(REPLACE "," ";" define_list "${DEFINES}")
 set(args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY} --depfile ${DEPFILE} -o ${SPV})
 foreach(define IN LISTS define_list)
@@ -273,13 +365,45 @@ math(EXPR words "${hex_length} / 8")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])"
        "0x\\4\\3\\2\\1u," body "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f]+u,){8})" "\\1\n    " body "${body}")
-file(WRITE ${CPP}.tmp
-  "// Generated from ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]); do not edit.\n"
-  "#include <cstdint>\n\n"
-  "extern const uint32_t ${SYMBOL}[];\n"
-  "extern const uint32_t ${SYMBOL}Words;\n"
-  "alignas(4) const uint32_t ${SYMBOL}[] = {\n    ${body}\n};\n"
-  "const uint32_t ${SYMBOL}Words = ${words};\n")
-file(RENAME ${CPP}.tmp ${CPP})
+_nq_write_embedding("${body}" ${words})
+
+if(cache_manifest)
+  # The depfile is one rule: "<module>: <file> <file> ...", as glslang writes it.
+  file(READ ${DEPFILE} depfile_text)
+  string(FIND "${depfile_text}" ": " colon)
+  math(EXPR colon "${colon} + 2")
+  string(SUBSTRING "${depfile_text}" ${colon} -1 dep_text)
+  string(STRIP "${dep_text}" dep_text)
+  string(REPLACE " " ";" dep_list "${dep_text}")
+  set(manifest "")
+  foreach(dep IN LISTS dep_list)
+    if(NOT EXISTS "${dep}")
+      # A path the depfile does not list plainly (one with spaces): the module
+      # is not kept rather than kept with a file it does not check.
+      set(cache_manifest "")
+      break()
+    endif()
+    file(SHA256 "${dep}" dep_hash)
+    _nq_cache_path("${dep}" cached_dep)
+    string(APPEND manifest "file ${dep_hash} ${cached_dep}\n")
+  endforeach()
+endif()
+if(cache_manifest)
+  string(SHA256 module "${hex}")
+  string(RANDOM LENGTH 12 token)
+  file(MAKE_DIRECTORY ${CACHE})
+  foreach(kind spv words)
+    if(NOT EXISTS ${CACHE}/${module}.${kind})
+      if(kind STREQUAL "spv")
+        file(COPY_FILE ${SPV} ${CACHE}/${module}.${kind}.${token})
+      else()
+        file(WRITE ${CACHE}/${module}.${kind}.${token} "${body}")
+      endif()
+      file(RENAME ${CACHE}/${module}.${kind}.${token} ${CACHE}/${module}.${kind})
+    endif()
+  endforeach()
+  file(WRITE ${cache_manifest}.${token} "${manifest}module ${module} ${words}\n")
+  file(RENAME ${cache_manifest}.${token} ${cache_manifest})
+endif()
 
 endif()

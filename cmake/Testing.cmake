@@ -18,6 +18,12 @@
 include(GoogleTest)
 enable_testing()
 
+# Flags for the test programs' own sources only, after the build type's: the
+# test script compiles them unoptimised (-O0), where optimising costs a third
+# or more of a test source's compile time and the tests gain nothing from it
+# (the libraries under test keep the build type's optimisation).
+set(NQ_TEST_SOURCE_FLAGS "" CACHE STRING "Compiler flags added to the test programs' own sources")
+
 add_custom_target(nq-threaded-tests)
 if(WIN32)
   add_custom_target(nq-windows-tests)
@@ -44,6 +50,9 @@ function(nq_add_test name)
   # and run time.
   if(NQ_FUZZ)
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(NQ_TEST_SOURCE_FLAGS)
+    target_compile_options(${name} PRIVATE ${NQ_TEST_SOURCE_FLAGS})
   endif()
   nq_target_warnings(${name})
   if(NOT "threads" IN_LIST ARG_LABELS)
@@ -142,4 +151,15 @@ function(nq_test_shader_table target)
     nq_embedded_shader(${target} ${shader})
   endif()
   nq_finish_shader_table(${target})
+endfunction()
+
+# The OBJ models the tests and benchmarks read: the repository's own, in
+# tests/data/models (its README names each file's origin and licence).
+set(NQ_MODELS_DIR "${PROJECT_SOURCE_DIR}/tests/data/models" CACHE PATH
+    "Folder of the OBJ models the tests and benchmarks read")
+
+# nq_target_test_models(<target>)
+# Hands that folder to a test program or benchmark as NQ_TEST_MODELS_DIR.
+function(nq_target_test_models target)
+  target_compile_definitions(${target} PRIVATE NQ_TEST_MODELS_DIR="${NQ_MODELS_DIR}")
 endfunction()

@@ -43,7 +43,7 @@ function(nq_windows_library target)
   endif()
 endfunction()
 
-nq_windows_library(fmt::fmt DEFINES FMT_HEADER_ONLY)
+nq_windows_library(fmt::fmt LIBRARY fmt)
 nq_windows_library(nlohmann_json::nlohmann_json)
 nq_windows_library(glm::glm)
 nq_windows_library(utf8cpp INCLUDE ${nq_include}/utf8cpp)
@@ -70,9 +70,12 @@ find_program(NQ_DXC dxc)
 
 # The plug-in, the host and the test programs carry their C and C++ runtime
 # and the thread library inside: nothing but Windows' own libraries is needed
-# beside them.
-add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread
-                 -Wl,--no-whole-archive,-Bdynamic)
+# beside them. Every library is taken static (Windows' own are import
+# libraries either way), so the thread library the compiler driver adds
+# comes from its archive, and only the members the program uses: its
+# version resource ("POSIX WinThreads for Windows") is not one of them, and
+# Mirvo.dll carries its own alone (Source/Plugin/Mirvo.rc.in).
+add_link_options(-static)
 
 # Built on Linux, the Windows programs (the build's own generator, the tests)
 # run under Wine.

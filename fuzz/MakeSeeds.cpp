@@ -25,6 +25,7 @@
 
 #include "CustomValues.h"
 #include "FuzzParameters.h"
+#include "HostilePng.h"
 #include "NestedJson.h"
 
 namespace {
@@ -322,6 +323,8 @@ int main(int argc, char** argv) {
     WritePNG(corpus / "png" / "rgb16-interlaced-5x5.png", 5, 5, PNG_COLOR_TYPE_RGB, 16, true);
     WritePNG(corpus / "png" / "gray-alpha-4x3.png", 4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false);
     WritePNG(corpus / "png" / "palette-2bit-8x2.png", 8, 2, PNG_COLOR_TYPE_PALETTE, 2, false);
+    // 104 bytes whose text chunk claims 2 GiB.
+    WriteBytes(corpus / "png" / "huge-text-chunk.png", hostilepng::ClaimingChunk("tEXt"));
 
     WriteJPEG(corpus / "jpeg" / "rgb-16x8.jpg", 16, 8, false, false);
     WriteJPEG(corpus / "jpeg" / "gray-9x7.jpg", 9, 7, true, false);

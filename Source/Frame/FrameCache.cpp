@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <typeinfo>
 
@@ -367,17 +366,6 @@ MeshPreparer& Cache::GetOrCreateMeshPreparer(nq::render::Device& device) {
         mMeshPreparer = std::make_unique<MeshPreparer>(device);
     }
     return *mMeshPreparer;
-}
-
-ForgetPreparationUnlessRecorded::ForgetPreparationUnlessRecorded(Cache& cache) noexcept
-    : mCache(&cache), mExceptions(std::uncaught_exceptions()) {}
-
-ForgetPreparationUnlessRecorded::~ForgetPreparationUnlessRecorded() {
-    if (std::uncaught_exceptions() > mExceptions) {
-        if (MeshPreparer* preparer = mCache->GetMeshPreparer()) {
-            preparer->ForgetPreparation();
-        }
-    }
 }
 
 Cache& GetOrCreateFrameCache(nq::render::ThreadContext& threadContext) {

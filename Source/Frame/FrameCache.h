@@ -200,22 +200,6 @@ private:
     bool mComplete = false;
 };
 
-// Left by an exception, the scope makes the cache's mesh preparer forget
-// what it holds: the frame's list, and the preparation it may have recorded,
-// will never run.
-class ForgetPreparationUnlessRecorded {
-public:
-    explicit ForgetPreparationUnlessRecorded(Cache& cache) noexcept;
-    ~ForgetPreparationUnlessRecorded();
-
-    ForgetPreparationUnlessRecorded(const ForgetPreparationUnlessRecorded&) = delete;
-    ForgetPreparationUnlessRecorded& operator=(const ForgetPreparationUnlessRecorded&) = delete;
-
-private:
-    Cache* mCache;
-    int mExceptions;
-};
-
 // The calling thread's frame cache, made empty on the thread context's first
 // frame. Fails with std::bad_cast when the context's device cache is of
 // another type.

@@ -8,6 +8,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/EulerRotation.h>
+#include <PluginBase/RenderUtils/LBVHBuilder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,31 @@ void FrameRenderContext::ClearTarget(nq::CommandListWrapper& list, nq::render::T
     wrapper.Clear(list);
 }
 
+void FrameRenderContext::CheckMeshFitsDevice() const {
+    const uint64_t limit = mDevice->GetMaxBufferSize();
+    if (limit == 0) {
+        return;
+    }
+    const Mesh& mesh = *mMesh;
+    const uint64_t triangles = mesh.indices.size() / 3;
+    // The largest of the mesh's own buffers: texture coordinates and
+    // positions of 16 bytes each, indices of 4, triangle normals of 16.
+    const uint64_t bytes = std::max({uint64_t{16} * mesh.texCoords.size(), uint64_t{16} * mesh.positions.size(),
+                                     uint64_t{4} * mesh.indices.size(), uint64_t{16} * triangles});
+    const auto hierarchyTriangles = static_cast<uint64_t>(nq::LBVHBuilder::GetMaxTriangleCount(*mDevice));
+    // The model and the sizes come first: a host may show only the start.
+    if (bytes > limit) {
+        NQ_THROW("{}: {} triangles and {} vertices need a buffer of {} bytes, above the largest of {} bytes on "
+                 "device \"{}\"",
+                 mMeshName, triangles, mesh.positions.size(), bytes, limit, mDevice->GetName());
+    }
+    if (triangles > hierarchyTriangles) {
+        NQ_THROW("{}: {} triangles need a hierarchy larger than the largest buffer of {} bytes (at most {} "
+                 "triangles) on device \"{}\"",
+                 mMeshName, triangles, limit, hierarchyTriangles, mDevice->GetName());
+    }
+}
+
 void FrameRenderContext::UploadAndPrepareMesh(nq::CommandListWrapper& list) {
     {
         nq::ScopedMarker marker(list, "UploadModel");
@@ -102,6 +128,7 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
     mCache->CreateResources(*mDevice, *mThreadContext);
     const bool meshSource = !IsAnalyticSource() && !mMesh->indices.empty();
     if (meshSource) {
+        CheckMeshFitsDevice();
         // Made before the frame's list: making it may run a probe on this
         // thread's queue.
         mCache->GetOrCreateMeshPreparer(*mDevice);
@@ -111,8 +138,9 @@ void FrameRenderContext::PluginRender(nq::render::UniquePtr<nq::render::CommandL
     list->SetDescriptorHeaps(
         mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::ConstantBufferShaderResourceUnorderedAccess),
         &mThreadContext->GetDescriptorHeap(nq::render::DescriptorHeapType::Sampler));
-    // A list abandoned part-way never runs the preparation it may hold.
-    const ForgetPreparationUnlessRecorded preparation(*mCache);
+    // A list abandoned part-way, or dropped before it is submitted, never
+    // runs the preparation it may hold: the preparer holds it only once the
+    // list ran (MeshPreparer::PrepareMeshIfChanged).
     {
         nq::CommandListWrapper wrapper(*list);
         nq::ScopedMarker marker(wrapper, "PluginRender");
@@ -150,12 +178,13 @@ void FrameRenderContext::RenderDepthOfField(nq::CommandListWrapper& list, nq::re
         MakeLensSamples(parameters.renderSettings_dOFShiftType, parameters.renderSettings_dOFIterations,
                         parameters.renderSettings_dOFRandomSeed);
     LensViewAccumulation accumulation(*mCache, *mDevice, target, mOutputWidth, mOutputHeight, samples.size());
+    mTubesHeld = false;
     const std::vector<LensView> views = MakeLensViews(samples, GetLensScale(mDrawContext->mCameraInfo));
     for (size_t i = 0; i < views.size(); ++i) {
         // A repeated view is still in the target: it is accumulated again.
         if (views[i].draw) {
-            // The views after the first draw the first one's tubes when
-            // they fit in one batch.
+            // The views after the first draw the tubes of the first view
+            // that generated them, when they fit in one batch.
             mDrawHeldTubes = i > 0 && !mGenerateWiresPerView;
             try {
                 RenderSingleFrame(list, views[i].offset, target);
@@ -516,9 +545,9 @@ void ViewRecording::DrawBatches() {
             }
         };
         stamp(0);
-        if (!(mFrame.mDrawHeldTubes && mPlan.batchCount == 1)) {
+        if (!(mFrame.mDrawHeldTubes && mFrame.mTubesHeld && mPlan.batchCount == 1)) {
             mList.CopyBuffer(cache.mWireCounters.get(), cache.mUploadZeroCounters.get());
-            computeWire.SetBatchConstants({first, count});
+            computeWire.SetBatchConstants({first, count, static_cast<uint32_t>(mPlan.dotsPerWire)});
             computeWire.Dispatch(mList, count, 1, 1);
             stamp(1);
             placeTubes.SetConstants({count, mParameters.wire_wireSegments});
@@ -526,6 +555,7 @@ void ViewRecording::DrawBatches() {
             cache.mCalcGeometryArgs->Dispatch(mList, 1, 1, 1);
             tubes.DispatchIndirect(mList, *cache.mGeometryIndirectArgs, 0);
             cache.mCalcDrawArgs->Dispatch(mList, 1, 1, 1);
+            mFrame.mTubesHeld = mPlan.batchCount == 1;
         } else {
             stamp(1);
             // The held tubes' draw arguments are recomputed all the same

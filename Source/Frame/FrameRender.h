@@ -21,6 +21,7 @@
 #include <PluginBase/RenderUtils/CommandListWrapper.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -30,6 +31,9 @@ struct FrameRenderContext {
     nq::render::Device* mDevice = nullptr;
     nq::DrawContext* mDrawContext = nullptr;
     const Mesh* mMesh = nullptr;  // never null; empty for no mesh
+    // What the mesh is, for messages: the OBJ model's file or the layer
+    // whose outlines were traced.
+    std::string mMeshName = "The mesh";
     const SourceContours* mContours = nullptr;  // the traced outlines; null or empty for none
     nq::render::ThreadContext* mThreadContext = nullptr;
     Cache* mCache = nullptr;
@@ -51,6 +55,11 @@ struct FrameRenderContext {
     // before it left in the frame cache instead of generating them again
     // (wires and tubes do not depend on the view).
     bool mDrawHeldTubes = false;
+    // Set by a view of this frame that generated every tube in one batch:
+    // only then do the frame cache's tubes belong to this frame. A view
+    // whose projection places nothing generates none, so a later view
+    // generates them itself instead of drawing another frame's.
+    bool mTubesHeld = false;
     // Every lens view generates its own wires and tubes (the frame
     // benchmark's comparison).
     bool mGenerateWiresPerView = false;
@@ -75,6 +84,10 @@ struct FrameRenderContext {
     void RenderSingleFrame(nq::CommandListWrapper& list, glm::vec2 lensOffset, nq::render::Texture& target);
     // Clears the target to its clear value and draws nothing.
     void ClearTarget(nq::CommandListWrapper& list, nq::render::Texture& target);
+    // Throws, naming the mesh, its size and the device's limit, when one of
+    // the mesh's buffers (texture coordinates, positions, indices, triangle
+    // data, hierarchy) would exceed the device's largest buffer.
+    void CheckMeshFitsDevice() const;
     // The mesh's texture coordinates and its preparation (positions in scene
     // space, area sums, normals, hierarchy), for a mesh source.
     void UploadAndPrepareMesh(nq::CommandListWrapper& list);

@@ -4,6 +4,7 @@
 #include "ByteHash.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/RenderUtils/LBVHBuilder.h>
 #include <PluginBase/RenderUtils/TransformPosition.h>
@@ -187,19 +188,39 @@ bool MeshPreparer::PrepareMeshIfChanged(nq::CommandListWrapper& list, std::span<
     key.positionCount = positions.size();
     key.indexCount = indices.size();
     std::memcpy(key.model.data(), &model[0][0], sizeof(key.model));
+    SettleRecordedPreparation();
     mReused = mPrepared == key;
     if (mReused) {
         return false;
     }
     PrepareMesh(list, positions, indices, model);
-    mPrepared = key;
+    auto recorded = std::make_shared<RecordedPreparation>();
+    recorded->key = key;
+    nq::render::CommandList& commandList = list.GetCommandList();
+    commandList.AddFinishedCallback([weak = std::weak_ptr<RecordedPreparation>(recorded), &commandList] {
+        if (const std::shared_ptr<RecordedPreparation> preparation = weak.lock()) {
+            preparation->ran = commandList.IsExecuted();
+            preparation->finished = true;
+        }
+    });
+    mRecorded = std::move(recorded);
     return true;
+}
+
+void MeshPreparer::SettleRecordedPreparation() noexcept {
+    if (mRecorded && mRecorded->finished) {
+        if (mRecorded->ran) {
+            mPrepared = mRecorded->key;
+        }
+        mRecorded.reset();
+    }
 }
 
 void MeshPreparer::PrepareMesh(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
                                std::span<const uint32_t> indices, const glm::mat4& model) {
     // The buffers are refilled: what they held no longer stands.
     mPrepared.reset();
+    mRecorded.reset();
     mReused = false;
     nq::ScopedMarker marker(list, "PrepareMesh");
     mScanPassCount = 0;

@@ -11,7 +11,10 @@
 // executed, and the next preparation is recorded after that list finished
 // (the hierarchy builder keeps one set of sort constants). Buffers only grow.
 // The results stay in its buffers from frame to frame: PrepareMeshIfChanged
-// serves a mesh placed as the last one was from them without recording.
+// serves a mesh placed as the last one was from them without recording, once
+// the list that prepared it has run. A list dropped unexecuted (a frame that
+// failed while recording or before its list was submitted) leaves nothing to
+// serve: the next frame prepares anew.
 
 #include <PluginBase/Render/Buffer.h>
 #include <PluginBase/Render/Device.h>
@@ -156,14 +159,19 @@ public:
     // PrepareMesh, unless the results held were prepared from the same
     // positions, indices and matrix (compared by their bytes): then nothing
     // is recorded and those results serve. True when a preparation was
-    // recorded. A call that throws leaves nothing held.
+    // recorded. Results are held only once the command list of `list` that
+    // recorded them was submitted and then destroyed (its finished
+    // callbacks ran); a list destroyed without being submitted leaves
+    // nothing held, nor does a call that throws.
     bool PrepareMeshIfChanged(nq::CommandListWrapper& list, std::span<const glm::vec4> positions,
                               std::span<const uint32_t> indices, const glm::mat4& model);
     // Whether the last PrepareMeshIfChanged served the held results.
     bool LastCallReused() const noexcept { return mReused; }
-    // Lets the next PrepareMeshIfChanged prepare whatever it is given: for a
-    // recording that was abandoned before its preparation ran.
-    void ForgetPreparation() noexcept { mPrepared.reset(); }
+    // Lets the next PrepareMeshIfChanged prepare whatever it is given.
+    void ForgetPreparation() noexcept {
+        mPrepared.reset();
+        mRecorded.reset();
+    }
 
     // Results for the passes that follow; null until made.
     nq::render::Buffer* GetPositions() const noexcept { return mPositions.get(); }
@@ -186,7 +194,18 @@ private:
         bool operator==(const PreparedKey&) const = default;
     };
 
+    // A preparation recorded by PrepareMeshIfChanged whose list has not yet
+    // been destroyed; the list's finished callback says whether it ran.
+    struct RecordedPreparation {
+        PreparedKey key;
+        bool finished = false;
+        bool ran = false;
+    };
+
     void HandOverResults(nq::CommandListWrapper& list);
+    // Holds the recorded preparation's key once its list ran; forgets it
+    // once its list was dropped.
+    void SettleRecordedPreparation() noexcept;
 
     nq::render::Device* mDevice;
     std::unique_ptr<TransformPosition> mTransformPosition;
@@ -204,5 +223,8 @@ private:
     nq::render::UniquePtr<nq::render::Buffer> mIndexes;
     int32_t mScanPassCount = 0;
     std::optional<PreparedKey> mPrepared;
+    // Shared with the recording list's finished callback, which only holds
+    // it weakly: a list outliving the preparer changes nothing.
+    std::shared_ptr<RecordedPreparation> mRecorded;
     bool mReused = false;
 };

@@ -13,27 +13,29 @@
 
 namespace {
 
-// The whole file in one read. Only regular files are opened: a folder has no
-// text, and a pipe or device could block the render thread for good.
-std::string ReadModelFile(const std::string& path) {
+// The whole file in one read, opened by its path as the system names it (the
+// UTF-16 name on Windows); `name` is the path in UTF-8 for the messages. Only
+// regular files are opened: a folder has no text, and a pipe or device could
+// block the render thread for good.
+std::string ReadModelFile(const std::filesystem::path& path, const std::string& name) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to open the file. OBJ model \"{}\": {}", path, error.message());
+                    "Failed to open the file. OBJ model \"{}\": {}", name, error.message());
     }
     if (status.type() == std::filesystem::file_type::directory) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to open the file. OBJ model \"{}\": it is a folder", path);
+                    "Failed to open the file. OBJ model \"{}\": it is a folder", name);
     }
     if (status.type() != std::filesystem::file_type::regular) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to open the file. OBJ model \"{}\": it is not a regular file", path);
+                    "Failed to open the file. OBJ model \"{}\": it is not a regular file", name);
     }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to open the file. OBJ model \"{}\": {}", path,
+                    "Failed to open the file. OBJ model \"{}\": {}", name,
                     std::error_code(errno, std::generic_category()).message());
     }
     file.seekg(0, std::ios::end);
@@ -41,13 +43,13 @@ std::string ReadModelFile(const std::string& path) {
     file.seekg(0, std::ios::beg);
     if (size < 0 || !file) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to read the file. OBJ model \"{}\": its size cannot be found", path);
+                    "Failed to read the file. OBJ model \"{}\": its size cannot be found", name);
     }
     std::string text(static_cast<size_t>(size), '\0');
     file.read(text.data(), size);
     if (file.gcount() != size) {
         NQ_THROW_IN("CacheableObj::CacheableObj", nq::kErrInternalStructDamaged,
-                    "Failed to read the file. OBJ model \"{}\": {} of {} bytes read", path, file.gcount(), size);
+                    "Failed to read the file. OBJ model \"{}\": {} of {} bytes read", name, file.gcount(), size);
     }
     return text;
 }
@@ -82,7 +84,7 @@ nq::ComputeCacheKey CacheableObj::GenerateKey(nq::HasherBase& hasher, const Opti
 CacheableObj::CacheableObj(const Options& options) : mOptions(options) {
     const std::string path = nq::ToUtf8(mOptions.mPath);
     try {
-        const std::string text = ReadModelFile(path);
+        const std::string text = ReadModelFile(nq::PathFromUtf16(mOptions.mPath), path);
         Mesh mesh = LoadObj(text, path);
         // An empty file is an empty model, not a failure. A file that says
         // something yet holds no face (vertices alone, or no OBJ at all) is

@@ -82,11 +82,12 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// A face of three or more corners as the text gives it: where it is, and
-// its corners' vertices (0-based, relative indices resolved).
+// A face of three or more corners as the text gives it: its line, where
+// that line starts in the text, and how many corners it has.
 struct FaceRecord {
     size_t line = 0;
-    std::vector<int64_t> vertices;
+    size_t offset = 0;
+    size_t corners = 0;
 };
 
 // An index in a face, refused by name when it cannot be a number of this
@@ -123,7 +124,9 @@ struct IndexRange {
         if (!index) {
             return -1;
         }
-        if (*index < 0 && -*index > count) {
+        // Compared as index < -count: the index's own negation overflows
+        // for the least 64-bit number.
+        if (*index < 0 && *index < -count) {
             NQ_THROW("Negative {} index in OBJ. The relative index {} reaches before the first of the {} {} read so "
                      "far{}",
                      what, *index, count, plural, Where(name, lineNumber));
@@ -160,6 +163,7 @@ std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) 
         if (end == std::string_view::npos) {
             end = text.size();
         }
+        const size_t lineStart = position;
         const std::string_view line = text.substr(position, end - position);
         ++lineNumber;
         position = end + ((end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ? 2 : 1);
@@ -185,7 +189,6 @@ std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) 
                 NQ_THROW("Only triangular faces are supported. The face has {} corners{}", words.size() - 1,
                          Where(name, lineNumber));
             }
-            FaceRecord face{lineNumber, {}};
             for (size_t i = 1; i < words.size(); ++i) {
                 const std::string_view corner = words[i];
                 const size_t slash = corner.find('/');
@@ -198,11 +201,11 @@ std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) 
                     texCoord = rest.substr(0, second);
                     normal = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
                 }
-                face.vertices.push_back(vertices.Resolve(ParseIndex(vertex, "vertex", name, lineNumber), name, lineNumber));
+                vertices.Resolve(ParseIndex(vertex, "vertex", name, lineNumber), name, lineNumber);
                 texCoords.Resolve(ParseIndex(texCoord, "texture coordinate", name, lineNumber), name, lineNumber);
                 ParseIndex(normal, "normal", name, lineNumber);
             }
-            faces.push_back(std::move(face));
+            faces.push_back({lineNumber, lineStart, words.size() - 1});
         }
     }
     vertices.CheckGreatest(name);
@@ -210,41 +213,76 @@ std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) 
     return faces;
 }
 
+// The reader's settings. The strings are assigned from std::string, not
+// from literals: g++ 12 at -O3 takes the literal's in-place copy into the
+// default-made string for a read of uninitialised bytes
+// (-Wmaybe-uninitialized), which fails a build with -Werror.
+tinyobj::ObjReaderConfig ReaderConfig() {
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    config.triangulation_method = std::string("simple");
+    config.vertex_color = true;
+    config.mtl_search_path = std::string("./");
+    return config;
+}
+
+size_t TriangleCount(const tinyobj::ObjReader& reader) {
+    size_t triangles = 0;
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        triangles += shape.mesh.num_face_vertices.size();
+    }
+    return triangles;
+}
+
 // The reader cuts a face of more than three corners into triangles and,
 // where its cutting finds no way on (a face that runs over itself, such as
-// "f 1 2 3 1 2 3"), drops what is left without a word. The triangles come
-// in face order, each face's made of its own corners: a face with fewer
-// than corners - 2 is refused by its line.
-void CheckEveryFaceCut(const std::vector<FaceRecord>& faces, const tinyobj::ObjReader& reader,
+// "f 1 2 3 1 2 3"), drops what is left without a word. A face never gives
+// more than corners - 2 triangles, so a full count means every face is
+// whole. Otherwise the text is read once more with each face in a
+// smoothing group of its own: the reader tags every triangle with its
+// face's group, which tells how many triangles each face gave, and the
+// first face short of its own is refused by its line.
+void CheckEveryFaceCut(const std::vector<FaceRecord>& faces, const tinyobj::ObjReader& reader, std::string_view text,
                        std::string_view name) {
-    std::vector<const tinyobj::index_t*> triangles;
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
-        size_t offset = 0;
-        for (const unsigned int corners : shape.mesh.num_face_vertices) {
-            if (corners == 3) {
-                triangles.push_back(&shape.mesh.indices[offset]);
+    size_t expected = 0;
+    for (const FaceRecord& face : faces) {
+        expected += face.corners - 2;
+    }
+    if (TriangleCount(reader) == expected) {
+        return;
+    }
+    std::string tagged;
+    tagged.reserve(text.size() + 12 * faces.size());
+    size_t copied = 0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        tagged.append(text.substr(copied, faces[i].offset - copied));
+        tagged += fmt::format("s {}\n", i + 1);
+        copied = faces[i].offset;
+    }
+    tagged.append(text.substr(copied));
+    tinyobj::ObjReader again;
+    std::vector<size_t> made(faces.size(), 0);
+    if (again.ParseFromString(tagged, std::string(), ReaderConfig())) {
+        for (const tinyobj::shape_t& shape : again.GetShapes()) {
+            for (const unsigned int group : shape.mesh.smoothing_group_ids) {
+                if (group >= 1 && group <= faces.size()) {
+                    ++made[group - 1];
+                }
             }
-            offset += corners;
         }
     }
-    size_t next = 0;
-    for (const FaceRecord& face : faces) {
-        const size_t expected = face.vertices.size() - 2;
-        size_t made = 0;
-        const auto ownCorner = [&](const tinyobj::index_t& corner) {
-            return std::find(face.vertices.begin(), face.vertices.end(), corner.vertex_index) != face.vertices.end();
-        };
-        while (made < expected && next < triangles.size() && ownCorner(triangles[next][0]) &&
-               ownCorner(triangles[next][1]) && ownCorner(triangles[next][2])) {
-            ++made;
-            ++next;
-        }
-        if (made < expected) {
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (made[i] < faces[i].corners - 2) {
             NQ_THROW("Only triangular faces are supported. The face has {} corners and could not be split into "
                      "triangles{}",
-                     face.vertices.size(), Where(name, face.line));
+                     faces[i].corners, Where(name, faces[i].line));
         }
     }
+    // The tagged reading found every face whole where the first did not (it
+    // reads the same faces, so it never should): the shortfall is refused
+    // by its count.
+    NQ_THROW("Only triangular faces are supported. {} of the faces' {} triangles could not be made{}",
+             expected - TriangleCount(reader), expected, Where(name));
 }
 
 // One corner of a face as the file gives it.
@@ -317,13 +355,8 @@ glm::vec4 CornerTexCoord(const tinyobj::attrib_t& attrib, int texCoord) {
 Mesh LoadObj(const std::string& text, std::string_view name) {
     const std::vector<FaceRecord> faces = CheckText(text, name);
 
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.triangulation_method = "simple";
-    config.vertex_color = true;
-    config.mtl_search_path = "./";
     tinyobj::ObjReader reader;
-    if (!reader.ParseFromString(text, std::string(), config)) {
+    if (!reader.ParseFromString(text, std::string(), ReaderConfig())) {
         if (!reader.Error().empty()) {
             NQ_THROW("TinyObjReader: {}{}", OneLine(reader.Error()), Where(name));
         }
@@ -339,7 +372,7 @@ Mesh LoadObj(const std::string& text, std::string_view name) {
         NQ_THROW("Only triangular faces are supported. TinyObjReader: {}{}", OneLine(warning), Where(name));
     }
 
-    CheckEveryFaceCut(faces, reader, name);
+    CheckEveryFaceCut(faces, reader, text, name);
 
     const tinyobj::attrib_t& attrib = reader.GetAttrib();
     Mesh mesh;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
@@ -125,8 +126,9 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     // the settings that shape them changed since this thread's last frame.
     const SeedSurface noSurface;
     const SeedSurface* surface = &noSurface;
-    if (const nq::ImageInfo* image = ContourSourceImage(frame.mCppParameters, context)) {
-        surface = &frame.mCache->mSeedSurface.Get(*image, ContourSettings(frame));
+    const nq::ImageInfo* sourceImage = ContourSourceImage(frame.mCppParameters, context);
+    if (sourceImage != nullptr) {
+        surface = &frame.mCache->mSeedSurface.Get(*sourceImage, ContourSettings(frame));
     }
     const SourceContours& contours = surface->contours;
     const Mesh& contourMesh = surface->mesh;
@@ -138,8 +140,11 @@ void Plugin::Draw(nq::render::UniquePtr<nq::render::CommandList>& commandList, n
     const Mesh* mesh = &noMesh;
     if (!contourMesh.indices.empty()) {
         mesh = &contourMesh;
+        frame.mMeshName = fmt::format("The mesh traced from the source layer ({} x {} pixels)",
+                                      sourceImage->mWidth, sourceImage->mHeight);
     } else if (objModel && !objModel->Get()->GetMesh().positions.empty() && objModel->Get()->GetError().empty()) {
         mesh = &objModel->Get()->GetMesh();
+        frame.mMeshName = fmt::format("The OBJ model \"{}\"", context.mDrawData->at("ObjModel").get<std::string>());
     }
 
     frame.mDevice = &device;

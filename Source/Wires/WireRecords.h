@@ -42,9 +42,15 @@ struct WireCounters {
 NQ_GPU_UINT_CONSTANT kWireCountersWiresCount = 0u;
 NQ_GPU_UINT_CONSTANT kWireCountersWireDotsCount = 4u;
 
+// mDotsPerWire is the plan's dots per wire (the dot buffer holds that many
+// per wire of the batch): no wire reserves more, whatever the device's
+// division makes of its own count.
 struct WireBatchConstants {
+    NQ_GPU_RECORD_TYPES
     int mBatchIndexOffset NQ_GPU_DEFAULT(0);  // global index of the batch's first wire
     int mBatchIndexCount NQ_GPU_DEFAULT(0);   // wires in this batch
+    uint mDotsPerWire NQ_GPU_DEFAULT(0);      // the most dots one wire may reserve
+    uint mPadding NQ_GPU_DEFAULT(0);
 };
 
 struct WireConstants {
@@ -111,7 +117,7 @@ static_assert(offsetof(WireDot, color) == 16);
 static_assert(sizeof(WireCounters) == 16);
 static_assert(offsetof(WireCounters, wiresCount) == kWireCountersWiresCount);
 static_assert(offsetof(WireCounters, wireDotsCount) == kWireCountersWireDotsCount);
-static_assert(sizeof(WireBatchConstants) == 8);
+static_assert(sizeof(WireBatchConstants) == 16);
 static_assert(sizeof(WireConstants) == 320);
 static_assert(offsetof(WireConstants, mModelTransform) == 48);
 static_assert(offsetof(WireConstants, mSourceInfo) == 176);

@@ -144,7 +144,7 @@ void FitMesh(Mesh& mesh) {
 // The teapot of the test models, fitted; empty when the file is missing.
 const Mesh& Teapot() {
     static const Mesh mesh = [] {
-        std::ifstream file(std::string(NQ_BENCH_MODELS_DIR) + "/teapot.obj");
+        std::ifstream file(std::string(NQ_TEST_MODELS_DIR) + "/teapot.obj");
         if (!file) {
             return Mesh{};
         }
@@ -381,7 +381,7 @@ void ModelFrame(benchmark::State& state) {
     FrameCase frameCase;
     frameCase.mesh = state.range(0) == 0 ? &Teapot() : &MillionTriangles();
     if (frameCase.mesh->indices.empty()) {
-        state.SkipWithError("the teapot model was not found in " NQ_BENCH_MODELS_DIR);
+        state.SkipWithError("the teapot model was not found in " NQ_TEST_MODELS_DIR);
         return;
     }
     frameCase.preparePerFrame = state.range(1) == 1;

@@ -48,7 +48,7 @@ std::filesystem::path ModelsFolder() {
     if (const char* folder = std::getenv("NQ_MODELS_DIR")) {
         return folder;
     }
-    return NQ_BENCH_MODELS_DIR;
+    return NQ_TEST_MODELS_DIR;
 }
 
 Model LoadModel(const std::filesystem::path& path) {
@@ -243,7 +243,7 @@ void BM_EmbreeMedium(benchmark::State& state, const std::string& mesh) {
     EmbreeBuild(state, mesh, RTC_BUILD_QUALITY_MEDIUM);
 }
 
-const char* const kMeshes[] = {"grid1024", "grid65536", "grid1048576", "woody", "suzanne", "spot", "teapot"};
+const char* const kMeshes[] = {"grid1024", "grid65536", "grid1048576", "spot", "teapot"};
 
 void RegisterAll() {
     for (const char* mesh : kMeshes) {

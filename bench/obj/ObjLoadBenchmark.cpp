@@ -13,7 +13,7 @@
 namespace {
 
 std::string ReadModel(const char* name) {
-    std::ifstream file(std::filesystem::path(NQ_BENCH_MODELS_DIR) / name, std::ios::binary);
+    std::ifstream file(std::filesystem::path(NQ_TEST_MODELS_DIR) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -35,8 +35,8 @@ void LoadModel(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(LoadModel, spot, "spot.obj")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadModel, teapot, "teapot.obj")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadModel, suzanne, "suzanne.obj")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadModel, woody, "woody.obj")->Unit(benchmark::kMillisecond);
+// Quads split into triangles and corners told apart by their normals.
+BENCHMARK_CAPTURE(LoadModel, house, "house.obj")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -78,7 +78,7 @@ private:
         bool median = false;
     };
 
-    // "BM_Sort/1024" -> ("BM_Sort", "1024"); "BM_Build/woody" -> ("BM_Build", "woody").
+    // "BM_Sort/1024" -> ("BM_Sort", "1024"); "BM_Build/spot" -> ("BM_Build", "spot").
     static std::pair<std::string, std::string> Split(const benchmark::BenchmarkName& name) {
         std::string function = name.function_name;
         std::string input = name.args;

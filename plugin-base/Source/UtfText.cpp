@@ -1,6 +1,7 @@
 #include <PluginBase/UtfText.h>
 
 #include <iterator>
+#include <type_traits>
 
 #include <utf8.h>
 
@@ -31,6 +32,19 @@ std::wstring ToWString(std::string_view text) {
 std::string PathToUtf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+std::filesystem::path PathFromUtf16(std::u16string_view text) {
+    using Native = std::filesystem::path::value_type;
+    if constexpr (std::is_same_v<Native, wchar_t> && sizeof(wchar_t) == sizeof(char16_t)) {
+        return std::filesystem::path(std::wstring(text.begin(), text.end()));
+    } else {
+        return PathFromUtf8(ToUtf8(text));
+    }
+}
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
 }  // namespace nq

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,11 +113,14 @@ TEST_F(ComputeCacheStoreTest, ARequestThatDoesNotWaitComesBackWithoutAReceipt) {
     EXPECT_EQ(mStore.ComputeIfNeededAndCheckout("Ints", &same, false, &second), A_Err_NONE);
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(mStore.CheckoutCached("Ints", &same, &second), A_Err_NOT_IN_CACHE) << "not ready yet";
+    EXPECT_TRUE(mStore.ValueSizes("Ints").empty()) << "not ready yet";
 
     release.set_value();
     thread.join();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(mStore.ApproxBytes(), sizeof(int));
+    EXPECT_EQ(mStore.ValueSizes("Ints"), std::vector<uint64_t>{sizeof(int)});
+    EXPECT_TRUE(mStore.ValueSizes("Other").empty());
     EXPECT_EQ(mStore.Checkin(first), A_Err_NONE);
     EXPECT_EQ(mStore.EvictUnreferenced(), 1u);
     EXPECT_EQ(gDeleted, 1);

@@ -206,6 +206,7 @@ TEST_F(MirvoLibrary, SequenceDataRoundTrip) {
         EXPECT_EQ(result.err, PF_Err_NONE) << result.message;
         return result;
     };
+    const size_t liveBefore = mHost.Handles().LiveCount();
     seq(PF_Cmd_SEQUENCE_SETUP);
     PF_Handle placeholder = mEffect.GetSequenceData();
     ASSERT_NE(placeholder, nullptr);
@@ -224,18 +225,19 @@ TEST_F(MirvoLibrary, SequenceDataRoundTrip) {
     EXPECT_FALSE(mHost.Handles().IsLive(placeholder));
     EXPECT_EQ(Bytes(flat), std::vector<uint8_t>(kRecord.begin(), kRecord.end()));
 
-    // Resetup from the record gives a fresh placeholder.
+    // Resetup from the record gives a fresh placeholder; the record stays
+    // the host's, which frees it.
     seq(PF_Cmd_SEQUENCE_RESETUP);
     PF_Handle fresh = mEffect.GetSequenceData();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, flat);
     EXPECT_EQ(Bytes(fresh), std::vector<uint8_t>{0});
-    // The host owns the flat data it handed in.
-    mHost.Handles().Dispose(flat);
+    EXPECT_FALSE(mHost.Handles().IsLive(flat));
 
     seq(PF_Cmd_SEQUENCE_SETDOWN);
     EXPECT_FALSE(mHost.Handles().IsLive(fresh));
     EXPECT_EQ(mEffect.GetSequenceData(), nullptr);
+    EXPECT_EQ(mHost.Handles().LiveCount(), liveBefore) << "no sequence-data handle is left live";
     // Setdown without sequence data does nothing.
     seq(PF_Cmd_SEQUENCE_SETDOWN);
 }

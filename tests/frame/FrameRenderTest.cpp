@@ -77,6 +77,11 @@ struct Scene {
     bool withoutModelTexture = false;
     // Depth of field generates the wires again for every lens view.
     bool wiresPerView = false;
+    // The frame's list is recorded, then destroyed without being submitted,
+    // as the plug-in base drops it when a step after the effect's draw fails
+    // (the output conversion, the read-back buffers, the submission). Render
+    // then returns an empty image.
+    bool dropUnexecuted = false;
     // Changes to the camera and output the host would hand over.
     std::function<void(nq::CameraInfo&, nq::OutputInfo&)> adjustCamera;
 
@@ -278,6 +283,10 @@ protected:
         frame.mOutputHeight = kFrameHeight;
         UniquePtr<CommandList> list;
         frame.PluginRender(list, *target);
+        if (scene.dropUnexecuted) {
+            list.reset();
+            return Image();
+        }
         Context().mCommandQueue->Execute(*list)->Wait();
         list.reset();
         return ReadImage(*target);
@@ -1241,6 +1250,57 @@ TEST_F(ModelReuseTest, AFailedFrameLeavesNothingToReuse) {
     EXPECT_EQ(CountDifferences(FreshRender(MeshScene(smaller)), image), 0);
 }
 
+// A frame recorded and then dropped before its list was submitted (the
+// plug-in base's output step failed) never ran its preparation, whether the
+// model was new to it or one it had already prepared before another model:
+// the next frame of that model prepares it anew and draws what a fresh frame
+// draws.
+TEST_F(ModelReuseTest, AFrameDroppedBeforeItRanLeavesNothingToReuse) {
+    const Mesh sphere = SphereMesh(12, 24);
+    Mesh smaller = sphere;
+    for (glm::vec4& p : smaller.positions) {
+        p = glm::vec4(glm::vec3(p) * 0.6f, 1.0f);
+    }
+    const Image freshSphere = FreshRender(MeshScene(sphere));
+    const Image freshSmaller = FreshRender(MeshScene(smaller));
+    ASSERT_GT(CountFar(freshSphere, freshSmaller, 1e-4f), 100) << "the two models must draw apart";
+    struct Case {
+        std::string what;
+        const Mesh* held;     // prepared and run before the dropped frame
+        const Mesh* dropped;  // the model of the dropped frame
+        const Mesh* next;     // the model of the frame after it
+        const Image* fresh;   // what the next frame must draw
+    };
+    const Case cases[] = {
+        {"the next frame of the dropped model", &sphere, &smaller, &smaller, &freshSmaller},
+        {"the model held before the dropped frame", &smaller, &sphere, &smaller, &freshSmaller},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        FreshRender(MeshScene(*test.held));
+        Scene dropped = MeshScene(*test.dropped);
+        dropped.dropUnexecuted = true;
+        Render(dropped);
+        EXPECT_FALSE(LastFrameReusedModel());
+        const Image next = Render(MeshScene(*test.next));
+        EXPECT_FALSE(LastFrameReusedModel()) << "the dropped frame's preparation never ran";
+        EXPECT_EQ(CountDifferences(*test.fresh, next), 0);
+        // The preparation that then ran is held.
+        const Image again = Render(MeshScene(*test.next));
+        EXPECT_TRUE(LastFrameReusedModel());
+        EXPECT_EQ(CountDifferences(*test.fresh, again), 0);
+    }
+    // A frame that draws from the held preparation and is dropped leaves it
+    // held: its list wrote nothing of the model.
+    Scene dropped = MeshScene(smaller);
+    dropped.dropUnexecuted = true;
+    Render(dropped);
+    EXPECT_TRUE(LastFrameReusedModel());
+    const Image after = Render(MeshScene(smaller));
+    EXPECT_TRUE(LastFrameReusedModel());
+    EXPECT_EQ(CountDifferences(freshSmaller, after), 0);
+}
+
 // Each thread prepares the model in its own frame cache, draws from it
 // again, then prepares a moved one: every thread's frames are the same.
 TEST_F(ModelReuseTest, EightThreadsPreparingAndReusingModelsDrawIdenticalFrames) {
@@ -1331,6 +1391,50 @@ TEST_F(FrameRenderTest, LensViewsDrawnFromSharedTubesAreThoseOfTheirOwn) {
         Scene plain = scene;
         plain.all.renderSettings_dOFEnabled = 0;
         EXPECT_GT(CountFar(Render(plain), shared, 1e-4f), 1000);
+    }
+}
+
+// With depth of field the later lens views draw the tubes of the first view
+// that generated them. A focus distance of 1e-30 shifts the frustum of a
+// lens view off the centre by about 1e33: its edges meet in float, its
+// projection places nothing and it generates no tubes. The centre view after it then generates its own, never drawing the
+// tubes an earlier frame left in the frame cache, whatever that frame was:
+// the result is the mean of a cleared view and the plain view, alpha
+// premultiplied.
+TEST_F(FrameRenderTest, AViewAfterOneThatPlacedNothingGeneratesItsOwnTubes) {
+    Scene scene = WithDepthOfField(Scene(), 2, 2);
+    scene.focusDistance = 1e-30f;
+    scene.aperture = 16.0f;
+    scene.blurLevel = 1.0f;
+    Scene plain = scene;
+    plain.all.renderSettings_dOFEnabled = 0;
+    const Image view = Render(plain);
+    ASSERT_GT(Measure(view, 1e9).coloured, 100);
+    Image expected = view;
+    for (size_t i = 0; i < expected.texels.size(); i += 4) {
+        const float alpha = view.texels[i + 3];
+        for (size_t c = 0; c < 3; ++c) {
+            expected.texels[i + c] = 0.5f * view.texels[i + c] * alpha;
+        }
+        expected.texels[i + 3] = 0.5f * alpha;
+    }
+
+    Scene thicker = Scene();
+    thicker.all.wire_wireDiameter = 3.0f * kWireDiameter;
+    thicker.all.wiresSource_diameter = 0.7f * kDiameter;
+    Scene longer = Scene();
+    longer.WithDefaultForces();
+    longer.all.wireLength = 400.0f;
+    for (const Scene* before : {&thicker, &longer, &plain}) {
+        SCOPED_TRACE(before == &plain ? "after the plain view" : before == &thicker ? "after thicker tubes"
+                                                                                    : "after longer wires");
+        const Image earlier = Render(*before);
+        if (before != &plain) {
+            ASSERT_GT(CountFar(view, earlier, 1e-4f), 100) << "the earlier frame's tubes must show";
+        }
+        const Image image = Render(scene);
+        ExpectFinite(image);
+        EXPECT_EQ(CountFar(expected, image, 1e-6f), 0);
     }
 }
 

@@ -115,24 +115,42 @@ TEST(HostCore, OnlyOneHostAtATime) {
     EXPECT_THROW(nq::host::Host second, std::logic_error);
 }
 
-// A plug-in that keeps sequence data in a handle and flattens it.
+// What the sequence plug-in below answers to a resetup.
+enum class HostCoreResetupAnswer { NewHandle, KeepsTheHandle, Fails };
+HostCoreResetupAnswer gHostCoreResetupAnswer = HostCoreResetupAnswer::NewHandle;
+
+// A plug-in that keeps sequence data in a handle and flattens it: flatten
+// replaces the handle (disposing of it), the flattened-data request returns
+// a copy, resetup reads the handle it is given and answers as told.
 PF_Err SequencePlugin(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
     const void* raw = nullptr;
     in->pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion1, &raw);
     const auto& handles = *static_cast<const PF_HandleSuite1*>(raw);
+    PF_Err err = PF_Err_NONE;
     switch (cmd) {
     case PF_Cmd_SEQUENCE_SETUP: out->sequence_data = handles.host_new_handle(1); break;
     case PF_Cmd_SEQUENCE_SETDOWN: handles.host_dispose_handle(in->sequence_data); break;
+    case PF_Cmd_SEQUENCE_FLATTEN:
     case PF_Cmd_GET_FLATTENED_SEQUENCE_DATA: {
         PF_Handle flat = handles.host_new_handle(3);
         std::memcpy(*flat, "abc", 3);
+        if (cmd == PF_Cmd_SEQUENCE_FLATTEN) {
+            handles.host_dispose_handle(in->sequence_data);
+        }
         out->sequence_data = flat;
         break;
     }
+    case PF_Cmd_SEQUENCE_RESETUP:
+        switch (gHostCoreResetupAnswer) {
+        case HostCoreResetupAnswer::NewHandle: out->sequence_data = handles.host_new_handle(1); break;
+        case HostCoreResetupAnswer::KeepsTheHandle: break;
+        case HostCoreResetupAnswer::Fails: err = PF_Err_OUT_OF_MEMORY; break;
+        }
+        break;
     default: break;
     }
     in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
-    return PF_Err_NONE;
+    return err;
 }
 
 TEST(HostCore, EffectInstanceKeepsSequenceDataAndTakesFlattenedData) {
@@ -147,6 +165,55 @@ TEST(HostCore, EffectInstanceKeepsSequenceDataAndTakesFlattenedData) {
     EXPECT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETDOWN).err, PF_Err_NONE);
     EXPECT_EQ(effect.GetSequenceData(), nullptr);
     EXPECT_THAT(host.TeardownProblems(), IsEmpty());
+}
+
+// Resetup hands the plug-in the stored data to read, and the host keeps
+// owning it: once the plug-in has replaced it, the host disposes of it;
+// when the call fails or keeps the handle, it stays the sequence data.
+// Either way nothing is left live after setdown and nothing is disposed
+// twice (the teardown report lists both).
+TEST(HostCore, ResetupFreesTheDataHandedInOnceThePluginReplacedIt) {
+    const struct {
+        const char* what;
+        bool flattened;  // resetup from flattened data, else from none
+        HostCoreResetupAnswer answer;
+        bool replaced;
+    } cases[] = {
+        {"new data from the flattened", true, HostCoreResetupAnswer::NewHandle, true},
+        {"the plug-in keeps the handle", true, HostCoreResetupAnswer::KeepsTheHandle, false},
+        {"the plug-in fails", true, HostCoreResetupAnswer::Fails, false},
+        {"new data from none", false, HostCoreResetupAnswer::NewHandle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nq::host::Host host;
+        nq::host::EffectInstance effect(host, &SequencePlugin);
+        PF_Handle handedIn = nullptr;
+        if (c.flattened) {
+            ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETUP).err, PF_Err_NONE);
+            ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_FLATTEN).err, PF_Err_NONE);
+            handedIn = effect.GetSequenceData();
+            ASSERT_NE(handedIn, nullptr);
+            ASSERT_EQ(host.Handles().LiveCount(), 1u);
+        }
+        gHostCoreResetupAnswer = c.answer;
+        const auto resetup = effect.Call(PF_Cmd_SEQUENCE_RESETUP);
+        gHostCoreResetupAnswer = HostCoreResetupAnswer::NewHandle;
+        EXPECT_EQ(resetup.err, c.answer == HostCoreResetupAnswer::Fails ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE);
+        PF_Handle kept = effect.GetSequenceData();
+        if (c.replaced) {
+            EXPECT_NE(kept, handedIn);
+            EXPECT_TRUE(host.Handles().IsLive(kept));
+        } else {
+            EXPECT_EQ(kept, handedIn);
+        }
+        if (handedIn != nullptr) {
+            EXPECT_EQ(host.Handles().IsLive(handedIn), !c.replaced);
+        }
+        EXPECT_EQ(host.Handles().LiveCount(), 1u) << "the instance's sequence data alone";
+        EXPECT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETDOWN).err, PF_Err_NONE);
+        EXPECT_THAT(host.TeardownProblems(), IsEmpty());
+    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Hostile PNG and JPEG files: headers that claim huge images are refused
-// before any pixel memory is taken, and every failure keeps the library's
-// own reason.
+// before any pixel memory is taken, chunks that claim more than the file
+// holds take no memory, and every failure keeps the library's own reason.
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/ImageFile.h>
+#include <PluginBase/Misc/PngReading.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,39 +17,28 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "HostilePng.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using hostilepng::Bytes;
+using hostilepng::PutChunk;
 
-void PutU32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
-}
-
-void PutChunk(Bytes& out, const char* type, const Bytes& data) {
-    PutU32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutU32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+// Compressed image data of `size` zero bytes.
+Bytes Zeros(size_t size) {
+    Bytes zeros(size, 0);
+    Bytes packed(compressBound(zeros.size()));
+    uLongf packedSize = packed.size();
+    compress(packed.data(), &packedSize, zeros.data(), zeros.size());
+    packed.resize(packedSize);
+    return packed;
 }
 
 // A PNG whose header claims width x height 8-bit RGBA pixels and whose image
 // data is a few compressed zero bytes: tiny on disk, huge when allocated.
 Bytes ClaimingPng(uint32_t width, uint32_t height) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    PutU32(header, width);
-    PutU32(header, height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, no interlace
-    PutChunk(png, "IHDR", header);
-    Bytes zeros(64, 0);
-    Bytes packed(compressBound(zeros.size()));
-    uLongf packedSize = packed.size();
-    compress(packed.data(), &packedSize, zeros.data(), zeros.size());
-    packed.resize(packedSize);
-    PutChunk(png, "IDAT", packed);
+    Bytes png = hostilepng::Header(width, height);
+    PutChunk(png, "IDAT", Zeros(64));
     PutChunk(png, "IEND", {});
     return png;
 }
@@ -133,6 +123,23 @@ TEST(HostileImageFiles, PngHeadersClaimingTooMuchAreRefused) {
     }
 }
 
+// A chunk of 59 bytes whose length claims 2 GiB: the library skips it as a
+// chunk the decoding does not use, reaches the end of the bytes at once and
+// says why; before, it allocated and cleared the 2 GiB first.
+TEST(HostileImageFiles, PngChunksClaimingMoreThanTheFileTakeNoMemory) {
+    const size_t before = hostilepng::PeakResidentBytes();
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL", "eXIf", "ruSt"}) {
+        const Bytes png = hostilepng::ClaimingChunk(type);
+        ASSERT_EQ(png.size(), 104u);
+        EXPECT_THAT(Failure(nq::LoadPNGFromMemory, png),
+                    testing::HasSubstr(std::string("LoadPNGFromMemory: libpng read error: Read beyond end of PNG "
+                                                   "buffer. (") +
+                                       type + ": chunk data is too large)"))
+            << type;
+    }
+    EXPECT_LT(hostilepng::PeakResidentBytes() - before, size_t(256) << 20);
+}
+
 TEST(HostileImageFiles, JpegHeadersClaimingTooMuchAreRefused) {
     const ImageCase cases[] = {
         {"12 GB of pixels", ClaimingJpeg(60000, 50000),
@@ -151,6 +158,17 @@ TEST(HostileImageFiles, JpegHeadersClaimingTooMuchAreRefused) {
 }
 
 TEST(HostileImageFiles, ImagesWithinTheLimitsStillDecode) {
+    // A whole text chunk longer than a chunk may take is skipped unread; the
+    // image around it decodes.
+    Bytes withText = hostilepng::Header(2, 1);
+    PutChunk(withText, "tEXt", Bytes(nq::kPngChunkMemoryMax + 1, 'a'));
+    PutChunk(withText, "IDAT", Zeros(9));
+    PutChunk(withText, "IEND", {});
+    const nq::DecodedImage png = nq::LoadPNGFromMemory(withText.data(), static_cast<int32_t>(withText.size()));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->mWidth, 2);
+    EXPECT_EQ(png->mHeight, 1);
+
     // The patched header of a small file is trusted up to the pixel data,
     // which then falls short: the library says so.
     EXPECT_THAT(Failure(nq::LoadJPGFromMemory, ClaimingJpeg(64, 64)), testing::HasSubstr("JPEG decode failed: "));

@@ -139,7 +139,7 @@ std::vector<std::string> Wires(std::vector<std::string> arguments) {
 
 const Scene kScenes[] = {
     {"Sphere", Wires({"--source", "sphere"})},
-    {"ObjModel", Wires({"--source", std::string(NQ_TEST_MODELS_DIR) + "/suzanne.obj"})},
+    {"ObjModel", Wires({"--source", std::string(NQ_TEST_MODELS_DIR) + "/teapot.obj"})},
     {"TracedPng", Wires({"--source", "source.png"})},
     {"SphereWithDepthOfField", Wires({"--source", "sphere", "--camera-focus-distance", "1500", "--camera-aperture",
                                       "400", "--set", "DOF Enabled=true", "--set", "DOF Iterations=4"})},

@@ -3,6 +3,7 @@
 // code 2, nothing written); good input gives the settings it says.
 
 #include "RenderOptions.h"
+#include "HostilePng.h"
 #include "NestedJson.h"
 #include "PngFile.h"
 #include "ToolProcess.h"
@@ -39,6 +40,9 @@ protected:
         std::ofstream(mFolder / "deep-object-value.json")
             << R"([{"id":102,"value":)" + Nested(200000, "{\"a\":", "}", "1") + "}]";
         std::ofstream(mFolder / "fake.png") << "not a png at all";
+        const hostilepng::Bytes hugeText = hostilepng::ClaimingChunk("tEXt");
+        std::ofstream(mFolder / "huge-text.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(hugeText.data()), std::streamsize(hugeText.size()));
         std::ofstream(mFolder / "notes.txt") << "text";
         std::filesystem::create_directory(mFolder / "folder.png");
         std::filesystem::create_directory(mFolder / "out");
@@ -108,6 +112,10 @@ const BadCase kBadCases[] = {
     {"SourceImageFolder", {"--source", "folder.png"}, "--source: \"folder.png\" is not a file"},
     {"SourceImageNotPng", {"--source", "fake.png"},
      "--source: \"fake.png\" is not a source image: \"fake.png\" is not a PNG file"},
+    // 104 bytes whose text chunk claims 2 GiB: refused at once.
+    {"SourceImageHugeTextChunk", {"--source", "huge-text.png"},
+     "--source: \"huge-text.png\" is not a source image: cannot read the PNG file \"huge-text.png\": Read Error "
+     "(tEXt: chunk data is too large)"},
     {"ValuesMissing", {"--values", "nothing.json"}, "--values: \"nothing.json\" does not exist"},
     {"ValuesNotJson", {"--values", "notjson.json"}, nullptr},
     {"ValuesNotArray", {"--values", "object.json"},

@@ -2,6 +2,7 @@
 // samples written; a file appears whole or not at all, and a failed write
 // leaves neither it nor a temporary file.
 
+#include "HostilePng.h"
 #include "PngCheck.h"
 #include "PngFile.h"
 #include "ToolProcess.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+
 
 namespace {
 
@@ -115,6 +118,45 @@ TEST(PngFileTest, ReadingRefusesWhatIsNoPng) {
     nq::tool::WritePngAtomically(folder / "whole.png", Ramp(40, 40, 16));
     std::filesystem::resize_file(folder / "whole.png", 100);
     EXPECT_THROW(nq::tool::ReadPng(folder / "whole.png"), std::runtime_error);
+}
+
+void WriteBytes(const std::filesystem::path& path, const hostilepng::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Claims of a file are held to the reader's limits before anything is
+// allocated for them: a text chunk of 59 bytes claiming 2 GiB is skipped,
+// unread, to the end of the file, and a header wider than the largest
+// frame is refused when pixels are to be decoded.
+TEST(PngFileTest, ReadingHoldsTheFilesClaimsToLimits) {
+    TempFolder folder;
+    WriteBytes(folder / "huge-text.png", hostilepng::ClaimingChunk("tEXt"));
+    // Its image data is never reached: the header decides.
+    hostilepng::Bytes wide = hostilepng::Header(30001, 1);
+    hostilepng::PutChunk(wide, "IDAT", {0});
+    hostilepng::PutChunk(wide, "IEND", {});
+    WriteBytes(folder / "wide.png", wide);
+
+    const size_t before = hostilepng::PeakResidentBytes();
+    const auto failure = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    const std::string hugeText = "cannot read the PNG file \"" + (folder / "huge-text.png").string() +
+                                 "\": Read Error (tEXt: chunk data is too large)";
+    EXPECT_EQ(failure([&] { nq::tool::ReadPng(folder / "huge-text.png"); }), hugeText);
+    EXPECT_EQ(failure([&] { nq::tool::ReadPngSize(folder / "huge-text.png"); }), hugeText);
+    EXPECT_LT(hostilepng::PeakResidentBytes() - before, size_t(256) << 20);
+
+    EXPECT_EQ(failure([&] { nq::tool::ReadPng(folder / "wide.png"); }),
+              "cannot read the PNG file \"" + (folder / "wide.png").string() +
+                  "\": Invalid IHDR data (Image width exceeds user limit in IHDR)");
+    // The header alone reads: the caller names the sides it refuses.
+    EXPECT_EQ(nq::tool::ReadPngSize(folder / "wide.png"), (std::pair<uint32_t, uint32_t>{30001, 1}));
 }
 
 }  // namespace

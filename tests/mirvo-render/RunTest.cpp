@@ -263,11 +263,13 @@ TEST_F(RunTest, AFrameThatCannotBeWrittenStopsTheRunAndLeavesNoPartOfIt) {
     EXPECT_EQ(mFolder.Entries(), (std::vector<std::string>{"out", "out/frame_0000.png", "out/frame_0001.png"}));
     ExpectPattern(mFolder / "out" / "frame_0000.png", 16, 16, 8, 2.5 / 255.0, 0.5, 0);
 
-    // An output "folder" that is a file.
+    // An output "folder" that is a file. The frame would be empty (contours
+    // without a source image), yet the note is not said: nothing was made.
     std::ofstream(mFolder / "taken") << "a file";
-    const ToolRun taken = Render({"--source", "sphere", "--size", "16x16", "--output", "taken"});
+    const ToolRun taken = Render({"--size", "16x16", "--output", "taken"});
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_EQ(taken.err.rfind("mirvo-render: cannot make the output folder \"taken\": ", 0), 0u) << taken.err;
+    EXPECT_EQ(std::count(taken.err.begin(), taken.err.end(), '\n'), 1) << taken.err;
 }
 
 }  // namespace
@@ -326,6 +328,8 @@ protected:
         std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
         std::ofstream(mFolder / "bad.obj") << "v 0 0 0\nf 1 2 3\n";
         std::ofstream(mFolder / "empty.obj") << "v 0 0 0\n";
+        std::ofstream(mFolder / "blank.obj") << "# nothing yet\n";
+        std::ofstream(mFolder / "binary.obj", std::ios::binary) << std::string("\x89\x00\x01\xfe\xff binary\x00\n\x7f", 16);
         const nq::tool::RgbaImage image{16, 16, 8, std::vector<uint16_t>(16 * 16 * 4, 200)};
         nq::tool::WritePngAtomically(mFolder / "source.png", image);
         // The same image with a byte of its pixel data changed: the header
@@ -368,20 +372,41 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ContoursWithoutSourceImage", {}, 0, kNoSourceImage, kFrame},
         RunCase{"ContoursWithSourceImage", {"--source", "source.png"}, 0, "", kFrame},
         RunCase{"Sphere", {"--source", "sphere"}, 0, "", kFrame},
+        // The reason a frame is empty is said once the frame is written:
+        // a failure before leaves it unsaid.
         RunCase{"ModelWithoutFile",
                 {"--set", "Source Type=3D Model"},
                 1,
-                "mirvo-render: Source Type is \"3D Model\" and no model file was given (--source FILE.obj): the "
-                "frames are empty\nmirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source "
-                "cannot load \"\" yet\n",
+                "mirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source cannot load \"\" "
+                "yet\n",
                 {}},
         RunCase{"ModelWithoutFaces",
-                {"--source", "empty.obj"},
+                {"--source", "blank.obj"},
                 1,
-                "mirvo-render: Source Type is \"3D Model\" and the model \"empty.obj\" holds no faces: the frames "
-                "are empty\nmirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source cannot "
-                "load \"{folder}/empty.obj\" yet\n",
+                "mirvo-render: frame 0: the effect failed smart pre-render: The 3D Model source cannot load "
+                "\"{folder}/blank.obj\" yet\n",
                 {}},
+        // The effect's loader refuses a file that says something yet holds
+        // no face: so does the program.
+        RunCase{"ModelOfVerticesOnly",
+                {"--source", "empty.obj"},
+                2,
+                "mirvo-render: --source \"empty.obj\": parameter \"Obj Model\": the model does not load: The file "
+                "holds no faces. OBJ model \"empty.obj\"\n",
+                {}},
+        RunCase{"ModelThatIsNotText",
+                {"--source", "binary.obj"},
+                2,
+                "mirvo-render: --source \"binary.obj\": parameter \"Obj Model\": the model does not load: The file "
+                "holds no faces. OBJ model \"binary.obj\"\n",
+                {}},
+        RunCase{"ModelThatIsNotTextToFit",
+                {"--source", "binary.obj", "--fit-model"},
+                2,
+                "mirvo-render: --source \"binary.obj\": parameter \"Obj Model\": the model does not load: The file "
+                "holds no faces. OBJ model \"binary.obj\"\n",
+                {}},
+
         RunCase{"ModelThatDoesNotLoad", {"--source", "bad.obj"}, 2, "mirvo-render: --source \"bad.obj\": " + kBadModel,
                 {}},
         RunCase{"ModelThatDoesNotLoadToFit",

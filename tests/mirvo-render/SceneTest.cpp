@@ -80,6 +80,17 @@ std::vector<std::array<double, 3>> ObjVertices(const std::filesystem::path& path
     return vertices;
 }
 
+// A fully transparent RGBA image of width x height pixels.
+bool WriteClearPng(const std::filesystem::path& path, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> clear(size_t(width) * height * 4, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, clear.data(), 0, nullptr) != 0;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,7 +123,7 @@ protected:
 TEST_F(SceneTest, FitModelCentresAnObjModelAndFillsEightyPercentOfTheFrame) {
     constexpr int kW = 240;
     constexpr int kH = 135;
-    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "suzanne.obj";
+    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "house.obj";
     const std::vector<std::string> scene = {"--source", model.string(), "--size", "240x135",
                                             "--set", "Preview Model=true", "--set", "Wire Length=0"};
 
@@ -188,7 +199,7 @@ std::array<double, 2> Centroid(const pngcheck::Png& png) {
 TEST_F(SceneTest, AFittedModelRenderedAtHalfResolutionIsTheFullSizeFrameShrunk) {
     constexpr int kW = 240;
     constexpr int kH = 136;
-    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "suzanne.obj";
+    const std::filesystem::path model = std::filesystem::path(NQ_TEST_MODELS_DIR) / "house.obj";
     const std::vector<std::string> scene = {"--source", model.string(), "--size", "240x136", "--fit-model",
                                             "--set", "Preview Model=true", "--set", "Wire Length=0"};
     const pngcheck::Png full = Render("full", scene);
@@ -271,16 +282,8 @@ TEST_F(SceneTest, FitModelCentresAndScalesTheOutlinesOfAPngSource) {
 // Every dialog of the button says that nothing was fitted: each is shown,
 // the run stops with exit status 1 and writes nothing.
 TEST_F(SceneTest, FitModelWarningsStopTheRun) {
-    std::ofstream(mFolder / "faceless.obj") << "# no faces\nv 0 0 0\n";
-    {
-        std::vector<uint8_t> clear(size_t(32) * 16 * 4, 0);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 32;
-        image.height = 16;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_NE(png_image_write_to_file(&image, (mFolder / "clear.png").c_str(), 0, clear.data(), 0, nullptr), 0);
-    }
+    std::ofstream(mFolder / "faceless.obj") << "# no faces\n";
+    ASSERT_TRUE(WriteClearPng(mFolder / "clear.png", 32, 16));
     // The effect names the model file by the absolute path the host holds.
     const std::string faceless = (mFolder / "faceless.obj").string();
     const struct {
@@ -288,7 +291,7 @@ TEST_F(SceneTest, FitModelWarningsStopTheRun) {
         std::vector<std::string> arguments;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a model that does not load",
+        {"a model without faces",
          {"--source", "faceless.obj"},
          {"mirvo-render: Fit Model: Error: Failed to load model \"" + faceless + "\":",
           "mirvo-render: Fit Model: Warning: The selected model has no vertices.",
@@ -319,6 +322,68 @@ TEST_F(SceneTest, FitModelWarningsStopTheRun) {
         }
         EXPECT_FALSE(std::getline(lines, line)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
+    }
+}
+
+// Input that the effect's own loader refuses or that leaves the frames
+// empty, with the effect itself: a file that does not load is refused (exit
+// 2, the loader's reason without where in its code it was raised, nothing
+// written), with or without --fit-model; a frame empty because of the input
+// is written, and the reason is said once it is.
+TEST_F(SceneTest, ModelsThatDoNotLoadAreRefusedAndEmptyFramesSayWhy) {
+    std::ofstream(mFolder / "model.obj", std::ios::binary)
+        << std::string("\x89\x00\x01\xfe\xff\x7f binary\x00\x10 bytes\n\x02\x03", 23);
+    std::ofstream(mFolder / "vertices.obj") << "v 0 0 0\nv 1 0 0\n";
+    std::ofstream(mFolder / "blank.obj") << "# nothing yet\n\n";
+    // Three corners on one line, twice: faces without an area.
+    std::ofstream(mFolder / "flat.obj") << "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 4 4 1\n";
+    ASSERT_TRUE(WriteClearPng(mFolder / "clear.png", 32, 16));
+    const std::string refused = "mirvo-render: --source \"{0}\": parameter \"Obj Model\": the model does not load: ";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"binary bytes", {"--source", "model.obj"}, 2,
+         refused + "The file holds no faces. OBJ model \"model.obj\"\n"},
+        {"binary bytes to fit", {"--source", "model.obj", "--fit-model"}, 2,
+         refused + "The file holds no faces. OBJ model \"model.obj\"\n"},
+        {"vertices alone", {"--source", "vertices.obj"}, 2,
+         refused + "The file holds no faces. OBJ model \"vertices.obj\"\n"},
+        {"binary bytes for another source", {"--source", "sphere", "--set", "Obj Model=model.obj"}, 2,
+         "mirvo-render: --set \"Obj Model=model.obj\": parameter \"Obj Model\": the model does not load: The file "
+         "holds no faces. OBJ model \"model.obj\"\n"},
+        {"no faces", {"--source", "blank.obj"}, 0,
+         "mirvo-render: Source Type is \"3D Model\" and the model \"blank.obj\" holds no faces: the frames are "
+         "empty\n"},
+        {"no triangle with an area", {"--source", "flat.obj"}, 0,
+         "mirvo-render: Source Type is \"3D Model\" and no triangle of the model \"flat.obj\" has an area: the "
+         "frames are empty\n"},
+        {"no triangle with an area, fitted", {"--source", "flat.obj", "--fit-model"}, 0,
+         "mirvo-render: Source Type is \"3D Model\" and no triangle of the model \"flat.obj\" has an area: the "
+         "frames are empty\n"},
+        {"a transparent image", {"--source", "clear.png"}, 0,
+         "mirvo-render: Source Type is \"Extrude Source Contours\" and the source image \"clear.png\" is fully "
+         "transparent: it has no outlines and the frames are empty\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = std::string("out-") + std::to_string(&c - cases);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "32x16", "--output", output});
+        const ToolRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        std::string err = c.err;
+        if (const size_t at = err.find("{0}"); at != std::string::npos) {
+            err.replace(at, 3, c.arguments[1]);
+        }
+        EXPECT_EQ(run.err, err);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(Coloured(pngcheck::Read(mFolder / output / "frame_0000.png")).Empty());
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(mFolder / output));
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Model preparation on the Vulkan device: the running area sums and normals
 // against numbers worked out here, the placed positions, and wires seeded on
-// prepared meshes (the shared test models, meshes with triangles without
+// prepared meshes (the test models, meshes with triangles without
 // area, and the extruded contours of a ring) checked against a CPU search
 // of every triangle. Any validation message fails the test.
 
@@ -100,7 +100,7 @@ protected:
             pass.SetModelType(ComputeWire::kModelMesh);
             pass.SetUseTexCoords(false);
             pass.SetAllParameters(inputs.parameters);
-            pass.SetBatchConstants({0, wires});
+            pass.SetBatchConstants({0, wires, static_cast<uint32_t>(dots)});
             pass.SetWireConstants(inputs.constants);
             SamplerDescription sampler;
             sampler.minFilter = FilterType::Linear;
@@ -250,11 +250,11 @@ TEST_F(MeshPreparationGpuTest, AreaSumsOfALargeMeshFollowADoublePrecisionSum) {
 }
 
 // The closest point through the hierarchy, against a search of every
-// triangle, around each of the shared test models (scaled to a largest
+// triangle, around each of the test models (scaled to a largest
 // extent of 2 about the origin): query points lie a step of several lengths
 // away from surface points, in several directions, inside and outside.
 TEST_F(MeshPreparationGpuTest, ClosestPointsThroughTheHierarchyEqualASearchOfEveryTriangle) {
-    for (const char* name : {"teapot.obj", "suzanne.obj", "spot.obj", "woody.obj"}) {
+    for (const char* name : {"teapot.obj", "house.obj", "spot.obj", "flat-cross.obj"}) {
         SCOPED_TRACE(name);
         const Mesh mesh = LoadObj(objtest::ReadFile(objtest::ModelPath(name)), name);
         ASSERT_FALSE(mesh.indices.empty());

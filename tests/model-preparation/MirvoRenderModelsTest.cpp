@@ -1,5 +1,5 @@
 // mirvo-render with the Mirvo plug-in on the Vulkan device: a frame of each
-// shared test model (an OBJ file as the source) and of a PNG source layer
+// test model (an OBJ file as the source) and of a PNG source layer
 // holding a ring, each written as a PNG with wires in it.
 
 #include <png.h>
@@ -84,7 +84,7 @@ TEST_F(MirvoRenderModelsTest, RendersAFrameOfEachTestModel) {
     const struct {
         const char* name;
         double extent;
-    } models[] = {{"teapot.obj", 6.434}, {"suzanne.obj", 2.734}, {"spot.obj", 1.69}, {"woody.obj", 404.0}};
+    } models[] = {{"teapot.obj", 6.434}, {"house.obj", 3.0}, {"spot.obj", 1.69}, {"flat-cross.obj", 300.0}};
     for (const auto& model : models) {
         SCOPED_TRACE(model.name);
         const double scale = 0.5 * kHeight / (1000.0 * model.extent);

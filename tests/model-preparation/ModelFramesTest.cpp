@@ -1,5 +1,5 @@
 // Frames of mesh seed surfaces through EffectMain in the in-process host, on
-// the Vulkan device: each shared test model, and the extruded contours of a
+// the Vulkan device: each test model, and the extruded contours of a
 // ring in the source layer. Wires are held on the surface (every flow force
 // off, the attraction to the surface at full strength), so their tubes lie
 // on it; where coloured pixels may lie is worked out here by projecting the
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,7 @@ protected:
 TEST_F(ModelFramesTest, WiresOnEachModelLieInsideItsSilhouetteAndCoverIt) {
     HoldWiresOnTheSurface(1500);
     SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
-    for (const char* name : {"teapot.obj", "suzanne.obj", "spot.obj", "woody.obj"}) {
+    for (const char* name : {"teapot.obj", "house.obj", "spot.obj", "flat-cross.obj"}) {
         SCOPED_TRACE(name);
         const std::filesystem::path path = objtest::ModelPath(name);
         const Mesh mesh = LoadObj(objtest::ReadFile(path), name);
@@ -313,6 +314,84 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
     const Image smaller = RenderFrame();
     SaveFrame(smaller, "ring-smaller");
     ExpectWiresInsideExtrudedRing(smaller, 8.0, 30.0, 10.0);
+}
+
+// A mesh whose buffers exceed the device's largest buffer is refused before
+// anything of the frame is recorded, by what it is (the OBJ file, or the
+// traced source layer), with its size and the limit; not by the first buffer
+// that happens to fail. The limit is lowered to 16 KiB: below the texture
+// coordinates of the teapot (16 bytes per index entry), and below the
+// hierarchy, though above the texture coordinates, of the traced ring; above
+// the tube buffers of a wire of 25 segments. Both frames were drawn once
+// before, so the layer's upload and the read-back buffers already exist.
+TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) {
+    constexpr uint64_t kLimit = 16384;
+    HoldWiresOnTheSurface(200);
+    SetFloat(ParamInd::WireSegmentLength, 20.0);
+    const std::filesystem::path teapot = objtest::ModelPath("teapot.obj");
+    const Mesh mesh = LoadObj(objtest::ReadFile(teapot), "teapot.obj");
+    ChooseModel(teapot);
+    SetRingLayer(20.0, 50.0);
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
+    RenderFrame();
+    SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::ExtrudeSourceContours));
+    RenderFrame();
+    {
+        Call call(*this);
+        nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxBufferSize(kLimit);
+    }
+    struct Case {
+        SourceType source;
+        std::string model;  // how the message names the mesh
+        bool hierarchy;     // refused for its hierarchy; else for its own buffers
+        int64_t triangles;  // -1 where only the message tells
+        int64_t vertices;
+    };
+    const Case cases[] = {
+        {SourceType::ExtrudeSourceContours, "The mesh traced from the source layer (320 x 180 pixels)", true, -1, -1},
+        {SourceType::_3DModel, "The OBJ model \"" + teapot.string() + "\"", false,
+         static_cast<int64_t>(mesh.indices.size() / 3), static_cast<int64_t>(mesh.positions.size())},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.model);
+        SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(test.source));
+        nq::host::SmartRenderRequest request;
+        request.rect = {0, 0, kWidth, kHeight};
+        request.bitdepth = 32;
+        const auto result = mRender.Render(request);
+        ASSERT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
+        EXPECT_NE(result.render.err, PF_Err_NONE);
+        const std::string& message = result.render.message;
+        EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("Failed to create buffer")));
+        const std::string::size_type at = message.find(test.model + ": ");
+        ASSERT_NE(at, std::string::npos) << message;
+        std::smatch match;
+        const std::string rest = message.substr(at + test.model.size());
+        // The host keeps the first 255 characters of the message.
+        ASSERT_TRUE(std::regex_search(rest, match, std::regex(R"(^: (\d+) triangles (.*))"))) << message;
+        const int64_t triangles = std::stoll(match[1].str());
+        const std::string need = match[2].str();
+        if (test.triangles >= 0) {
+            EXPECT_EQ(triangles, test.triangles);
+        }
+        if (test.hierarchy) {
+            ASSERT_TRUE(std::regex_search(
+                need, match, std::regex(R"(^need a hierarchy larger than the largest buffer of (\d+) bytes \(at most (\d+) )")))
+                << message;
+            EXPECT_EQ(std::stoull(match[1].str()), kLimit);
+            EXPECT_LT(std::stoll(match[2].str()), triangles);
+            // Its texture coordinates, 16 bytes per index entry, fit.
+            EXPECT_LE(uint64_t(16 * 3 * triangles), kLimit);
+        } else {
+            // Texture coordinates, one of 16 bytes per index entry, are the
+            // largest of the mesh's own buffers.
+            EXPECT_THAT(need, ::testing::StartsWith("and " + std::to_string(test.vertices) + " vertices need a buffer of " +
+                                                    std::to_string(16 * 3 * triangles) +
+                                                    " bytes, above the largest of " +
+                                                    std::to_string(kLimit) + " bytes"));
+            EXPECT_GT(uint64_t(16 * 3 * triangles), kLimit);
+        }
+    }
 }
 
 // With every wire dropped (it begins where it ends), only the previews are

@@ -184,7 +184,7 @@ TEST(CacheableObjTest, ThreadsAskingAtOnceShareOneEntryPerPath) {
     nq::ComputeCache cache(nq::HasherPtr(new nq::Hasher()));
     cache.Register<CacheableObj>();
     const std::vector<std::pair<std::string, size_t>> models = {
-        {"spot.obj", 5856}, {"teapot.obj", 6320}, {"suzanne.obj", 968}, {"woody.obj", 1267}};
+        {"spot.obj", 5856}, {"teapot.obj", 6320}, {"house.obj", 14}, {"flat-cross.obj", 12}};
     std::vector<std::vector<const CacheableObj*>> seen(8, std::vector<const CacheableObj*>(models.size()));
     std::vector<std::thread> threads;
     for (size_t t = 0; t < seen.size(); ++t) {

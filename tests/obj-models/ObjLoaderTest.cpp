@@ -1,4 +1,4 @@
-// OBJ text to the effect's mesh. The real models are checked against what
+// OBJ text to the effect's mesh. The test models are checked against what
 // this file reads from their text by itself (counting vertex and face lines,
 // splitting polygons into n - 2 triangles, collecting the distinct corners
 // and the bounds of the vertices the faces use), never against the loader's
@@ -104,7 +104,7 @@ struct ModelCase {
     const char* file;
     size_t vertices;   // as the test data's README gives them
     size_t faces;
-    size_t triangles;  // n - 2 per face (Suzanne: 468 quads and 32 triangles)
+    size_t triangles;  // n - 2 per face (the house: 5 quads and 4 triangles)
     bool texCoords;
 };
 
@@ -187,8 +187,8 @@ TEST_P(RealModelTest, LoadsWithTheTrianglesCornersAndBoundsOfItsText) {
 INSTANTIATE_TEST_SUITE_P(TestData, RealModelTest,
                          testing::Values(ModelCase{"spot.obj", 2930, 5856, 5856, true},
                                          ModelCase{"teapot.obj", 3644, 6320, 6320, false},
-                                         ModelCase{"suzanne.obj", 507, 500, 968, false},
-                                         ModelCase{"woody.obj", 694, 1267, 1267, false}),
+                                         ModelCase{"house.obj", 9, 9, 14, false},
+                                         ModelCase{"flat-cross.obj", 13, 12, 12, false}),
                          [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
 
 // Small texts whose mesh is worked out by hand.
@@ -285,6 +285,19 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
          R"(Invalid normal index in OBJ. "123456789012345678901" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 3\nf 1 2 3 1 2 3\n",
          R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 5))"},
+        // The face that lost triangles is named, also when a later face is
+        // made of corners it has.
+        {triangle + "f 1 2 3 1 2 3\nf 1 2 3\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 4))"},
+        {quad + "v 0.5 1.5 0\nf 1 2 3 5 4\nf 3 2 1 3 2 1\nf 3 2 1\nf 1 2 3 4\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 7))"},
+        {triangle + "f 1 2 3\r\nf 1 2 3 1 2 3\rf 2 3 1\n",
+         R"(Only triangular faces are supported. The face has 6 corners and could not be split into triangles (OBJ model "bad.obj", line 5))"},
+        // The least 64-bit index, whose negation does not exist.
+        {triangle + "f 1 2 -9223372036854775808\n",
+         R"(Negative vertex index in OBJ. The relative index -9223372036854775808 reaches before the first of the 3 vertices read so far (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/1 2/-9223372036854775808 3/1\n",
+         R"(Negative texture coordinate index in OBJ. The relative index -9223372036854775808 reaches before the first of the 1 texture coordinates read so far (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
         {triangle + "f 1 2 x\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
     };
@@ -297,7 +310,7 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
                        "Only triangular faces are supported. The face has 2 corners (line 4)"));
 }
 
-// Every prefix length of a real model's text and seeded random bytes: the
+// Every prefix length of a model's text and seeded random bytes: the
 // loader fails with an nq::Exception naming the model or gives a mesh whose
 // indices stay inside it. Run under the sanitizers, this is the check that
 // no input reads or writes outside its buffers.
@@ -317,17 +330,19 @@ TEST(ObjLoaderTest, TruncatedAndJunkTextNeverGivesABrokenMesh) {
             EXPECT_THAT(e.what(), testing::HasSubstr("junk.obj")) << what;
         }
     };
-    const std::string suzanne = objtest::ReadFile(objtest::ModelPath("suzanne.obj"));
-    const size_t full = LoadObj(suzanne).indices.size();
-    for (size_t length = 0; length < suzanne.size(); length += 97) {
-        const std::string prefix = suzanne.substr(0, length);
+    // Quads, normals, comments and blank lines, cut at every byte.
+    const std::string house = objtest::ReadFile(objtest::ModelPath("house.obj"));
+    const size_t full = LoadObj(house).indices.size();
+    for (size_t length = 0; length < house.size(); ++length) {
+        const std::string prefix = house.substr(0, length);
         check(prefix, "prefix of " + std::to_string(length) + " bytes");
     }
-    // Cut inside the last face line: the corners left do not make a face.
-    const size_t lastFace = suzanne.rfind("\nf ");
-    EXPECT_TRUE(Throws([&] { LoadObj(suzanne.substr(0, lastFace + 8), "junk.obj"); },
+    // Cut inside the last face line ("f 1//1 2//1 3//1 4//1") after its
+    // first corner: the corner left does not make a face.
+    const size_t lastFace = house.rfind("\nf ");
+    EXPECT_TRUE(Throws([&] { LoadObj(house.substr(0, lastFace + 8), "junk.obj"); },
                        TextPart("Only triangular faces are supported. The face has 1 corners")));
-    EXPECT_EQ(LoadObj(suzanne.substr(0, lastFace + 1)).indices.size(), full - 6) << "all but the last quad";
+    EXPECT_EQ(LoadObj(house.substr(0, lastFace + 1)).indices.size(), full - 6) << "all but the last quad";
 
     std::mt19937 random(20261214);
     for (size_t size : {1u, 7u, 64u, 1000u, 65536u}) {

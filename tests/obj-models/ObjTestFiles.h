@@ -1,6 +1,6 @@
 #pragma once
 
-// Files of the OBJ model tests: the shared test models and a scratch folder
+// Files of the OBJ model tests: the test models and a scratch folder
 // of the test's own.
 
 #include <cstdlib>

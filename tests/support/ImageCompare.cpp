@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include <png.h>
@@ -129,8 +130,9 @@ std::string WriteComparisonImages(const RgbaImage& actual, const RgbaImage& expe
         return ::testing::AssertionSuccess();
     }
     auto channels = [](const float* p) {
-        return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
-               std::to_string(p[3]) + ")";
+        std::ostringstream text;
+        text << '(' << p[0] << ", " << p[1] << ", " << p[2] << ", " << p[3] << ')';
+        return text.str();
     };
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels differ by more than " << tolerance << "; first at (" << firstX

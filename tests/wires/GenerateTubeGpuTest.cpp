@@ -292,5 +292,101 @@ TEST_F(GenerateTubeGpuTest, AFullBatchStaysWithinEveryBufferThePlanSized) {
     EXPECT_LE(end, static_cast<uint64_t>(plan.dotElements));
 }
 
+// The plan forced one dot short of what the kernel counts, as on a device
+// whose division truncates a quotient just below a whole number to that
+// number: the kernel reserves no more than the plan's dots per wire, so the
+// counters, the records, the dots, the tube vertices and indices all stay
+// within the buffers the short plan sized (each followed by guard words that
+// must stay untouched). A wire that needs every dot of its full reservation
+// (205 / 10: the start, 20 steps and the end) ends one sample early and is
+// otherwise the wire of the full plan, bit for bit; one whose last reserved
+// dot is slack (200 / 1.6, 125 in float: 126 of 127 written) is unchanged.
+TEST_F(GenerateTubeGpuTest, APlanOneDotShortOfTheKernelsCountBoundsEveryWrite) {
+    struct Case {
+        float length;
+        float segment;
+        int32_t kernelDots;  // uint(length / segment) + 2
+        uint32_t fullDots;   // what each wire writes under the full plan
+    };
+    constexpr int32_t kWires = 64;
+    constexpr int32_t kRadial = 5;
+    for (const Case& c : {Case{205.0f, 10.0f, 22, 22u}, Case{200.0f, 1.6f, 127, 126u}}) {
+        SCOPED_TRACE(std::to_string(c.length) + " / " + std::to_string(c.segment));
+        wireref::Inputs inputs = DefaultInputs(0);
+        inputs.parameters.wireLength = c.length;
+        inputs.parameters.wireSegmentLength = c.segment;
+        inputs.parameters.wire_wireSegments = kRadial;
+        UploadTextures(inputs);
+        const WireBatchPlan full = PlanWireBatches(c.length, c.segment, kRadial, kWires, int64_t{1} << 28);
+        ASSERT_EQ(full.batchSize, kWires);
+        ASSERT_EQ(full.dotsPerWire, c.kernelDots);
+        WireBatchPlan shortPlan = full;
+        shortPlan.dotsPerWire = full.dotsPerWire - 1;
+        shortPlan.verticesPerWire = static_cast<int32_t>(GetTubeVertexCount(shortPlan.dotsPerWire, kRadial));
+        shortPlan.indicesPerWire = static_cast<int32_t>(GetTubeIndexCount(shortPlan.dotsPerWire, kRadial));
+        shortPlan.dotElements = int64_t{kWires} * shortPlan.dotsPerWire;
+        shortPlan.vertexElements = int64_t{kWires} * shortPlan.verticesPerWire;
+        shortPlan.indexElements = int64_t{kWires} * shortPlan.indicesPerWire;
+
+        // Each wire's dots by batch index, as the given plan lets the GPU
+        // write them.
+        const auto run = [&](const WireBatchPlan& plan) {
+            SizeBuffers(plan, 4096);
+            Record([&](nq::CommandListWrapper& list) {
+                RecordWires(list, inputs, 0, kWires);
+                RecordTubes(list, inputs.parameters, Geometry());
+            });
+            std::map<uint32_t, std::vector<WireDot>> byIndex;
+            for (GpuWire& wire : ReadWires()) {
+                EXPECT_TRUE(byIndex.emplace(wire.record.batchIndex, std::move(wire.dots)).second);
+            }
+            return byIndex;
+        };
+        const auto whole = run(full);
+        EXPECT_EQ(Read<WireCounters>(*mWireCounters, 1).at(0).wireDotsCount, uint32_t(kWires * c.kernelDots))
+            << "the kernel's own count is the full plan's";
+        const auto shortened = run(shortPlan);
+
+        const uint32_t written = std::min(c.fullDots, static_cast<uint32_t>(shortPlan.dotsPerWire));
+        const WireCounters wires = Read<WireCounters>(*mWireCounters, 1).at(0);
+        const VertIndCounters tubes = Read<VertIndCounters>(*mVertIndCounters, 1).at(0);
+        EXPECT_EQ(wires.wiresCount, uint32_t{kWires});
+        EXPECT_EQ(int64_t{wires.wireDotsCount}, shortPlan.dotElements) << "each wire reserves the plan's dots";
+        EXPECT_EQ(int64_t{tubes.vertsCount}, kWires * GetTubeVertexCount(written, kRadial));
+        EXPECT_EQ(int64_t{tubes.indsCount}, kWires * GetTubeIndexCount(written, kRadial));
+        EXPECT_LE(int64_t{tubes.vertsCount}, shortPlan.vertexElements);
+        EXPECT_LE(int64_t{tubes.indsCount}, shortPlan.indexElements);
+        EXPECT_EQ(Read<DrawIndexedInstancedIndirectArguments>(*mDrawArgs, 1).at(0).mIndexCountPerInstance,
+                  tubes.indsCount);
+        std::vector<bool> dotUsed(static_cast<size_t>(shortPlan.dotElements), false);
+        for (const Wire& record : Read<Wire>(*mWires, wires.wiresCount)) {
+            SCOPED_TRACE("wire " + std::to_string(record.batchIndex));
+            ASSERT_EQ(record.dotsCount, written);
+            ASSERT_LE(uint64_t{record.dotsOffset} + record.dotsCount, static_cast<uint64_t>(shortPlan.dotElements));
+            for (uint32_t k = record.dotsOffset; k < record.dotsOffset + record.dotsCount; ++k) {
+                EXPECT_FALSE(dotUsed[k]) << "dot " << k << " belongs to two wires";
+                dotUsed[k] = true;
+            }
+        }
+        ExpectGuardIntact(*mWires, static_cast<uint64_t>(shortPlan.wireElements) * sizeof(Wire), "WireBuffer");
+        ExpectGuardIntact(*mWireSlots, static_cast<uint64_t>(shortPlan.wireElements) * 4, "WireSlots");
+        ExpectGuardIntact(*mPlacements, static_cast<uint64_t>(shortPlan.wireElements) * sizeof(TubePlacement),
+                          "TubePlacements");
+        ExpectGuardIntact(*mDots, static_cast<uint64_t>(shortPlan.dotElements) * sizeof(WireDot), "WireDotsBuffer");
+        ExpectGuardIntact(*mVertices, static_cast<uint64_t>(shortPlan.vertexElements) * sizeof(Vertex), "Vertexes");
+        ExpectGuardIntact(*mIndices, static_cast<uint64_t>(shortPlan.indexElements) * 4, "Indexes");
+
+        ASSERT_EQ(whole.size(), static_cast<size_t>(kWires));
+        ASSERT_EQ(shortened.size(), static_cast<size_t>(kWires));
+        for (const auto& [index, dots] : shortened) {
+            const std::vector<WireDot>& wire = whole.at(index);
+            ASSERT_EQ(wire.size(), c.fullDots);
+            ASSERT_EQ(dots.size(), written);
+            EXPECT_EQ(std::memcmp(dots.data(), wire.data(), dots.size() * sizeof(WireDot)), 0)
+                << "wire " << index << " differs from the first " << written << " dots of its full form";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wiretest

@@ -136,25 +136,40 @@ protected:
     }
 
     // Output buffers for `wires` wires of at most `dotsPerWire` dots with R
-    // radial segments.
+    // radial segments; the wire pass is told the same dots per wire.
     void SizeBuffers(int64_t wires, int64_t dotsPerWire, int64_t radialSegments) {
         SizeBuffers(wires, wires * dotsPerWire, wires * GetTubeVertexCount(dotsPerWire, radialSegments),
                     wires * GetTubeIndexCount(dotsPerWire, radialSegments));
+        mDotsPerWire = static_cast<uint32_t>(dotsPerWire);
     }
 
-    // The output buffers exactly as the frame sizes them from its plan.
-    void SizeBuffers(const WireBatchPlan& plan) {
-        SizeBuffers(plan.wireElements, plan.dotElements, plan.vertexElements, plan.indexElements);
+    // The output buffers exactly as the frame sizes them from its plan, and
+    // the plan's dots per wire for the wire pass. `guardBytes` more bytes
+    // follow each buffer's planned size, filled with kGuardWord, so that a
+    // test sees any write past the plan (ExpectGuardIntact).
+    void SizeBuffers(const WireBatchPlan& plan, uint64_t guardBytes = 0) {
+        SizeBuffers(plan.wireElements, plan.dotElements, plan.vertexElements, plan.indexElements, guardBytes);
+        mDotsPerWire = static_cast<uint32_t>(plan.dotsPerWire);
     }
 
-    void SizeBuffers(int64_t wires, int64_t dots, int64_t vertices, int64_t indices) {
-        const auto bytes = [](int64_t count, size_t size) { return static_cast<uint64_t>(count) * size; };
+    void SizeBuffers(int64_t wires, int64_t dots, int64_t vertices, int64_t indices, uint64_t guardBytes = 0) {
+        const auto bytes = [guardBytes](int64_t count, size_t size) {
+            return static_cast<uint64_t>(count) * size + guardBytes;
+        };
         mWires = MakeStorage("WireBuffer", bytes(wires, sizeof(Wire)), false);
         mWireSlots = MakeStorage("WireSlots", bytes(wires, sizeof(uint32_t)), false);
         mPlacements = MakeStorage("TubePlacements", bytes(wires, sizeof(TubePlacement)), false);
         mDots = MakeStorage("WireDotsBuffer", bytes(dots, sizeof(WireDot)), false);
         mVertices = MakeStorage("Vertexes", bytes(vertices, sizeof(Vertex)), false);
         mIndices = MakeStorage("Indexes", bytes(indices, sizeof(uint32_t)), false);
+        if (guardBytes > 0) {
+            for (Buffer* buffer : {mWires.get(), mWireSlots.get(), mPlacements.get(), mDots.get(), mVertices.get(),
+                                   mIndices.get()}) {
+                const std::vector<uint32_t> words(static_cast<size_t>(buffer->GetSize() / 4), kGuardWord);
+                auto upload = vktest::MakeUploadOf(Device(), words, {}, "Guard");
+                Record([&](nq::CommandListWrapper& list) { list.CopyBuffer(buffer, upload.get()); });
+            }
+        }
     }
 
     // Records ComputeWire for wires first .. first + count - 1 of the
@@ -165,7 +180,7 @@ protected:
         pass.SetModelType(inputs.modelType);
         pass.SetUseTexCoords(true);
         pass.SetAllParameters(inputs.parameters);
-        pass.SetBatchConstants({first, count});
+        pass.SetBatchConstants({first, count, mDotsPerWire});
         pass.SetWireConstants(inputs.constants);
         SamplerDescription sampler;
         sampler.minFilter = FilterType::Linear;
@@ -231,6 +246,22 @@ protected:
         return values;
     }
 
+    // Every word of `buffer` from `plannedBytes` on still holds kGuardWord.
+    void ExpectGuardIntact(Buffer& buffer, uint64_t plannedBytes, const char* name) {
+        const auto words = Read<uint32_t>(buffer, static_cast<size_t>(buffer.GetSize() / 4));
+        ASSERT_LT(plannedBytes / 4, words.size()) << name << " has no guard";
+        size_t overwritten = 0;
+        size_t first = words.size();
+        for (size_t i = static_cast<size_t>(plannedBytes / 4); i < words.size(); ++i) {
+            if (words[i] != kGuardWord) {
+                ++overwritten;
+                first = std::min(first, i);
+            }
+        }
+        EXPECT_EQ(overwritten, 0u) << name << ": words written past the planned " << plannedBytes
+                                   << " bytes, the first at byte " << 4 * first;
+    }
+
     // The wires of the last batch with their dots, in slot order.
     std::vector<GpuWire> ReadWires() {
         const WireCounters counters = Read<WireCounters>(*mWireCounters, 1).at(0);
@@ -247,6 +278,10 @@ protected:
         return wires;
     }
 
+    // What fills the guard bytes behind a buffer's planned size.
+    static constexpr uint32_t kGuardWord = 0x5EA1ED00u;
+    // The dots per wire the wire pass is told, as the last SizeBuffers sized.
+    uint32_t mDotsPerWire = 0;
     // The source layer's texture when a test gives one; else the empty clip.
     Texture* mSourceImage = nullptr;
     // The gradient image's texture when a test gives one; else the empty clip.

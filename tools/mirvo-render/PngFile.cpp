@@ -1,5 +1,10 @@
 #include "PngFile.h"
 
+#include "RenderOptions.h"
+
+#include <PluginBase/FileOpen.h>
+#include <PluginBase/Misc/PngReading.h>
+
 #include <fmt/format.h>
 #include <png.h>
 
@@ -17,10 +22,14 @@ namespace nq::tool {
 namespace {
 
 // libpng reports errors by longjmp; the message is kept here and thrown
-// once control is back in C++ frames without live objects in between.
+// once control is back in C++ frames without live objects in between. The
+// library's warnings are kept too: it gives the reason for some errors (a
+// chunk longer than allowed, a header beyond the limits) only as warnings
+// before them.
 struct PngErrorState {
     std::jmp_buf jump;
     char message[256] = {};
+    char warnings[256] = {};
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
@@ -29,7 +38,19 @@ struct PngErrorState {
     std::longjmp(state->jump, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    const size_t used = std::strlen(state->warnings);
+    std::snprintf(state->warnings + used, sizeof(state->warnings) - used, "%s%s", used ? "; " : "", message);
+}
+
+// The library's reason for a failure, with its warnings.
+std::string PngFailure(const PngErrorState& state) {
+    if (state.warnings[0] == '\0') {
+        return state.message;
+    }
+    return fmt::format("{} ({})", state.message, state.warnings);
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -86,6 +107,10 @@ bool DecodePng(std::FILE* file, bool headerOnly, Decoded& out, PngErrorState& st
         png_error(png, "out of memory");
     }
     png_init_io(png, file);
+    // Reading the header allocates nothing by the image's size: its sides
+    // are left to the caller's check, which names them; decoding is held
+    // to the largest frame.
+    nq::LimitPngReading(png, headerOnly ? PNG_UINT_31_MAX : uint32_t(kMaxFrameSide));
     png_read_info(png, info);
     out.width = png_get_image_width(png, info);
     out.height = png_get_image_height(png, info);
@@ -116,7 +141,7 @@ bool DecodePng(std::FILE* file, bool headerOnly, Decoded& out, PngErrorState& st
 }
 
 Decoded Decode(const std::filesystem::path& path, bool headerOnly) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(nq::OpenCFile(path, "rb"));
     if (!file) {
         throw std::runtime_error(fmt::format("cannot read \"{}\": {}", path.string(), std::strerror(errno)));
     }
@@ -129,7 +154,8 @@ Decoded Decode(const std::filesystem::path& path, bool headerOnly) {
     Decoded decoded;
     PngErrorState state;
     if (!DecodePng(file.get(), headerOnly, decoded, state)) {
-        throw std::runtime_error(fmt::format("cannot read the PNG file \"{}\": {}", path.string(), state.message));
+        throw std::runtime_error(
+            fmt::format("cannot read the PNG file \"{}\": {}", path.string(), PngFailure(state)));
     }
     return decoded;
 }
@@ -184,7 +210,7 @@ void WritePngAtomically(const std::filesystem::path& path, const RgbaImage& imag
     if (!encoded || !flushed) {
         std::remove(temporary.c_str());
         throw std::runtime_error(fmt::format("cannot write \"{}\": {}", path.string(),
-                                             encoded ? std::strerror(flushError) : state.message));
+                                             encoded ? std::strerror(flushError) : PngFailure(state)));
     }
     std::error_code error;
     std::filesystem::permissions(temporary,

@@ -507,10 +507,10 @@ output world holds straight (un-premultiplied) colour, which PNG stores as is.
 Exit status: 0 when every frame was written, 1 when the effect, the host or
 writing failed (the effect's message is shown), 2 for bad input (named with
 its value; a file given whose content cannot be used, an OBJ model that does
-not load or a PNG that does not decode, is bad input too), nothing rendered.
+not load or a PNG that does not decode, is bad input too), nothing written.
 A frame that is empty because of the input (a source type that needs a
-source image or a model the run does not give) is written, and the reason
-said on stderr.
+source image or a model the run does not give, or gives with nothing to
+draw) is written, and the reason said on stderr.
 )",
                        fmt::arg("max", kMaxFrameSide), fmt::arg("frames", kMaxFrame), fmt::arg("minfps", kMinFrameRate),
                        fmt::arg("maxfps", kMaxFrameRate));

@@ -6,7 +6,7 @@
 #include "PngFile.h"
 #include "TextValues.h"
 
-#include <ObjLoader.h>
+#include <CacheableObj.h>
 #include <PluginBase/Exception.h>
 
 #include <NqHost/EffectInstance.h>
@@ -18,11 +18,10 @@
 #include <NqHost/SmartRender.h>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <utf8.h>
@@ -37,12 +36,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The effect's message; where in its code it was raised only when `verbose`.
+// A text of the effect's; where in its code a failure it quotes was raised
+// only when `verbose`.
+std::string EffectText(const std::string& text, bool verbose) { return verbose ? text : WithoutThrowSites(text); }
+
+// The effect's message for a failed call.
 std::string EffectText(const nq::host::CallResult& result, bool verbose) {
     if (result.message.empty()) {
         return fmt::format("error {} without a message", result.err);
     }
-    return verbose ? result.message : WithoutThrowSites(result.message);
+    return EffectText(result.message, verbose);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -51,6 +54,30 @@ std::string JoinLines(const std::vector<std::string>& lines) {
         text += "\n  " + line;
     }
     return text;
+}
+
+bool IsFullyTransparent(const RgbaImage& image) {
+    for (size_t i = 3; i < image.samples.size(); i += 4) {
+        if (image.samples[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a triangle of the mesh has an area: corners not on one line. The
+// effect grows no wire on the others, at any scale.
+bool HasTriangleWithArea(const Mesh& mesh) {
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const glm::dvec3 a(mesh.positions[mesh.indices[i]]);
+        const glm::dvec3 b(mesh.positions[mesh.indices[i + 1]]);
+        const glm::dvec3 c(mesh.positions[mesh.indices[i + 2]]);
+        const glm::dvec3 normal = glm::cross(b - a, c - a);
+        if (glm::dot(normal, normal) > 0.0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 nq::host::LayerPixels LayerFromImage(const RgbaImage& image) {
@@ -101,7 +128,6 @@ public:
             if (mOptions.fitModel) {
                 FitModel();
             }
-            TellOfEmptyFrames();
             RenderFrames();
         } catch (...) {
             failure = std::current_exception();
@@ -119,6 +145,8 @@ private:
     std::string EffectMessage(const nq::host::CallResult& result) const {
         return EffectText(result, mOptions.verbose);
     }
+
+    std::string EffectQuote(const std::string& text) const { return EffectText(text, mOptions.verbose); }
 
     void CheckCall(const nq::host::CallResult& result, const char* what) const {
         if (result.err != PF_Err_NONE) {
@@ -215,8 +243,7 @@ private:
             if (assignment.layerFile) {
                 CheckLayerFile(assignment, images);
                 if (modelFile != nullptr && assignment.index == modelFile->index) {
-                    mModelFaces = CheckModelFile(assignment);
-                    mModelFile = *assignment.layerFile;
+                    mModelFile.emplace(GivenModel{assignment.input, assignment.name, *assignment.layerFile});
                 }
             }
         }
@@ -241,28 +268,55 @@ private:
         }
     }
 
-    // The model as the effect loads it, so that a file that does not load
-    // is refused as input here rather than drawn as an empty frame. Returns
-    // whether the model has faces.
-    bool CheckModelFile(const ParamAssignment& assignment) const {
-        const std::filesystem::path& path = *assignment.layerFile;
-        std::ifstream stream(path, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-        if (!stream.is_open() || stream.bad()) {
-            throw InputError(fmt::format("{}: parameter \"{}\": \"{}\" cannot be read", assignment.input,
-                                         assignment.name, path.string()));
+    // The model file is loaded once, by the effect into the host's compute
+    // cache, the first time a call needs it (the Fit Model button, the first
+    // frame's render); this runs after that call, before anything is
+    // written. A value of the model class with a size holds a mesh with
+    // faces, and the file is not read again. Without one (the effect did
+    // not need the model, or failed before it loaded it) or with an empty
+    // one, the file is loaded here with the effect's own loader, so that a
+    // file that does not load is refused as input with the loader's reason
+    // and one without faces is told apart.
+    void CheckModel() {
+        if (!mModelFile || mModelFile->checked) {
+            return;
         }
-        try {
-            return !LoadObj(text, path.string()).indices.empty();
-        } catch (const nq::Exception& e) {
-            throw InputError(fmt::format("{}: parameter \"{}\": the model does not load: {}", assignment.input,
-                                         assignment.name, WithoutThrowSites(e.what())));
+        mModelFile->checked = true;
+        for (const uint64_t size : mHost.ComputeCache().ValueSizes(CacheableObj::kCacheId)) {
+            if (size > 0) {
+                mModelFile->faces = true;
+                return;
+            }
         }
+        const CacheableObj entry = LoadModel();
+        if (!entry.GetError().empty()) {
+            throw InputError(fmt::format("{}: parameter \"{}\": the model does not load: {}", mModelFile->input,
+                                         mModelFile->name, WithoutThrowSites(entry.GetError())));
+        }
+        mModelFile->faces = !entry.GetMesh().indices.empty();
+        mModelFile->area = HasTriangleWithArea(entry.GetMesh());
     }
 
-    // A frame that is empty because of the input is still written; the user
-    // is told why it is empty.
-    void TellOfEmptyFrames() {
+    CacheableObj LoadModel() const {
+        return CacheableObj(CacheableObj::Options(utf8::utf8to16(mModelFile->path.string())));
+    }
+
+    // Whether any triangle of the model has an area, from a load of its own
+    // when the check above did not load it. A file that no longer loads
+    // (changed since the effect read it) is not said to have none.
+    bool ModelHasArea() {
+        if (!mModelFile->area) {
+            const CacheableObj entry = LoadModel();
+            mModelFile->area = !entry.GetError().empty() || HasTriangleWithArea(entry.GetMesh());
+        }
+        return *mModelFile->area;
+    }
+
+    // A frame that is empty because of the input is still written; once the
+    // first is, the user is told why it is empty. Reasons that only the
+    // empty frame makes worth looking for (the model's triangles, the source
+    // image's pixels) are told when it is.
+    void TellOfEmptyFrames(bool firstFrameEmpty) {
         const ParameterTable table = Parameters();
         const HostParameter* popup = table.FindByName(kSourceTypeParameter);
         if (popup == nullptr || popup->def.param_type != PF_Param_POPUP) {
@@ -275,18 +329,27 @@ private:
         if (item < 0 || size_t(item) >= items.size()) {
             return;
         }
-        if (items[size_t(item)] == kSourceTypeContours && !mSourceImage) {
+        const std::string& type = items[size_t(item)];
+        if (type == kSourceTypeContours && !mSourceImage) {
             mLog << fmt::format("mirvo-render: {} is \"{}\", which draws the outlines of the source layer, and no "
                                 "source image was given (--source FILE.png): the frames are empty\n",
                                 kSourceTypeParameter, kSourceTypeContours);
-        } else if (items[size_t(item)] == kSourceTypeModel && !mModelFile) {
+        } else if (type == kSourceTypeContours && firstFrameEmpty && IsFullyTransparent(*mSourceImage)) {
+            mLog << fmt::format("mirvo-render: {} is \"{}\" and the source image \"{}\" is fully transparent: it "
+                                "has no outlines and the frames are empty\n",
+                                kSourceTypeParameter, kSourceTypeContours, mOptions.sourcePath.string());
+        } else if (type == kSourceTypeModel && !mModelFile) {
             mLog << fmt::format("mirvo-render: {} is \"{}\" and no model file was given (--source FILE.obj): the "
                                 "frames are empty\n",
                                 kSourceTypeParameter, kSourceTypeModel);
-        } else if (items[size_t(item)] == kSourceTypeModel && !mModelFaces) {
+        } else if (type == kSourceTypeModel && !mModelFile->faces) {
             mLog << fmt::format("mirvo-render: {} is \"{}\" and the model \"{}\" holds no faces: the frames are "
                                 "empty\n",
-                                kSourceTypeParameter, kSourceTypeModel, mModelFile->string());
+                                kSourceTypeParameter, kSourceTypeModel, mModelFile->path.string());
+        } else if (type == kSourceTypeModel && firstFrameEmpty && !ModelHasArea()) {
+            mLog << fmt::format("mirvo-render: {} is \"{}\" and no triangle of the model \"{}\" has an area: the "
+                                "frames are empty\n",
+                                kSourceTypeParameter, kSourceTypeModel, mModelFile->path.string());
         }
     }
 
@@ -299,6 +362,9 @@ private:
         const ParameterTable table = Parameters();
         const HostParameter* button = table.FindButton(kFitModelParameter);
         if (button == nullptr) {
+            // The model given is input too, refused first when it does not
+            // load, as when the button loads it.
+            CheckModel();
             throw InputError(fmt::format("--fit-model: the effect has no button \"{}\"", kFitModelParameter));
         }
         nq::host::ScriptHost& scripts = mModel->Scripts();
@@ -328,19 +394,24 @@ private:
         } else {
             result = mStore->Call(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
         }
+        // A model that does not load is input refused, whatever the button
+        // said of it.
+        CheckModel();
         CheckCall(result, "to fit the model (--fit-model)");
         const std::vector<nq::host::ShownDialog> dialogs = scripts.Shown();
         scripts.Clear();
         if (dialogs.empty()) {
             return;
         }
+        // The dialogs' texts may quote the effect's failures.
+        const auto text = [&](const nq::host::ShownDialog& dialog) {
+            return dialog.texts.empty() ? std::string() : EffectQuote(dialog.texts.front());
+        };
         for (const nq::host::ShownDialog& dialog : dialogs) {
-            const std::string text = dialog.texts.empty() ? std::string() : dialog.texts.front();
-            mLog << fmt::format("mirvo-render: {}: {}: {}\n", kFitModelParameter, dialog.title, text);
+            mLog << fmt::format("mirvo-render: {}: {}: {}\n", kFitModelParameter, dialog.title, text(dialog));
         }
         throw RenderError(fmt::format("--fit-model: the effect's {} fitted nothing: {}", kFitModelParameter,
-                                      dialogs.back().texts.empty() ? dialogs.back().title
-                                                                   : dialogs.back().texts.front()));
+                                      dialogs.back().texts.empty() ? dialogs.back().title : text(dialogs.back())));
     }
 
     // The image as a world of the host's, in the image's depth, straight
@@ -458,6 +529,9 @@ private:
             request.rect = {0, 0, width, height};
             request.bitdepth = static_cast<A_short>(mOptions.bitDepth);
             const nq::host::SmartRenderResult result = mRender->Render(request);
+            // The first frame loaded the model if it needed it: a model that
+            // does not load is input refused, also when the frame failed.
+            CheckModel();
             if (result.preRender.err != PF_Err_NONE) {
                 throw RenderError(fmt::format("frame {}: the effect failed smart pre-render: {}", frame,
                                               EffectMessage(result.preRender)));
@@ -474,10 +548,14 @@ private:
                 MakeOutputFolder();
             }
             const std::filesystem::path path = FramePath(mOptions, frame);
+            const RgbaImage image = FrameFromOutput(result, width, height);
             try {
-                WritePngAtomically(path, FrameFromOutput(result, width, height));
+                WritePngAtomically(path, image);
             } catch (const std::exception& e) {
                 throw RenderError(fmt::format("frame {}: {}", frame, e.what()));
+            }
+            if (frame == mOptions.firstFrame) {
+                TellOfEmptyFrames(IsFullyTransparent(image));
             }
             if (mProgress) {
                 const double elapsed =
@@ -558,9 +636,16 @@ private:
     nq::host::ProjectItem* mComp = nullptr;
     nq::host::ProjectLayer* mLayer = nullptr;
     std::optional<RgbaImage> mSourceImage;
-    // The model file given, and whether it has faces.
-    std::optional<std::filesystem::path> mModelFile;
-    bool mModelFaces = false;
+    // The model file given, where, and what the check found of it.
+    struct GivenModel {
+        std::string input;
+        std::string name;
+        std::filesystem::path path;
+        bool checked = false;
+        bool faces = false;
+        std::optional<bool> area;
+    };
+    std::optional<GivenModel> mModelFile;
     bool mGlobalSetUp = false;
     bool mParamsSetUp = false;
     bool mSequenceSetUp = false;

@@ -48,6 +48,9 @@ public:
     size_t ValueCount() const;
     // Sum of the values' approximate sizes, as the plug-in reports them.
     uint64_t ApproxBytes() const;
+    // The approximate size of each computed value of a class, as the
+    // plug-in reports it (0 when the class gives no size).
+    std::vector<uint64_t> ValueSizes(const std::string& classId) const;
     bool IsRegistered(const std::string& classId) const;
     // Requests now waiting for another thread's computation.
     int64_t Waiting() const;
@@ -76,6 +79,8 @@ private:
         Entry* entry;
     };
 
+    // The values of one class, or of all when `classId` is null.
+    std::vector<uint64_t> SizesOf(const std::string* classId) const;
     // Under the lock.
     AEGP_CCCheckoutReceiptP MakeReceipt(Entry& entry);
     Entry* FindEntry(const Key& key) const;

@@ -5,7 +5,9 @@
 // out_data from the instance's settings, passes the global and sequence data
 // it keeps between calls, and reads back the result, the message buffer and
 // the flags. Calls may come from several threads at once; each call has its
-// own records.
+// own records. The sequence data it hands in stays the host's: after a
+// successful SEQUENCE_RESETUP that returns a new handle, the host disposes
+// of the one it handed in (the plug-in only reads it).
 
 #include <NqHost/Host.h>
 

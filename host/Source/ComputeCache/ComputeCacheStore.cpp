@@ -230,15 +230,27 @@ size_t ComputeCacheStore::ValueCount() const {
 }
 
 uint64_t ComputeCacheStore::ApproxBytes() const {
-    // Under the lock, so no eviction deletes a value being measured.
-    std::lock_guard lock(mMutex);
     uint64_t total = 0;
-    for (const auto& [key, entry] : mEntries) {
-        if (entry->ready && entry->callbacks.approx_size_value) {
-            total += entry->callbacks.approx_size_value(entry->value);
-        }
+    for (const uint64_t size : SizesOf(nullptr)) {
+        total += size;
     }
     return total;
+}
+
+std::vector<uint64_t> ComputeCacheStore::ValueSizes(const std::string& classId) const {
+    return SizesOf(&classId);
+}
+
+std::vector<uint64_t> ComputeCacheStore::SizesOf(const std::string* classId) const {
+    // Under the lock, so no eviction deletes a value being measured.
+    std::lock_guard lock(mMutex);
+    std::vector<uint64_t> sizes;
+    for (const auto& [key, entry] : mEntries) {
+        if (entry->ready && (classId == nullptr || key.classId == *classId)) {
+            sizes.push_back(entry->callbacks.approx_size_value ? entry->callbacks.approx_size_value(entry->value) : 0);
+        }
+    }
+    return sizes;
 }
 
 bool ComputeCacheStore::IsRegistered(const std::string& classId) const {

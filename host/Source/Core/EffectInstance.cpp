@@ -146,8 +146,9 @@ CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* 
     result.message = out.return_msg;
     result.out = out;
 
-    if (cmd == PF_Cmd_GET_FLATTENED_SEQUENCE_DATA && result.err == PF_Err_NONE && out.sequence_data != nullptr &&
-        out.sequence_data != in.sequence_data) {
+    const bool replaced = result.err == PF_Err_NONE && out.sequence_data != nullptr &&
+                          out.sequence_data != in.sequence_data;
+    if (cmd == PF_Cmd_GET_FLATTENED_SEQUENCE_DATA && replaced) {
         HandleStore& handles = mHost.Handles();
         const size_t size = handles.GetSize(out.sequence_data);
         const auto* bytes = static_cast<const uint8_t*>(handles.Lock(out.sequence_data));
@@ -156,6 +157,13 @@ CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* 
             handles.Unlock(out.sequence_data);
         }
         handles.Dispose(out.sequence_data);
+    }
+    // Resetup hands the plug-in the stored (flat) data to read; the host owns
+    // it and frees it once the plug-in has made the data that replaces it.
+    // When the call fails or keeps the handle, the handle stays the
+    // instance's sequence data.
+    if (cmd == PF_Cmd_SEQUENCE_RESETUP && replaced && in.sequence_data != nullptr) {
+        mHost.Handles().Dispose(in.sequence_data);
     }
     Update(cmd, out, result.err);
     return result;

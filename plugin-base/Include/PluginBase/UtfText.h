@@ -22,4 +22,15 @@ std::wstring ToWString(std::string_view text);
 // bytes on POSIX, from UTF-16 on Windows).
 std::string PathToUtf8(const std::filesystem::path& path);
 
+// A file path as the system names files: on Windows the UTF-16 name itself,
+// so that files and streams opened by the path reach names outside the ANSI
+// code page (a std::string path is read in that code page there); elsewhere
+// the UTF-8 bytes. Every file opened by a user's path is opened by one of
+// these. PathFromUtf16 fails like ToUtf8 for an unpaired surrogate where the
+// system names files in bytes; on Windows any UTF-16 is a name. PathFromUtf8
+// passes bytes through unchanged on POSIX and fails on Windows for text that
+// is not UTF-8.
+std::filesystem::path PathFromUtf16(std::u16string_view text);
+std::filesystem::path PathFromUtf8(std::string_view text);
+
 }  // namespace nq

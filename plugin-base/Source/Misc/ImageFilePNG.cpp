@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/PngReading.h>
 
 #include "ImageFileCommon.h"
 
@@ -76,10 +77,8 @@ bool RunDecoder(PngDecode* decode) {
     }
     png_set_read_fn(decode->mPng, decode, ReadFromMemory);
     png_set_sig_bytes(decode->mPng, static_cast<int>(kSignatureSize));
-    // The header is refused by the library itself beyond these; ancillary
-    // chunks (compressed text above all) are held to the same budget.
-    png_set_user_limits(decode->mPng, kMaxDecodedImageSide, kMaxDecodedImageSide);
-    png_set_chunk_malloc_max(decode->mPng, 8u << 20);
+    // The header is refused by the library itself beyond these sides.
+    LimitPngReading(decode->mPng, kMaxDecodedImageSide);
     png_read_info(decode->mPng, decode->mInfo);
 
     decode->mWidth = png_get_image_width(decode->mPng, decode->mInfo);
@@ -148,6 +147,16 @@ void Release(PngDecode& decode, bool keepPixels) {
 }
 
 }  // namespace
+
+void LimitPngReading(png_struct_def* png, uint32_t maxSide) {
+    png_set_user_limits(png, maxSide, maxSide);
+    // The library's check of a chunk's length against this only warns for
+    // an ancillary chunk, then reads the chunk into memory of the length
+    // it claims: chunks the decoding does not use are therefore never read.
+    png_set_chunk_malloc_max(png, kPngChunkMemoryMax);
+    png_set_chunk_cache_max(png, kPngChunkCountMax);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
 
 DecodedImage LoadPNGFromMemory(const void* data, int32_t size) {
     if (!data || size <= 0) {

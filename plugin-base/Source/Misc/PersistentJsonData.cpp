@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view kHostSuffix = "AE";
 
-std::filesystem::path FromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
 bool IsValidSectionName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
@@ -138,7 +134,7 @@ void PersistentJsonData::SaveSections() {
 
     std::lock_guard lock(mMutex);
     for (const auto& [name, section] : mSections) {
-        const std::filesystem::path path = folder / FromUtf8(name + ".json");
+        const std::filesystem::path path = folder / PathFromUtf8(name + ".json");
         if (mProtectedNames.contains(name)) {
             mReportError(fmt::format("Section \"{}\" was not saved: its file {} could not be read at start-up and is "
                                      "kept as it was.",

@@ -2,7 +2,8 @@
 # variants are registered with their define maps and entry points; an edit of
 # an included file rebuilds every variant that includes it; a shader that
 # does not compile fails the build and leaves no module behind; vertex
-# stages are compiled with Y inverted.
+# stages are compiled with Y inverted; build folders sharing a shader cache
+# take kept modules only while every file a variant read is unchanged.
 #
 # Arguments: -DSOURCE_DIR -DWORK_DIR -DNQ_SHADERS_CMAKE -DNQ_INCLUDE_DIR
 #            -DNQ_GLSLANG -DNQ_SPIRV_VAL
@@ -14,8 +15,8 @@ function(check message)
   endif()
 endfunction()
 
-function(build expect_success out_output)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --target shader_outputs
+function(build_folder folder expect_success out_output)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/${folder} --target shader_outputs
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(expect_success AND NOT result EQUAL 0)
     message(FATAL_ERROR "build failed:\n${output}")
@@ -24,17 +25,25 @@ function(build expect_success out_output)
   endif()
   set(${out_output} "${output}" PARENT_SCOPE)
 endfunction()
+function(build expect_success out_output)
+  build_folder(build ${expect_success} output)
+  set(${out_output} "${output}" PARENT_SCOPE)
+endfunction()
+
+function(configure folder)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/source -B ${WORK_DIR}/${folder} -G Ninja
+                          -DNQ_SHADERS_CMAKE=${NQ_SHADERS_CMAKE} -DNQ_INCLUDE_DIR=${NQ_INCLUDE_DIR}
+                          -DNQ_GLSLANG=${NQ_GLSLANG} -DNQ_SPIRV_VAL=${NQ_SPIRV_VAL} -DNQ_DXC= ${ARGN}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  check("configure of ${folder} failed:\n${output}" result EQUAL 0)
+endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/source)
 file(COPY ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/Fill.hlsl ${SOURCE_DIR}/Quad.hlsl DESTINATION ${WORK_DIR}/source)
 file(WRITE ${WORK_DIR}/source/Common.hlsli "#define FILL_VALUE 7u\n")
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/source -B ${WORK_DIR}/build -G Ninja
-                        -DNQ_SHADERS_CMAKE=${NQ_SHADERS_CMAKE} -DNQ_INCLUDE_DIR=${NQ_INCLUDE_DIR}
-                        -DNQ_GLSLANG=${NQ_GLSLANG} -DNQ_SPIRV_VAL=${NQ_SPIRV_VAL} -DNQ_DXC=
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-check("configure failed:\n${output}" result EQUAL 0)
+configure(build)
 build(TRUE output)
 
 set(out ${WORK_DIR}/build/shaders/check)
@@ -82,3 +91,57 @@ check("a failed variant left its module behind" NOT EXISTS ${out}/Fill/v0.comp.s
 file(WRITE ${WORK_DIR}/source/Common.hlsli "#define FILL_VALUE 11u\n")
 build(TRUE output)
 check("the mended variant has no module" EXISTS ${out}/Fill/v0.comp.spv)
+
+# Two build folders sharing a shader cache. The first compiles and keeps every
+# variant; its modules equal those of the build without a cache.
+set(cache ${WORK_DIR}/shader-cache)
+configure(cached-first -DNQ_SHADER_CACHE=${cache})
+configure(cached-second -DNQ_SHADER_CACHE=${cache})
+build_folder(cached-first TRUE output)
+foreach(module Fill/v0.comp Fill/v1.comp Quad/v0.vert Quad/v0.frag)
+  file(READ ${out}/${module}.spv expected HEX)
+  file(READ ${WORK_DIR}/cached-first/shaders/check/${module}.spv actual HEX)
+  check("${module} compiled for the cache differs from the module built without it" expected STREQUAL actual)
+endforeach()
+
+# The second folder takes the kept modules: a marker put into the kept
+# embedding of Fill's plain variant shows up in its generated source.
+file(GLOB manifests ${cache}/*.deps)
+set(marked none)
+foreach(manifest IN LISTS manifests)
+  file(STRINGS ${manifest} lines)
+  string(FIND "${lines}" "<source>/Fill.hlsl" is_fill)
+  set(plain FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^module ([0-9a-f]+) ")
+      set(module ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  file(READ ${WORK_DIR}/cached-first/shaders/check/Fill/v0.comp.spv plain_module HEX)
+  string(SHA256 plain_hash "${plain_module}")
+  if(NOT is_fill EQUAL -1 AND module STREQUAL plain_hash)
+    file(APPEND ${cache}/${module}.words " /* kept */")
+    set(marked ${module})
+  endif()
+endforeach()
+check("no kept entry names the plain variant of Fill" DEFINED marked AND NOT "${marked}" STREQUAL "none")
+build_folder(cached-second TRUE output)
+file(READ ${WORK_DIR}/cached-second/shaders/check/Fill/v0.comp.cpp second_plain)
+string(FIND "${second_plain}" "/* kept */" kept)
+check("the second folder compiled Fill again instead of taking the kept module" NOT kept EQUAL -1)
+check("the kept module's file is missing" EXISTS ${WORK_DIR}/cached-second/shaders/check/Fill/v0.comp.spv)
+check("the kept module's depfile is missing" EXISTS ${WORK_DIR}/cached-second/shaders/check/Fill/v0.comp.d)
+
+# An edit of the included file: the second folder rebuilds Fill (its depfile
+# names the include) and the cache does not serve the old module.
+file(WRITE ${WORK_DIR}/source/Common.hlsli "#define FILL_VALUE 13u\n")
+build_folder(cached-second TRUE output)
+file(READ ${WORK_DIR}/cached-second/shaders/check/Fill/v0.comp.cpp second_plain)
+string(FIND "${second_plain}" "/* kept */" kept)
+check("the cache served a module made from the old include" kept EQUAL -1)
+build(TRUE output)
+foreach(module Fill/v0.comp Fill/v1.comp)
+  file(READ ${out}/${module}.spv expected HEX)
+  file(READ ${WORK_DIR}/cached-second/shaders/check/${module}.spv actual HEX)
+  check("${module} after the include changed differs from the module built without the cache" expected STREQUAL actual)
+endforeach()

@@ -2,6 +2,7 @@
 
 #include <PluginBase/AE/AEGPObjects.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 #include <fmt/format.h>
 
@@ -48,7 +49,7 @@ void OpenFileDialogAE(const std::string& caption, const std::vector<OpenFileDial
         return;
     }
     // The host answers with the platform's narrow file-name text (UTF-8 here).
-    onChosen(std::filesystem::path(std::u8string(result.begin(), result.end())));
+    onChosen(PathFromUtf8(result));
 }
 
 }  // namespace nq

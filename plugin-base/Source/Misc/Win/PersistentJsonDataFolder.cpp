@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/UtfText.h>
 
 // Supplied by the effect: its name, the last folder of the settings path.
 const char* GetPluginName();
@@ -20,8 +21,7 @@ std::filesystem::path GetPersistentDataFolder(std::string_view suffix) {
     // The product name is UTF-8 text; a narrow path would read it in the
     // system's code page.
     const std::string name = std::string(GetPluginName()) + std::string(suffix);
-    return std::filesystem::path(folder) / L"quorvane\\Plugins" /
-           std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+    return std::filesystem::path(folder) / L"quorvane\\Plugins" / PathFromUtf8(name);
 }
 
 }  // namespace nq
