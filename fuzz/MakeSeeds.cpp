@@ -4,7 +4,8 @@
 //   build-sanitize/fuzz/fuzz-make-seeds fuzz/corpus
 //
 // The settings files, the dialog texts and the malformed description seeds
-// are written by hand and kept as they are.
+// are written by hand and kept as they are; the seeds nested one level past
+// the JSON reader's limit (and at it) are written here.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +19,14 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <PluginBase/JsonText.h>
 #include <PluginBase/PluginState.h>
 #include <PluginBase/Ramp.h>
 
 #include "CustomValues.h"
 #include "FuzzParameters.h"
 #include "HostilePng.h"
+#include "NestedJson.h"
 
 namespace {
 
@@ -129,6 +132,59 @@ void WriteParameterSeeds(const fs::path& corpus) {
     manager->LoadDescriptions(nq::HostEditor::AE, nqfuzz::ParametersOf(document));
     const std::string values = manager->GetValuesJSON(manager->GetDefaultValueGetter(), -1).dump();
     Write(corpus / "values-json" / "defaults.json", values.data(), values.size());
+}
+
+using nq::test::Nested;
+
+void WriteString(const fs::path& path, const std::string& text) { Write(path, text.data(), text.size()); }
+
+// Documents nested one level deeper than nq::kMaxJsonDepth for every reader
+// of JSON text, in arrays and in objects, and some at the limit: a few
+// kilobytes each, within the targets' -max_len.
+void WriteDeepSeeds(const fs::path& corpus) {
+    const size_t limit = nq::kMaxJsonDepth;
+
+    WriteString(corpus / "settings-file" / "deep-arrays.json", "{\"a\": " + Nested(limit, "[", "]") + "}");
+    WriteString(corpus / "settings-file" / "deep-objects.json", Nested(limit + 1, "{\"a\":", "}", "1"));
+    WriteString(corpus / "settings-file" / "at-the-limit.json", "{\"a\": " + Nested(limit - 1, "[", "]") + "}");
+
+    // The array and the entry are two levels of a values document.
+    const auto entry = [](int id, const std::string& value) {
+        return "[{\"id\": " + std::to_string(id) + ", \"value\": " + value + "}]";
+    };
+    WriteString(corpus / "values-json" / "deep-value.json", entry(8, Nested(limit - 1, "[", "]")));
+    WriteString(corpus / "values-json" / "deep-object-value.json", entry(9, Nested(limit - 1, "{\"a\":", "}", "1")));
+    WriteString(corpus / "values-json" / "value-at-the-limit.json", entry(9, Nested(limit - 2, "[", "]")));
+
+    using nqfuzz::CustomKind;
+    const std::pair<CustomKind, std::string> customs[] = {
+        {CustomKind::Ramp, "{\"keys\":" + Nested(limit, "[", "]") + ",\"type\":0,\"interpolation\":0}"},
+        {CustomKind::Gradient, "{\"interactInfo\":" + Nested(limit, "[", "]") + ",\"keys\":[]}"},
+        {CustomKind::GradientColorSpace, "{\"interactInfo\":" + Nested(limit, "{\"a\":", "}", "1") + ",\"keys\":[]}"},
+        {CustomKind::VectorPath2D, "{\"paths\":" + Nested(limit, "[", "]") + "}"},
+    };
+    for (const auto& [kind, text] : customs) {
+        WriteText(corpus / "custom-json" / ("deep-" + nqfuzz::MakeCustomValue(kind)->TypeName() + ".json"),
+                  static_cast<uint8_t>(kind), text);
+    }
+    WriteText(corpus / "custom-json" / "Gradient-selection-at-the-limit.json", static_cast<uint8_t>(CustomKind::Gradient),
+              "{\"interactInfo\":" + Nested(limit - 1, "[", "]") + ",\"keys\":[[0.5,{\"color\":[1,0,0],\"type\":0}]]}");
+
+    WriteString(corpus / "parameter-description" / "deep-parameters.json",
+                "{\"parameters\": " + Nested(limit, "[", "]") + "}");
+
+    nq::PluginState state;
+    AppendText(state, nq::PluginStatePartType::PreDraw, Nested(limit + 1, "[", "]"));
+    AppendText(state, nq::PluginStatePartType::Draw, Nested(limit + 1, "{\"a\":", "}", "1"));
+    Write(corpus / "render-state" / "deep-parts.bin", state.GetData(), state.GetSize());
+
+    // The values file's text, then the arguments, each after a NUL; the
+    // table's custom parameter is "Gradient" (id 17).
+    const std::string values = "[{\"id\": 17, \"value\": " + Nested(limit - 1, "[", "]") + "}]";
+    WriteString(corpus / "render-command-line" / "deep-values", values + std::string("\0--values\0values.json", 21));
+    WriteString(corpus / "render-command-line" / "deep-set",
+                std::string("\0--set\0Gradient=", 16) + Nested(limit + 1, "[", "]"));
+    WriteString(corpus / "render-command-line" / "overflow-set", std::string("\0--set\0Level=1e400", 18));
 }
 
 std::vector<uint8_t> RampRecord(int type, int interpolation, const std::vector<std::pair<float, float>>& keys) {
@@ -251,6 +307,7 @@ int main(int argc, char** argv) {
 
     WriteCustomSeeds(corpus);
     WriteParameterSeeds(corpus);
+    WriteDeepSeeds(corpus);
 
     const std::vector<std::byte> headerOnly = RenderState(false);
     Write(corpus / "render-state" / "header-only.bin", headerOnly.data(), headerOnly.size());

@@ -8,14 +8,18 @@
 #include <exception>
 #include <string_view>
 
+#include <PluginBase/JsonText.h>
+
 #include "FuzzParameters.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    // Comments are not allowed, as in Init.
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false, false);
-    if (document.is_discarded()) {
+    // Read as Init reads it.
+    nlohmann::json document;
+    try {
+        document = nq::ParseJson(text);
+    } catch (const nlohmann::json::exception&) {
         return 0;
     }
     auto manager = nqfuzz::MakeManager();

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     nq::tool::RenderOptions fromFile;
     try {
-        fromFile.values = nq::tool::ParseValuesText("--values", "values.json", values);
+        nq::tool::ParseValuesText("--values", "values.json", values, fromFile);
         Assign(fromFile);
     } catch (const nq::tool::InputError&) {
     }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string_view>
 
+#include <PluginBase/JsonText.h>
+
 #include "FuzzParameters.h"
 #include "FuzzSupport.h"
 
@@ -25,8 +27,10 @@ const nq::ParametersManagerBase& Manager() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nq::ParametersManagerBase& manager = Manager();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const nlohmann::json values = nlohmann::json::parse(text, nullptr, false, false);
-    if (values.is_discarded()) {
+    nlohmann::json values;
+    try {
+        values = nq::ParseJson(text);
+    } catch (const nlohmann::json::exception&) {
         return 0;
     }
     nqfuzz::NullSetter setter(manager);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 
 namespace nq {
 
@@ -168,8 +169,7 @@ nlohmann::json PluginStateView::ParsePart(PluginStatePartType type) const {
     if (part.mSize == 0) {
         return nullptr;
     }
-    const auto* text = reinterpret_cast<const char*>(part.mData);
-    return nlohmann::json::parse(text, text + part.mSize, nullptr, true, false);
+    return ParseJson(std::string_view(reinterpret_cast<const char*>(part.mData), static_cast<size_t>(part.mSize)));
 }
 
 nlohmann::json PluginStateView::GetPreDrawData() const { return ParsePart(PluginStatePartType::PreDraw); }

@@ -187,17 +187,23 @@ TYPED_TEST(ArbHandlerTest, EveryTruncatedFlatFormFailsAndLeavesNoHandle) {
 TYPED_TEST(ArbHandlerTest, MalformedTextFailsToScanAndLeavesNoHandle) {
     const auto callbacks = this->Callbacks();
     const size_t before = this->LiveHandles();
-    for (const char* text : {"{", "[1,", "{\"keys\":5,\"paths\":5,\"type\":0,\"interpolation\":0}"}) {
+    // A pasted text nested 200000 levels deep: refused as it is read.
+    const std::string deep = "{\"interactInfo\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    for (const std::string& text : {std::string("{"), std::string("[1,"),
+                                    std::string("{\"keys\":5,\"paths\":5,\"type\":0,\"interpolation\":0}"), deep}) {
+        const std::string shown = text.substr(0, 40);
         try {
             PF_ArbitraryH handle = callbacks.Scan(text);
-            ADD_FAILURE() << "scanned " << text;
+            ADD_FAILURE() << "scanned " << shown;
             callbacks.Dispose(handle);
         } catch (const host::ArbCallError& e) {
-            EXPECT_EQ(e.GetErr(), PF_Err_INTERNAL_STRUCT_DAMAGED) << text;
-            EXPECT_THAT(e.GetMessage(), ::testing::AnyOf(HasSubstr("parse error"), HasSubstr("type must be")))
-                << text;
+            EXPECT_EQ(e.GetErr(), PF_Err_INTERNAL_STRUCT_DAMAGED) << shown;
+            EXPECT_THAT(e.GetMessage(), ::testing::AnyOf(HasSubstr("parse error"), HasSubstr("type must be"),
+                                                         HasSubstr("JSON nested deeper than 512 levels")))
+                << shown;
+            EXPECT_LT(e.GetMessage().size(), 1000u) << shown;
         }
-        EXPECT_EQ(this->LiveHandles(), before) << text;
+        EXPECT_EQ(this->LiveHandles(), before) << shown;
     }
 }
 

@@ -7,12 +7,18 @@
 #include <string>
 #include <type_traits>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <PluginBase/JsonText.h>
+
 #include "CustomValueSamples.h"
+#include "NestedJson.h"
 
 namespace nq {
 namespace {
+
+using test::Nested;
 
 template <typename Sample>
 class CustomValueRoundTripTest : public ::testing::Test {};
@@ -103,6 +109,60 @@ TYPED_TEST(CustomValueRoundTripTest, CorruptedJSONTextFailsOrReadsSafely) {
             EXPECT_TRUE(again.Equals(value)) << corrupted;
         }
     }
+}
+
+// The member each type reads that may hold any JSON (the gradients'
+// selection), or whose elements it reads one by one.
+template <typename Sample>
+std::string DeepMember() {
+    if constexpr (std::is_same_v<Sample, RampSample>) {
+        return "keys";
+    } else if constexpr (std::is_same_v<Sample, VectorPathSample>) {
+        return "paths";
+    } else {
+        return "interactInfo";
+    }
+}
+
+TYPED_TEST(CustomValueRoundTripTest, DeeplyNestedJSONTextIsRefusedAsMalformed) {
+    const std::string member = "{\"" + DeepMember<TypeParam>() + "\":";
+    const std::string texts[] = {
+        member + Nested(200000, "[", "]", "") + "}",
+        member + Nested(200000, "{\"a\":", "}", "1") + "}",
+        Nested(200000, "[", "]", ""),
+        // One level past the limit: the object and 512 arrays.
+        member + Nested(512, "[", "]", "") + "}",
+    };
+    for (const std::string& text : texts) {
+        auto value = TypeParam::Sample();
+        try {
+            value.FromJSON(text);
+            ADD_FAILURE() << "accepted " << text.substr(0, 40);
+        } catch (const nlohmann::json::exception& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("JSON nested deeper than 512 levels")) << text.substr(0, 40);
+        }
+        // The value stays as it was (a path set is emptied first, as any
+        // malformed text empties it).
+        if constexpr (std::is_same_v<TypeParam, VectorPathSample>) {
+            EXPECT_TRUE(value.Equals(TypeParam::Default()));
+        } else {
+            EXPECT_TRUE(value.Equals(TypeParam::Sample()));
+            EXPECT_EQ(value.ToJSON(), TypeParam::Sample().ToJSON());
+        }
+    }
+}
+
+TYPED_TEST(CustomValueRoundTripTest, MembersItDoesNotReadMayNestToTheLimit) {
+    // The value's own text with a member it does not read in front, nested
+    // so that the document has `levels` levels.
+    const std::string own = TypeParam::Sample().ToJSON();
+    const auto withExtra = [&](size_t levels) {
+        return "{\"zz\":" + Nested(levels - 1, "[", "]", "") + "," + own.substr(1);
+    };
+    auto value = TypeParam::Default();
+    value.FromJSON(withExtra(512));
+    EXPECT_TRUE(value.Equals(TypeParam::Sample()));
+    EXPECT_THROW(value.FromJSON(withExtra(513)), JsonDepthError);
 }
 
 }  // namespace

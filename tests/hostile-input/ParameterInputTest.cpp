@@ -26,9 +26,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "NestedJson.h"
+
 namespace {
 
 using nlohmann::json;
+using nq::test::Nested;
 using testing::HasSubstr;
 
 std::string Thrown(const std::function<void()>& f) {
@@ -132,9 +135,14 @@ private:
 
 // --- Values as JSON ---------------------------------------------------------
 
+// Values whose entry for the ramp (id 7) holds `value`.
+std::string RampValue(const std::string& value) {
+    return R"([{"id": 7, "value": )" + value + "}]";
+}
+
 struct ValuesCase {
     const char* what;
-    const char* values;
+    std::string values;
     std::string error;  // part of the message; empty: accepted
     std::vector<std::string> log;
 };
@@ -178,6 +186,18 @@ TEST(HostileParameterValues, OutOfRangeValuesAreClampedOrRefusedAsADocument) {
         {"not an array", R"({"id": 1, "value": 2})", "Parameter values must be an array, but are object", {}},
         {"custom with a NaN-free but huge key", R"([{"id": 7, "value": {"type": 0, "interpolation": 0, "keys": [[0.5, 1e39]]}}])",
          "The value of parameter Falloff (id 7) was refused", {}},
+        // Documents nested deeper than any reader takes (the library's own
+        // parse reads them): refused whole before a copy or a message
+        // recurses through them. The array and the entry are two levels, so
+        // 510 levels of value are the deepest a document may hold.
+        {"value nested 200000 arrays deep", RampValue(Nested(200000, "[", "]", "")),
+         "Parameter values nest arrays and objects deeper than 512 levels", {}},
+        {"value nested 200000 objects deep", RampValue(Nested(200000, "{\"a\":", "}", "1")),
+         "Parameter values nest arrays and objects deeper than 512 levels", {}},
+        {"value one level past the limit", RampValue(Nested(511, "[", "]", "")),
+         "Parameter values nest arrays and objects deeper than 512 levels", {}},
+        {"value at the limit is read, and the ramp refuses what it holds", RampValue(Nested(510, "[", "]", "")),
+         "The value of parameter Falloff (id 7) was refused: [json.exception.type_error.302] type must be number", {}},
     };
     const auto manager = MakeManager();
     for (const ValuesCase& c : cases) {

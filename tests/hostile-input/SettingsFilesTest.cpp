@@ -2,6 +2,7 @@
 // reported with its path, left byte for byte as it was, and never stops the
 // load of the other sections.
 
+#include "NestedJson.h"
 #include "SettingsFolderFixture.h"
 
 #include <PluginBase/Misc/PersistentJsonData.h>
@@ -28,6 +29,7 @@ const char* GetPluginName() {
 namespace {
 
 namespace fs = std::filesystem;
+using nq::test::Repeated;
 
 class HostileSettingsTest : public nq::test::SettingsFolderTest {
 protected:
@@ -63,6 +65,14 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
         {"nan.json", R"({"scale": NaN})", "parse_error"},
         {"comment.json", "// settings\n{}", "parse_error"},
         {"empty.json", "", "parse_error"},
+        // Nested past the limit: refused at the 513th level's bracket, so
+        // neither loading nor the save at setdown recurses through it.
+        {"deep-arrays.json", "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}",
+         "JSON nested deeper than 512 levels of arrays and objects (at byte 518)"},
+        {"deep-objects.json", Repeated("{\"a\":", 200000) + "1" + std::string(200000, '}'),
+         "of arrays and objects (at byte 2561)"},
+        {"deep-unclosed.json", Repeated("{\"a\":", 200000), "(at byte 2561)"},
+        {"deep-closed.json", Repeated("[", 513) + "1" + Repeated("]", 513), "(at byte 513)"},
     };
     for (const DamagedFile& f : files) {
         Write(f.name, f.text);
@@ -116,6 +126,21 @@ TEST_F(HostileSettingsTest, EveryDamagedFileIsReportedSkippedAndKept) {
     EXPECT_EQ(Read("good.json"), "{\n    \"scale\": 2\n}");
     ASSERT_EQ(mReports.size(), 1u);
     EXPECT_NE(mReports[0].find("huge-number.json could not be read at start-up"), std::string::npos) << mReports[0];
+}
+
+TEST_F(HostileSettingsTest, SectionNestedToTheLimitIsLoadedAndSavedBack) {
+    // 512 levels: the section object and 511 arrays.
+    const std::string text = "{\"a\": " + Repeated("[", 511) + "true" + Repeated("]", 511) + "}";
+    Write("limit.json", text);
+    {
+        nq::PersistentJsonData data(mReporter);
+        EXPECT_EQ(data.GetSectionNames(), std::vector<std::string>{"limit"});
+        EXPECT_TRUE(data.GetUnreadableFiles().empty());
+    }
+    EXPECT_TRUE(mReports.empty());
+    const std::string saved = Read("limit.json");
+    EXPECT_NE(saved, text);  // written back with indentation
+    EXPECT_EQ(nlohmann::json::parse(saved), nlohmann::json::parse(text));
 }
 
 #if defined(_WIN32)

@@ -4,6 +4,7 @@
 
 #include "RenderOptions.h"
 #include "HostilePng.h"
+#include "NestedJson.h"
 #include "PngFile.h"
 #include "ToolProcess.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 
+using nq::test::Nested;
 using nq::tool::InputError;
 using nq::tool::ParseOptions;
 using toolprocess::TempFolder;
@@ -28,7 +30,15 @@ protected:
         std::ofstream(mFolder / "object.json") << R"({"id": 102, "value": 0.25})";
         std::ofstream(mFolder / "noid.json") << R"([{"value": 0.25}])";
         std::ofstream(mFolder / "textid.json") << R"([{"id": "Level", "value": 0.25}])";
-        std::ofstream(mFolder / "overflow.json") << R"([{"id": 102, "value": 1e400}])";
+        std::ofstream(mFolder / "overflow-entry.json") << "[1e400]";
+        std::ofstream(mFolder / "overflow-document.json") << "-1e400";
+        // Nested 200000 levels deep, as a whole document and as an entry's
+        // value, in arrays and in objects.
+        std::ofstream(mFolder / "deep-arrays.json") << Nested(200000, "[", "]", "");
+        std::ofstream(mFolder / "deep-objects.json") << Nested(200000, "{\"a\":", "}", "1");
+        std::ofstream(mFolder / "deep-value.json") << R"([{"id":102,"value":)" + Nested(200000, "[", "]", "") + "}]";
+        std::ofstream(mFolder / "deep-object-value.json")
+            << R"([{"id":102,"value":)" + Nested(200000, "{\"a\":", "}", "1") + "}]";
         std::ofstream(mFolder / "fake.png") << "not a png at all";
         const hostilepng::Bytes hugeText = hostilepng::ClaimingChunk("tEXt");
         std::ofstream(mFolder / "huge-text.png", std::ios::binary)
@@ -112,9 +122,26 @@ const BadCase kBadCases[] = {
      "--values: \"object.json\" holds no array of {\"id\", \"value\"} entries"},
     {"ValuesWithoutId", {"--values", "noid.json"},
      "--values: \"noid.json\" entry 0 ({\"value\":0.25}) is not an object with an integer \"id\" and a \"value\""},
-    {"ValuesNumberOverflow", {"--values", "overflow.json"},
-     "--values: \"overflow.json\" holds a value that cannot be used: [json.exception.out_of_range.406] number "
-     "overflow parsing '1e400'"},
+    // A number too large for a double in an entry is refused with the
+    // entry's parameter (ParamValuesTest); anywhere else the shape is wrong.
+    {"ValuesNumberOverflowAsEntry", {"--values", "overflow-entry.json"},
+     "--values: \"overflow-entry.json\" entry 0 (1e400) is not an object with an integer \"id\" and a \"value\""},
+    {"ValuesNumberOverflowAsDocument", {"--values", "overflow-document.json"},
+     "--values: \"overflow-document.json\" holds no array of {\"id\", \"value\"} entries: -1e400 is out of "
+     "range for a double"},
+    // Refused at the bracket of the 513th level (the byte in the file).
+    {"ValuesDeepArrays", {"--values", "deep-arrays.json"},
+     "--values: \"deep-arrays.json\" cannot be read: JSON nested deeper than 512 levels of arrays and objects (at "
+     "byte 513)"},
+    {"ValuesDeepObjects", {"--values", "deep-objects.json"},
+     "--values: \"deep-objects.json\" cannot be read: JSON nested deeper than 512 levels of arrays and objects (at "
+     "byte 2561)"},
+    {"ValuesDeepValue", {"--values", "deep-value.json"},
+     "--values: \"deep-value.json\" cannot be read: JSON nested deeper than 512 levels of arrays and objects (at "
+     "byte 530)"},
+    {"ValuesDeepObjectValue", {"--values", "deep-object-value.json"},
+     "--values: \"deep-object-value.json\" cannot be read: JSON nested deeper than 512 levels of arrays and "
+     "objects (at byte 2570)"},
     {"ValuesTextId", {"--values", "textid.json"},
      "--values: \"textid.json\" entry 0 ({\"id\":\"Level\",\"value\":0.25}) is not an object with an integer "
      "\"id\" and a \"value\""},
@@ -292,6 +319,31 @@ TEST_F(OptionsTest, AnImageSourceGivesTheFrameItsSize) {
     } catch (const InputError& e) {
         EXPECT_STREQ(e.what(),
                      "--source: \"source.png\" is 3 x 2 pixels, not the frame size 4 x 2 given by --size");
+    }
+}
+
+TEST_F(OptionsTest, ValuesNestedToTheLimitAreReadAndOneLevelMoreIsNot) {
+    // The array and the entry are two levels: a value may nest 510 more.
+    const auto write = [&](const char* name, size_t levels) {
+        std::ofstream(mFolder / name) << R"([{"id": 111, "value": )" + Nested(levels, "[", "]", "0.5") + "}]";
+    };
+    write("limit.json", 510);
+    write("past.json", 511);
+    const auto options = ParseOptions({"--values", "limit.json"});
+    ASSERT_EQ(options.values.size(), 1u);
+    const nlohmann::json* value = &options.values[0]["value"];
+    for (size_t level = 0; level < 510; ++level) {
+        ASSERT_TRUE(value->is_array() && value->size() == 1) << level;
+        value = &(*value)[0];
+    }
+    EXPECT_EQ(*value, 0.5);
+    try {
+        ParseOptions({"--values", "past.json"});
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "--values: \"past.json\" cannot be read: JSON nested deeper than 512 levels of arrays and objects "
+                  "(at byte 533)");
     }
 }
 

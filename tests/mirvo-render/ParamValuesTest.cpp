@@ -110,6 +110,13 @@ TEST(ParamValuesTest, ValuesReachTheHostInItsUnits) {
     EXPECT_EQ(*byId(111, json{{"a", 1}}).customText, R"({"a":1})");
 }
 
+// A custom value nested deeper than any reader takes, and the excerpt of it
+// a message quotes.
+const std::string kDeepText(65000, '[');
+const std::string kDeepMessage = "parameter \"Ramp\": \"" + std::string(64, '[') +
+                                 "...\" cannot be read: JSON nested deeper than 512 levels of arrays and objects (at "
+                                 "byte 513)";
+
 struct RefusedCase {
     const char* name;
     const char* parameter;
@@ -177,9 +184,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Point3DInfinite", "Anchor", "1,-inf,3",
                     "parameter \"Anchor\": \"1,-inf,3\" is not a 3-D point X,Y,Z: \"-inf\" is not a finite "
                     "number"},
+        // Numbers too large for a double are out of range, not "not a
+        // number".
         RefusedCase{"Point3DOverflow", "Anchor", "1,1e400,3",
-                    "parameter \"Anchor\": \"1,1e400,3\" is not a 3-D point X,Y,Z: \"1e400\" is not a finite "
-                    "number"},
+                    "parameter \"Anchor\": \"1,1e400,3\" is out of range: every coordinate from -10000000 to "
+                    "10000000"},
+        RefusedCase{"PointOverflow", "Centre", "-1e309,0",
+                    "parameter \"Centre\": \"-1e309,0\" is out of range: every coordinate from -32767 to 32767"},
+        RefusedCase{"SliderOverflow", "Level", "1e400", "parameter \"Level\": \"1e400\" is out of range: 0 to 1"},
+        RefusedCase{"PercentOverflow", "Scale", "-1e400", "parameter \"Scale\": \"-1e400\" is out of range: 0 to 2"},
+        RefusedCase{"IntOverflow", "Count", "-2e308", "parameter \"Count\": \"-2e308\" is out of range: 0 to 10"},
+        RefusedCase{"AngleOverflow", "Turn", "1e400",
+                    "parameter \"Turn\": \"1e400\" is out of range: more than 32767 degrees"},
+        RefusedCase{"PopupOverflow", "Source Type", "1e400",
+                    "parameter \"Source Type\": \"1e400\" is not an item: 0 to 3 (0 ExtrudeSourceContours, 1 3D "
+                    "Model, 2 Sphere, 3 Rounded Box)"},
+        RefusedCase{"ColorOverflow", "Tint", "1,1e400,0",
+                    "parameter \"Tint\": \"1,1e400,0\" is out of range: every channel from 0 to 1"},
+        RefusedCase{"CustomOverflow", "Ramp", R"({"keys": [[0, 1e400]]})",
+                    "parameter \"Ramp\": 1e400 is out of range: larger than any double"},
+        RefusedCase{"CustomDeep", "Ramp", kDeepText.c_str(), kDeepMessage.c_str()},
         RefusedCase{"Point3DFar", "Anchor", "1,2,2e7",
                     "parameter \"Anchor\": \"1,2,2e7\" is out of range: every coordinate from -10000000 to "
                     "10000000"},
@@ -340,6 +364,111 @@ TEST(ParamValuesTest, SharedNamesArePickedByGroupOrId) {
                               "\"Randomize\", \"id:514\", \"id:517\", \"id:519\")");
             }
         }
+    }
+}
+
+// A number too large for a double ends the values file where it stands; it
+// is refused with its entry and the entry's parameter, as the parameter's
+// checks refuse any value out of its range, after the entries before it.
+TEST(ParamValuesTest, NumbersBeyondADoubleInTheValuesFileNameTheirEntryAndParameter) {
+    const auto table = Table();
+    const std::string popupItems = "(0 ExtrudeSourceContours, 1 3D Model, 2 Sphere, 3 Rounded Box)";
+    const struct {
+        const char* text;
+        std::string message;  // after `--values "v.json" `
+    } cases[] = {
+        {R"([{"id": 102, "value": 1e400}])", "entry 0: parameter \"Level\": 1e400 is out of range: 0 to 1"},
+        {R"([{"id": 102, "value": 0.5}, {"id": 103, "value": -1e400}, {"id": 104, "value": 7}])",
+         "entry 1: parameter \"Count\": -1e400 is out of range: 0 to 10"},
+        {R"([{"id": 107, "value": 2e308}])", "entry 0: parameter \"Scale\": 2e308 is out of range: 0 to 2"},
+        {R"([{"id": 106, "value": 1E+999}])", "entry 0: parameter \"Turn\": 1E+999 is out of range: more than 32767 degrees"},
+        {R"([{"id": 101, "value": 1e400}])", "entry 0: parameter \"Source Type\": 1e400 is not an item: 0 to 3 " + popupItems},
+        {R"([{"id": 104, "value": 1e400}])", "entry 0: parameter \"Report Camera\": 1e400 is not true or false"},
+        {R"([{"id": 105, "value": 1e400}])", "entry 0: parameter \"Tint\": 1e400 is not a colour [R, G, B]"},
+        {R"([{"id": 112, "value": 1e400}])",
+         "entry 0: parameter \"Centre\": 1e400 cannot be set from a values file: give the point with --set "
+         "\"Centre=X,Y\""},
+        // Inside a value: the number itself.
+        {R"([{"id": 105, "value": [1, 1e400, 0]}])", "entry 0: parameter \"Tint\": 1e400 is out of range: larger than any double"},
+        {R"([{"id": 111, "value": {"keys": [[0, 1], [0.5, -1e400]]}}])",
+         "entry 0: parameter \"Ramp\": -1e400 is out of range: larger than any double"},
+        {R"([{"id": 111, "value": 1e400}])", "entry 0: parameter \"Ramp\": 1e400 is out of range: larger than any double"},
+        // In the id, or before the id: no parameter to name.
+        {R"([{"id": 1e400, "value": 1}])", "entry 0: the effect has no parameter with id 1e400"},
+        {R"([{"value": 1e400, "id": 102}])", "entry 0: 1e400 is out of range: larger than any double"},
+        {R"([{"id": 999, "value": 1e400}])", "entry 0: the effect has no parameter with id 999"},
+        // An entry before it that is refused is refused first.
+        {R"([{"id": 104, "value": "yes"}, {"id": 102, "value": 1e400}])",
+         "entry 0: parameter \"Report Camera\": \"yes\" is not true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        nq::tool::RenderOptions options;
+        options.valuesFile = "v.json";
+        nq::tool::ParseValuesText("--values", "v.json", c.text, options);
+        try {
+            nq::tool::ValuesFileAssignments(table, options);
+            ADD_FAILURE() << "accepted";
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), "--values \"v.json\" " + c.message);
+        }
+    }
+}
+
+// Values of any size or depth are quoted in messages by a short prefix: the
+// messages that wrote the whole value (dump() recursing once per level) ran
+// out of stack on a value 200000 levels deep.
+TEST(ParamValuesTest, MessagesQuoteAShortPrefixOfAnyValue) {
+    const auto table = Table();
+    const json deep = json::parse(std::string(200000, '[') + std::string(200000, ']'));
+    const json wide = json(std::vector<int>(100000, 1));
+    const std::string deepShown = std::string(64, '[') + "...";
+    std::string ones;
+    while (ones.size() < 63) {
+        ones += "1,";
+    }
+    const std::string wideShown = "[" + ones.substr(0, 63) + "...";
+    const struct {
+        int64_t id;
+        const json& value;
+        std::string message;
+    } cases[] = {
+        {102, deep, "parameter \"Level\": " + deepShown + " is not a number"},
+        {104, deep, "parameter \"Report Camera\": " + deepShown + " is not true or false"},
+        {105, deep, "parameter \"Tint\": " + deepShown + " is not a colour [R, G, B]"},
+        {112, deep, "parameter \"Centre\": " + deepShown + " cannot be set from a values file: give the point with "
+                    "--set \"Centre=X,Y\""},
+        {108, wide, "parameter \"Model File\": " + wideShown + " is not a file path"},
+        {109, wide, "parameter \"Load Model\": " + wideShown + " cannot be set: mirvo-render sets no button"},
+    };
+    for (const auto& c : cases) {
+        try {
+            nq::tool::ValueFromJson(table.ById(c.id, "file"), c.value, "file");
+            ADD_FAILURE() << c.message;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()), "file: " + c.message);
+        }
+    }
+
+    // A values file's entry that is no object, and an --set of a long text:
+    // the input and the value both shortened.
+    nq::tool::RenderOptions options;
+    const std::string longEntry = "[\"" + std::string(100000, 'e') + "\"]";
+    try {
+        nq::tool::ParseValuesText("--values", "v.json", longEntry, options);
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "--values: \"v.json\" entry 0 (\"" + std::string(63, 'e') +
+                                             "...) is not an object with an integer \"id\" and a \"value\"");
+    }
+    options.sets = {{"Level", std::string(100000, 'x')}};
+    try {
+        nq::tool::SetAssignments(table, options);
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        const std::string shown = std::string(64, 'x') + "...";
+        EXPECT_EQ(std::string(e.what()), "--set \"Level=" + std::string(58, 'x') + "...\": parameter \"Level\": \"" +
+                                             shown + "\" is not a number");
     }
 }
 

@@ -197,6 +197,7 @@ TEST_P(BadParameterTest, IsRefusedBeforeAnythingIsWritten) {
     const BadParameterCase& c = GetParam();
     std::ofstream(mFolder / "unknown-id.json") << R"([{"id": 102, "value": 0.5}, {"id": 4242, "value": 1}])";
     std::ofstream(mFolder / "wrong-type.json") << R"([{"id": 104, "value": "yes"}])";
+    std::ofstream(mFolder / "overflow.json") << R"([{"id": 102, "value": 0.5}, {"id": 103, "value": -1e400}])";
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--size", "16x16", "--output", "out"});
     const auto before = mFolder.Entries();
@@ -227,6 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadParameterCase{"WrongTypeInFile", {"--values", "wrong-type.json"},
                          "--values \"wrong-type.json\" entry 0: parameter \"Report Camera\": \"yes\" is not true or "
                          "false"},
+        // Numbers too large for a double: out of the parameter's range.
+        BadParameterCase{"NumberOverflowInFile", {"--values", "overflow.json"},
+                         "--values \"overflow.json\" entry 1: parameter \"Count\": -1e400 is out of range: 0 to 10"},
+        BadParameterCase{"NumberOverflowInSet", {"--set", "Level=1e400"},
+                         "--set \"Level=1e400\": parameter \"Level\": \"1e400\" is out of range: 0 to 1"},
         BadParameterCase{"MissingLayerFile", {"--set", "Obj Model=gone.obj"},
                          "parameter \"Obj Model\": \"gone.obj\" is not a file"},
         BadParameterCase{"PointWrongCount", {"--set", "Anchor=1,2"},

@@ -472,4 +472,24 @@ TEST_F(SceneTest, DepthOfFieldBlursWhatIsOutOfFocusByTheLensGeometry) {
     EXPECT_NEAR(double(AlphaSum(blurred)) / light, 1.0, 0.02);
 }
 
+// A custom value nested tens of thousands of levels deep ended the program
+// with SIGSEGV (its messages and the value's copies recursed once per
+// level): it is refused as it is read, naming the parameter, with an
+// excerpt of the value, and nothing is written.
+TEST_F(SceneTest, DeeplyNestedCustomValuesAreRefusedNamingTheirParameter) {
+    const std::string deep(65000, '[');
+    const std::string tooDeep = "cannot be read: JSON nested deeper than 512 levels of arrays and objects";
+    const ToolRun set = Run({"--set", "Flow Noise Factor Ramp=" + deep, "--output", "out"});
+    EXPECT_EQ(set.exitCode, 2) << set.err;
+    EXPECT_EQ(set.err, "mirvo-render: --set \"Flow Noise Factor Ramp=" + std::string(41, '[') +
+                           "...\": parameter \"Flow Noise Factor Ramp\": \"" + std::string(64, '[') + "...\" " +
+                           tooDeep + " (at byte 513)\n");
+
+    std::ofstream(mFolder / "deep.json") << R"([{"id":479,"value":)" + deep + std::string(65000, ']') + "}]";
+    const ToolRun values = Run({"--values", "deep.json", "--output", "out"});
+    EXPECT_EQ(values.exitCode, 2) << values.err;
+    EXPECT_EQ(values.err, "mirvo-render: --values: \"deep.json\" " + tooDeep + " (at byte 530)\n");
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "out"));
+}
+
 }  // namespace

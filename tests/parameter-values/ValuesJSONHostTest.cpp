@@ -5,6 +5,8 @@
 #include "ParamsHostFixture.h"
 
 #include <PluginBase/Parameters/AE/ParameterCurrentValueGetterAE.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 #include <PluginBase/Parameters/AE/ParameterValueSetterAE.h>
 
 namespace params4 {
@@ -74,6 +76,41 @@ TEST_F(ValuesJSONHostTest, FilePathsAndCustomValuesRoundTrip) {
     });
     EXPECT_EQ(StreamLayer(kModelHost), mLayer->id);
     EXPECT_EQ(Values(), exported);
+}
+
+// Values read from outside may nest up to the limit: a gradient whose
+// selection holds 509 levels (512 in the values document) is set, stored by
+// the host and exported again. One level more is refused before anything is
+// set, as is the document nested 200000 levels deep that ran the import's
+// copies out of stack.
+TEST_F(ValuesJSONHostTest, ValuesNestedToTheLimitRoundTripAndDeeperOnesChangeNothing) {
+    const auto gradientValues = [](size_t selectionLevels) {
+        return R"([{"id": 7, "value": {"interactInfo": )" + std::string(selectionLevels, '[') +
+               std::string(selectionLevels, ']') + R"(, "keys": [[0.5, {"color": [1, 0, 0], "type": 0}]]}}])";
+    };
+    const json atLimit = nq::ParseJson(gradientValues(509));
+    Change([&](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter& setter) {
+        mManager->SetValuesFromJSON(setter, atLimit);
+    });
+    const json exported = Values();
+    EXPECT_EQ(ValueOf(exported, 7), atLimit[0]["value"]);
+
+    EXPECT_THROW(nq::ParseJson(gradientValues(510)), nq::JsonDepthError);
+    for (const size_t levels : {size_t(510), size_t(200000)}) {
+        // Read by the library's own parse, as a caller might.
+        const json deeper = json::parse(gradientValues(levels));
+        Change([&](nq::ParameterCurrentValueGetter&, nq::ParameterValueSetter& setter) {
+            try {
+                mManager->SetValuesFromJSON(setter, deeper);
+                ADD_FAILURE() << levels << " levels were set";
+            } catch (const nq::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("Parameter values nest arrays and objects deeper than 512 levels"),
+                          std::string::npos)
+                    << e.what();
+            }
+        });
+        EXPECT_EQ(Values(), exported) << levels;
+    }
 }
 
 }  // namespace

@@ -204,6 +204,33 @@ TEST_F(PluginBaseTest, DamagedSettingsFileIsReportedAndKeptWhileSetupSucceeds) {
     EXPECT_EQ(ReadSettings("good.json"), "[\n    1\n]");
 }
 
+// A settings file nested 200000 levels deep ran the host out of stack at
+// every global setdown (the save recursed through it) for as long as the
+// file stayed. It is refused while it is read: every start reports it, every
+// stop leaves it as it was.
+TEST_F(PluginBaseTest, DeeplyNestedSettingsFileIsSkippedAtEveryStartAndNeverWritten) {
+    const std::string deep = "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+    WriteSettings("deep.json", deep);
+    WriteSettings("good.json", "[1]");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const nq::host::CallResult setup = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+        ASSERT_EQ(setup.err, PF_Err_NONE) << setup.message;
+        EXPECT_TRUE(setup.DisplaysError());
+        EXPECT_EQ(setup.message, "The settings file " + (mSettingsFolder / "deep.json").string() +
+                                     " could not be read and was left unchanged: JSON nested deeper than 512 levels "
+                                     "of arrays and objects (at byte 518)");
+        EXPECT_EQ(recording::Get().plugin->GetPersistentJsonData()->GetSectionNames(),
+                  std::vector<std::string>{"good"});
+
+        const nq::host::CallResult setdown = mEffect.Call(PF_Cmd_GLOBAL_SETDOWN);
+        ASSERT_EQ(setdown.err, PF_Err_NONE) << setdown.message;
+        EXPECT_EQ(mEffect.GetGlobalData(), nullptr);
+        EXPECT_EQ(ReadSettings("deep.json"), deep);
+        EXPECT_EQ(ReadSettings("good.json"), "[\n    1\n]");
+    }
+}
+
 TEST_F(PluginBaseTest, SecondRenderIsMadeOnceOnFirstUseWithTheEffectsHeapSizes) {
     recording::Get().secondRenderType = nq::render::kRenderTypeVulkan;
     ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETUP).err, PF_Err_NONE);

@@ -2,12 +2,15 @@
 
 #include "TextValues.h"
 
+#include <PluginBase/JsonText.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace nq::tool {
 
@@ -19,23 +22,39 @@ namespace {
         fmt::format("{}: parameter \"{}\": {} {}", input, ParameterName(parameter.def), value, why));
 }
 
-double Number(const HostParameter& parameter, const nlohmann::json& value, const std::string& input) {
+// A value of the command line as the messages quote it.
+std::string Quoted(const std::string& text) {
+    return "\"" + TextExcerpt(text) + "\"";
+}
+
+// An infinity stands for a number too large for a double (ParseOverflowingNumber,
+// a values file's number past the range): every range check refuses it.
+double Number(const HostParameter& parameter, const nlohmann::json& value, const std::string& shown,
+              const std::string& input) {
     if (!value.is_number()) {
-        Refuse(input, parameter, value.dump(), "is not a number");
+        Refuse(input, parameter, shown, "is not a number");
     }
     const double number = value.get<double>();
-    if (!std::isfinite(number)) {
-        Refuse(input, parameter, value.dump(), "is not a finite number");
+    if (std::isnan(number)) {
+        Refuse(input, parameter, shown, "is not a number");
     }
     return number;
 }
 
-void RequireRange(const HostParameter& parameter, const nlohmann::json& value, const std::string& input, double host,
+void RequireRange(const HostParameter& parameter, const std::string& shown, const std::string& input, double host,
                   double min, double max, double shownFactor) {
-    if (host < min || host > max) {
-        Refuse(input, parameter, value.dump(),
-               fmt::format("is out of range: {} to {}", min / shownFactor, max / shownFactor));
+    if (!(host >= min && host <= max)) {
+        Refuse(input, parameter, shown, fmt::format("is out of range: {} to {}", min / shownFactor, max / shownFactor));
     }
+}
+
+// Said of a number too large for a double that no parameter's range check
+// sees (inside a value, or before the entry's id).
+constexpr char kBeyondDouble[] = "is out of range: larger than any double";
+
+[[noreturn]] void RefuseBeyondDouble(const HostParameter& parameter, const std::string& number,
+                                     const std::string& input) {
+    Refuse(input, parameter, number, kBeyondDouble);
 }
 
 constexpr double kFixedOne = 65536.0;
@@ -78,7 +97,7 @@ std::vector<double> ParsePoint(const HostParameter& parameter, const std::string
     const char* what = count == 2 ? "is not a point X,Y" : "is not a 3-D point X,Y,Z";
     const std::vector<std::string> parts = Split(text, ',');
     if (parts.size() != count) {
-        Refuse(input, parameter, "\"" + text + "\"",
+        Refuse(input, parameter, Quoted(text),
                fmt::format("{}: {} numbers instead of {} (pixels of the layer at full resolution)", what,
                            parts.size(), count));
     }
@@ -86,11 +105,11 @@ std::vector<double> ParsePoint(const HostParameter& parameter, const std::string
     std::vector<double> point;
     for (const std::string& part : parts) {
         const auto number = ParseNumber(part);
-        if (!number) {
-            Refuse(input, parameter, "\"" + text + "\"", fmt::format("{}: \"{}\" is not a finite number", what, part));
+        if (!number && !ParseOverflowingNumber(part)) {
+            Refuse(input, parameter, Quoted(text), fmt::format("{}: {} is not a finite number", what, Quoted(part)));
         }
-        if (std::fabs(*number) > limit) {
-            Refuse(input, parameter, "\"" + text + "\"",
+        if (!number || std::fabs(*number) > limit) {
+            Refuse(input, parameter, Quoted(text),
                    fmt::format("is out of range: every coordinate from {} to {}", -limit, limit));
         }
         point.push_back(*number);
@@ -241,7 +260,11 @@ const HostParameter& ParameterTable::ById(int64_t id, const std::string& input) 
     throw InputError(fmt::format("{}: the effect has no parameter with id {}", input, id));
 }
 
-ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& input) {
+namespace {
+
+// A value from JSON, quoted in messages as `shown`.
+ParamAssignment FromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& shown,
+                         const std::string& input) {
     ParamAssignment assignment;
     assignment.index = parameter.index;
     assignment.name = ParameterName(parameter.def);
@@ -252,58 +275,58 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
     case PF_Param_FLOAT_SLIDER: {
         const bool percent = (def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
         const double factor = percent ? 100.0 : 1.0;
-        const double host = Number(parameter, value, input) * factor;
-        RequireRange(parameter, value, input, host, def.u.fs_d.valid_min, def.u.fs_d.valid_max, factor);
+        const double host = Number(parameter, value, shown, input) * factor;
+        RequireRange(parameter, shown, input, host, def.u.fs_d.valid_min, def.u.fs_d.valid_max, factor);
         u.fs_d.value = host;
         break;
     }
     case PF_Param_SLIDER: {
-        const double number = Number(parameter, value, input);
+        const double number = Number(parameter, value, shown, input);
         if (number != std::floor(number)) {
-            Refuse(input, parameter, value.dump(), "is not a whole number");
+            Refuse(input, parameter, shown, "is not a whole number");
         }
-        RequireRange(parameter, value, input, number, def.u.sd.valid_min, def.u.sd.valid_max, 1.0);
+        RequireRange(parameter, shown, input, number, def.u.sd.valid_min, def.u.sd.valid_max, 1.0);
         u.sd.value = static_cast<PF_ParamValue>(number);
         break;
     }
     case PF_Param_ANGLE: {
-        const double degrees = Number(parameter, value, input) * 180.0 / 3.14159265358979323846;
+        const double degrees = Number(parameter, value, shown, input) * 180.0 / 3.14159265358979323846;
         // 16.16 fixed point holds angles up to 32767 degrees.
-        if (std::fabs(degrees) >= 32767.0) {
-            Refuse(input, parameter, value.dump(), "is out of range: more than 32767 degrees");
+        if (!(std::fabs(degrees) < 32767.0)) {
+            Refuse(input, parameter, shown, "is out of range: more than 32767 degrees");
         }
         u.ad.value = static_cast<PF_Fixed>(std::lround(degrees * kFixedOne));
         break;
     }
     case PF_Param_CHECKBOX:
         if (!value.is_boolean()) {
-            Refuse(input, parameter, value.dump(), "is not true or false");
+            Refuse(input, parameter, shown, "is not true or false");
         }
         u.bd.value = value.get<bool>() ? 1 : 0;
         break;
     case PF_Param_POPUP: {
-        const double number = Number(parameter, value, input);
+        const double number = Number(parameter, value, shown, input);
         const std::vector<std::string> items = PopupItems(def);
-        if (number != std::floor(number) || number < 0 || number >= def.u.pd.num_choices) {
+        if (number != std::floor(number) || !(number >= 0 && number < def.u.pd.num_choices)) {
             std::string list;
             for (size_t i = 0; i < items.size(); ++i) {
                 list += fmt::format("{}{} {}", i == 0 ? "" : ", ", i, items[i]);
             }
-            Refuse(input, parameter, value.dump(), fmt::format("is not an item: 0 to {} ({})",
-                                                               def.u.pd.num_choices - 1, list));
+            Refuse(input, parameter, shown,
+                   fmt::format("is not an item: 0 to {} ({})", def.u.pd.num_choices - 1, list));
         }
         u.pd.value = static_cast<A_long>(number) + 1;
         break;
     }
     case PF_Param_COLOR: {
         if (!value.is_array() || value.size() != 3) {
-            Refuse(input, parameter, value.dump(), "is not a colour [R, G, B]");
+            Refuse(input, parameter, shown, "is not a colour [R, G, B]");
         }
         A_u_char channels[3] = {};
         for (size_t c = 0; c < 3; ++c) {
-            const double channel = Number(parameter, value[c], input);
-            if (channel < 0.0 || channel > 1.0) {
-                Refuse(input, parameter, value.dump(), "is out of range: every channel from 0 to 1");
+            const double channel = Number(parameter, value[c], JsonExcerpt(value[c]), input);
+            if (!(channel >= 0.0 && channel <= 1.0)) {
+                Refuse(input, parameter, shown, "is out of range: every channel from 0 to 1");
             }
             channels[c] = static_cast<A_u_char>(std::lround(channel * 255.0));
         }
@@ -312,7 +335,7 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
     }
     case PF_Param_LAYER:
         if (!value.is_string() || value.get<std::string>().empty()) {
-            Refuse(input, parameter, value.dump(), "is not a file path");
+            Refuse(input, parameter, shown, "is not a file path");
         }
         assignment.layerFile = value.get<std::string>();
         return assignment;
@@ -323,14 +346,31 @@ ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::js
     case PF_Param_POINT_3D:
         // The effect saves points in a form of its own (some as fractions of
         // the composition), which the host's definition does not tell apart.
-        Refuse(input, parameter, value.dump(),
+        Refuse(input, parameter, shown,
                fmt::format("cannot be set from a values file: give the {} with --set \"{}=X,Y{}\"",
                            KindName(def.param_type), ParameterName(def),
                            def.param_type == PF_Param_POINT_3D ? ",Z" : ""));
-    default: Refuse(input, parameter, value.dump(), "cannot be set: mirvo-render sets no " + KindName(def.param_type));
+    default: Refuse(input, parameter, shown, "cannot be set: mirvo-render sets no " + KindName(def.param_type));
     }
     assignment.value = u;
     return assignment;
+}
+
+// A number too large for a double, given as the parameter's whole value: the
+// checks of the parameter's kind refuse it as they refuse any value out of
+// its range or of another type. A custom value never holds one.
+[[noreturn]] void RefuseOverflowingValue(const HostParameter& parameter, double infinity, const std::string& shown,
+                                         const std::string& input) {
+    if (parameter.def.param_type != PF_Param_ARBITRARY_DATA) {
+        FromJson(parameter, infinity, shown, input);
+    }
+    RefuseBeyondDouble(parameter, shown, input);
+}
+
+}  // namespace
+
+ParamAssignment ValueFromJson(const HostParameter& parameter, const nlohmann::json& value, const std::string& input) {
+    return FromJson(parameter, value, JsonExcerpt(value), input);
 }
 
 ParamAssignment ValueFromText(const HostParameter& parameter, const std::string& text, const std::string& input) {
@@ -341,14 +381,17 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
     case PF_Param_ANGLE: {
         const auto number = ParseNumber(text);
         if (!number) {
-            Refuse(input, parameter, "\"" + text + "\"", "is not a number");
+            if (const auto huge = ParseOverflowingNumber(text)) {
+                RefuseOverflowingValue(parameter, *huge, Quoted(text), input);
+            }
+            Refuse(input, parameter, Quoted(text), "is not a number");
         }
         return ValueFromJson(parameter, *number, input);
     }
     case PF_Param_CHECKBOX: {
         bool on = false;
         if (!ParseBool(text, on)) {
-            Refuse(input, parameter, "\"" + text + "\"", "is not true or false");
+            Refuse(input, parameter, Quoted(text), "is not true or false");
         }
         return ValueFromJson(parameter, on, input);
     }
@@ -360,11 +403,14 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
         }
         const auto number = ParseNumber(text);
         if (!number) {
+            if (const auto huge = ParseOverflowingNumber(text)) {
+                RefuseOverflowingValue(parameter, *huge, Quoted(text), input);
+            }
             std::string list;
             for (const std::string& name : items) {
                 list += (list.empty() ? "\"" : ", \"") + name + "\"";
             }
-            Refuse(input, parameter, "\"" + text + "\"", fmt::format("is not an item ({})", list));
+            Refuse(input, parameter, Quoted(text), fmt::format("is not an item ({})", list));
         }
         return ValueFromJson(parameter, *number, input);
     }
@@ -373,7 +419,10 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
         for (const std::string& part : Split(text, ',')) {
             const auto channel = ParseNumber(part);
             if (!channel) {
-                Refuse(input, parameter, "\"" + text + "\"", "is not a colour R,G,B");
+                if (ParseOverflowingNumber(part)) {
+                    Refuse(input, parameter, Quoted(text), "is out of range: every channel from 0 to 1");
+                }
+                Refuse(input, parameter, Quoted(text), "is not a colour R,G,B");
             }
             channels.push_back(*channel);
         }
@@ -396,13 +445,18 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
     }
     case PF_Param_ARBITRARY_DATA: {
         nlohmann::json value;
+        JsonReadFailure failure;
         try {
-            value = nlohmann::json::parse(text);
+            value = ParseJson(text, JsonTrailingText::Refused, &failure);
+        } catch (const JsonDepthError& e) {
+            Refuse(input, parameter, Quoted(text), fmt::format("cannot be read: {}", e.what()));
         } catch (const nlohmann::json::parse_error&) {
-            Refuse(input, parameter, "\"" + text + "\"", "is not JSON");
-        } catch (const nlohmann::json::exception& e) {
-            // A number past a double's range (1e400).
-            Refuse(input, parameter, "\"" + text + "\"", fmt::format("holds a value that cannot be used: {}", e.what()));
+            Refuse(input, parameter, Quoted(text), "is not JSON");
+        } catch (const nlohmann::json::out_of_range& e) {
+            if (e.id == kJsonNumberOverflow) {
+                RefuseBeyondDouble(parameter, failure.token, input);
+            }
+            Refuse(input, parameter, Quoted(text), fmt::format("holds a value that cannot be used: {}", e.what()));
         }
         return ValueFromJson(parameter, value, input);
     }
@@ -413,14 +467,34 @@ ParamAssignment ValueFromText(const HostParameter& parameter, const std::string&
 std::vector<ParamAssignment> ValuesFileAssignments(const ParameterTable& table, const RenderOptions& options) {
     std::vector<ParamAssignment> assignments;
     const std::string file = options.valuesFile ? "--values \"" + options.valuesFile->string() + "\"" : "";
+    const auto noParameter = [](const std::string& input, const std::string& id) {
+        return InputError(fmt::format("{}: the effect has no parameter with id {}", input, id));
+    };
     for (size_t i = 0; i < options.values.size(); ++i) {
         const nlohmann::json& entry = options.values[i];
         const std::string input = fmt::format("{} entry {}", file, i);
         const nlohmann::json& id = entry.at("id");
         if (!id.is_number_integer() || (id.is_number_unsigned() && id.get<uint64_t>() > uint64_t(INT64_MAX))) {
-            throw InputError(fmt::format("{}: the effect has no parameter with id {}", input, id.dump()));
+            throw noParameter(input, JsonExcerpt(id));
         }
         assignments.push_back(ValueFromJson(table.ById(id.get<int64_t>(), input), entry.at("value"), input));
+    }
+    if (const auto& overflow = options.valuesOverflow) {
+        const std::string input = fmt::format("{} entry {}", file, overflow->entry);
+        if (overflow->member == "id") {
+            throw noParameter(input, overflow->number);
+        }
+        if (!overflow->id) {
+            // The entry's id comes after the number: its parameter is not known.
+            throw InputError(fmt::format("{}: {} {}", input, overflow->number, kBeyondDouble));
+        }
+        const HostParameter& parameter = table.ById(*overflow->id, input);
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (overflow->member == "value" && overflow->whole) {
+            RefuseOverflowingValue(parameter,
+                                   overflow->number.starts_with('-') ? -kInfinity : kInfinity, overflow->number, input);
+        }
+        RefuseBeyondDouble(parameter, overflow->number, input);
     }
     return assignments;
 }
@@ -428,7 +502,7 @@ std::vector<ParamAssignment> ValuesFileAssignments(const ParameterTable& table, 
 std::vector<ParamAssignment> SetAssignments(const ParameterTable& table, const RenderOptions& options) {
     std::vector<ParamAssignment> assignments;
     for (const auto& [name, text] : options.sets) {
-        const std::string input = fmt::format("--set \"{}={}\"", name, text);
+        const std::string input = fmt::format("--set \"{}\"", TextExcerpt(name + "=" + text));
         assignments.push_back(ValueFromText(table.ByName(name, input), text, input));
     }
     return assignments;

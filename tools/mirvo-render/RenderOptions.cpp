@@ -4,6 +4,7 @@
 #include "TextValues.h"
 
 #include <NqHost/ParamStore.h>
+#include <PluginBase/JsonText.h>
 
 #include <fmt/format.h>
 
@@ -138,7 +139,7 @@ void ReadValuesFile(const std::string& option, const std::filesystem::path& path
     std::ifstream stream(path, std::ios::binary);
     std::stringstream text;
     text << stream.rdbuf();
-    options.values = ParseValuesText(option, path.string(), text.str());
+    ParseValuesText(option, path.string(), text.str(), options);
     options.valuesFile = path;
 }
 
@@ -198,17 +199,65 @@ CameraOptions& Camera(RenderOptions& options) {
     return *options.camera;
 }
 
+// Where in the values file a number too large for a double lies. A number
+// outside any entry's members is refused at once, as the entry or document
+// it is; one inside an entry waits for the entry's parameter.
+ValuesOverflow EntryOverflow(const std::string& option, const std::string& name, const JsonReadFailure& failure) {
+    std::vector<std::string> path;
+    for (nlohmann::json::json_pointer at = failure.at; !at.empty(); at = at.parent_pointer()) {
+        path.insert(path.begin(), at.back());
+    }
+    if (path.empty() || !failure.document.is_array()) {
+        Refuse(option, name, fmt::format("holds no array of {{\"id\", \"value\"}} entries: {} is out of range for a "
+                                         "double", failure.token));
+    }
+    if (path.size() == 1) {
+        Refuse(option, name,
+               fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", path[0],
+                           failure.token));
+    }
+    const nlohmann::json& entry = failure.document.at(std::stoul(path[0]));
+    if (!entry.is_object()) {
+        Refuse(option, name,
+               fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", path[0],
+                           JsonExcerpt(entry)));
+    }
+    ValuesOverflow overflow;
+    overflow.entry = std::stoul(path[0]);
+    overflow.member = path[1];
+    overflow.whole = path.size() == 2;
+    overflow.number = failure.token;
+    if (overflow.member != "id" && entry.contains("id")) {
+        const nlohmann::json& id = entry["id"];
+        if (id.is_number_integer() && !(id.is_number_unsigned() && id.get<uint64_t>() > uint64_t(INT64_MAX))) {
+            overflow.id = id.get<int64_t>();
+        }
+    }
+    return overflow;
+}
+
 }  // namespace
 
-nlohmann::json ParseValuesText(const std::string& option, const std::string& name, const std::string& text) {
+void ParseValuesText(const std::string& option, const std::string& name, const std::string& text,
+                     RenderOptions& options) {
     nlohmann::json values;
+    options.valuesOverflow.reset();
+    JsonReadFailure failure;
     try {
-        values = nlohmann::json::parse(text);
+        values = ParseJson(text, JsonTrailingText::Refused, &failure);
+    } catch (const JsonDepthError& e) {
+        Refuse(option, name, fmt::format("cannot be read: {}", e.what()));
     } catch (const nlohmann::json::parse_error& e) {
         Refuse(option, name, fmt::format("is not JSON: {}", e.what()));
-    } catch (const nlohmann::json::exception& e) {
-        // A number past a double's range (1e400).
-        Refuse(option, name, fmt::format("holds a value that cannot be used: {}", e.what()));
+    } catch (const nlohmann::json::out_of_range& e) {
+        if (e.id != kJsonNumberOverflow) {
+            Refuse(option, name, fmt::format("holds a value that cannot be used: {}", e.what()));
+        }
+        options.valuesOverflow = EntryOverflow(option, name, failure);
+        values = std::move(failure.document);
+        // The entry of the number is refused with its parameter; the entries
+        // before it are read.
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(options.valuesOverflow->entry), values.end());
     }
     if (!values.is_array()) {
         Refuse(option, name, "holds no array of {\"id\", \"value\"} entries");
@@ -219,10 +268,10 @@ nlohmann::json ParseValuesText(const std::string& option, const std::string& nam
             !entry.contains("value")) {
             Refuse(option, name,
                    fmt::format("entry {} ({}) is not an object with an integer \"id\" and a \"value\"", i,
-                               entry.dump()));
+                               JsonExcerpt(entry)));
         }
     }
-    return values;
+    options.values = std::move(values);
 }
 
 RenderOptions ParseOptions(const std::vector<std::string>& arguments) {

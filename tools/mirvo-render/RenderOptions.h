@@ -46,6 +46,20 @@ struct CameraOptions {
     bool DepthOfField() const { return focusDistance || aperture || blurLevel; }
 };
 
+// A number of the values file too large for a double. The file is read up
+// to it (the entries before it are kept) and the number is refused when the
+// entries meet the effect's parameters, naming its entry and parameter.
+struct ValuesOverflow {
+    size_t entry = 0;
+    // The entry's id, when it came before the number.
+    std::optional<int64_t> id;
+    // The entry's member the number lies in ("value", "id"), and whether it
+    // is that member itself rather than a part of it.
+    std::string member;
+    bool whole = false;
+    std::string number;  // as written (an excerpt when long)
+};
+
 struct RenderOptions {
     bool help = false;
     std::optional<std::filesystem::path> plugin;
@@ -53,6 +67,7 @@ struct RenderOptions {
     std::filesystem::path sourcePath;  // Model and Image
     std::optional<std::filesystem::path> valuesFile;
     nlohmann::json values = nlohmann::json::array();  // the values file, checked for shape
+    std::optional<ValuesOverflow> valuesOverflow;
     std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
     int32_t width = 960;
     int32_t height = 540;
@@ -90,10 +105,13 @@ inline constexpr double kMaxBlurLevel = 1000.0;    // percent
 // must start within the host's time at the frame rate.
 RenderOptions ParseOptions(const std::vector<std::string>& arguments);
 
-// The entries of a values file: a JSON array of objects with an integer
-// "id" and a "value". InputError naming `option` and `name` (the file) for
-// anything else, and for numbers a double does not hold.
-nlohmann::json ParseValuesText(const std::string& option, const std::string& name, const std::string& text);
+// The entries of a values file into `options.values`: a JSON array of
+// objects with an integer "id" and a "value". InputError naming `option` and
+// `name` (the file) for anything else; a number a double does not hold
+// inside an entry ends the entries there and goes to
+// `options.valuesOverflow`.
+void ParseValuesText(const std::string& option, const std::string& name, const std::string& text,
+                     RenderOptions& options);
 
 // The output of --help: every option with its default.
 std::string HelpText();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace nq::tool {
 
@@ -37,17 +38,39 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
     return value;
 }
 
-std::optional<double> ParseNumber(const std::string& text) {
+namespace {
+
+// The whole text read by strtod, with whether it was out of a double's
+// range; nothing when it is not a number in strtod's form.
+std::optional<std::pair<double, bool>> ReadWholeNumber(const std::string& text) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
         return std::nullopt;
     }
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
+    if (end != text.c_str() + text.size()) {
         return std::nullopt;
     }
-    return value;
+    return std::pair(value, errno == ERANGE);
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(const std::string& text) {
+    const auto number = ReadWholeNumber(text);
+    if (!number || number->second || !std::isfinite(number->first)) {
+        return std::nullopt;
+    }
+    return number->first;
+}
+
+std::optional<double> ParseOverflowingNumber(const std::string& text) {
+    const auto number = ReadWholeNumber(text);
+    if (!number || !number->second || !std::isinf(number->first)) {
+        return std::nullopt;
+    }
+    return number->first;
 }
 
 }  // namespace nq::tool

@@ -18,5 +18,8 @@ std::vector<std::string> Split(const std::string& text, char separator);
 std::optional<int64_t> ParseInteger(const std::string& text);
 // A finite number that a double holds without overflow or underflow.
 std::optional<double> ParseNumber(const std::string& text);
+// A number too large for a double ("1e400", "-2e308"), as an infinity of its
+// sign; nothing for any other text.
+std::optional<double> ParseOverflowingNumber(const std::string& text);
 
 }  // namespace nq::tool

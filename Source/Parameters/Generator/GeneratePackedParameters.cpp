@@ -23,6 +23,8 @@
 // block, or read a source parameter whose control does not give the
 // member's type. Every refusal names the pack, the member and the value.
 
+#include <PluginBase/JsonText.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -46,18 +48,6 @@ using nlohmann::json;
     throw std::runtime_error(message);
 }
 
-json ReadJSON(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Fail("cannot open " + path);
-    }
-    try {
-        return json::parse(in, nullptr, true, false);
-    } catch (const json::exception& e) {
-        Fail(path + ": " + e.what());
-    }
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -66,6 +56,14 @@ std::string ReadText(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+json ReadJSON(const std::string& path) {
+    try {
+        return nq::ParseJson(ReadText(path));
+    } catch (const json::exception& e) {
+        Fail(path + ": " + e.what());
+    }
 }
 
 // Writes only when the content changed, so that dependants are not rebuilt

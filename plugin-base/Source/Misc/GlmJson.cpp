@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 
 namespace glm {
 
@@ -32,7 +33,7 @@ void ReadComponents(const nlohmann::json& j, Vector& v) {
             const double number = element.get<double>();
             if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
                 NQ_THROW("Component {} of a {}-component vector is {}, which does not fit a 32-bit float", i,
-                         Vector::length(), element.dump());
+                         Vector::length(), nq::JsonExcerpt(element));
             }
         }
         v[i] = element.get<float>();

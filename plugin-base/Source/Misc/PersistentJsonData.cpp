@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 #include <PluginBase/UtfText.h>
 
 namespace nq {
@@ -49,13 +51,16 @@ std::optional<nlohmann::json> ReadSectionFile(const std::filesystem::directory_e
                             std::error_code(errno, std::generic_category()).message());
         return std::nullopt;
     }
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        error = fmt::format("it cannot be read: {}", std::error_code(errno, std::generic_category()).message());
+        return std::nullopt;
+    }
     try {
-        nlohmann::json value;
-        file >> value;
-        return value;
+        return ParseJson(text, JsonTrailingText::Ignored);
     } catch (const nlohmann::json::exception& e) {
-        // Parse errors, and numbers the library cannot hold (out_of_range),
-        // alike.
+        // Parse errors, numbers the library cannot hold (out_of_range) and
+        // nesting too deep to keep alike.
         error = e.what();
         return std::nullopt;
     }
@@ -104,7 +109,8 @@ void PersistentJsonData::LoadSections() {
         const std::string name = PathToUtf8(path.stem());
         // Whatever is wrong with one section file (not a regular file, not
         // readable, too large, not one valid JSON value, a number beyond the
-        // library's range, bytes that are no UTF-8) keeps that file out of
+        // library's range, bytes that are no UTF-8, arrays and objects nested
+        // deeper than a document may be) keeps that file out of
         // the sections and protects it from saving: a damaged file neither
         // stops the plug-in nor loses its contents.
         std::string error;

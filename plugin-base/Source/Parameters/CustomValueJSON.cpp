@@ -4,11 +4,12 @@
 #include <limits>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 
 namespace nq::customjson {
 
 nlohmann::json Parse(std::string_view text) {
-    return nlohmann::json::parse(text, nullptr, true, false);
+    return ParseJson(text);
 }
 
 const nlohmann::json& Member(const nlohmann::json& document, const char* name) {
@@ -44,7 +45,7 @@ double ReadNumber(const nlohmann::json& value) {
 int32_t ReadInt32(const nlohmann::json& value, std::string_view name) {
     const double number = std::trunc(ReadNumber(value));
     if (!(number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())) {
-        NQ_THROW("The {} is {}, which does not fit a 32-bit integer", name, value.dump());
+        NQ_THROW("The {} is {}, which does not fit a 32-bit integer", name, JsonExcerpt(value));
     }
     return static_cast<int32_t>(number);
 }
@@ -52,7 +53,7 @@ int32_t ReadInt32(const nlohmann::json& value, std::string_view name) {
 float ReadFloat(const nlohmann::json& value, std::string_view name) {
     const double number = ReadNumber(value);
     if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
-        NQ_THROW("The {} is {}, which does not fit a 32-bit float", name, value.dump());
+        NQ_THROW("The {} is {}, which does not fit a 32-bit float", name, JsonExcerpt(value));
     }
     return static_cast<float>(number);
 }

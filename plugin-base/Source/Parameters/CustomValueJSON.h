@@ -17,7 +17,8 @@ namespace nq::customjson {
 // the value written.
 inline constexpr float kEqualityTolerance = 0.00001f;
 
-// Strict parse (no comments); throws the library's parse error.
+// Strict parse (no comments, ParseJson); throws the library's parse error,
+// or JsonDepthError for a value nested too deeply.
 nlohmann::json Parse(std::string_view text);
 
 // The member of an object, or null when the document is no object or lacks it.

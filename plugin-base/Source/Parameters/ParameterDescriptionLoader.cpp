@@ -5,6 +5,7 @@
 #include "ParameterJSON.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 #include <PluginBase/Parameters/ImageInteractInfo.h>
 
 #include <cmath>
@@ -206,7 +207,7 @@ void ParametersManagerBase::LoadDesc(HostEditor host, ParameterDescription& desc
                 const double choice = value->get<double>();
                 if (!(choice >= 0.0 && choice < static_cast<double>(choices.size())) || choice != std::floor(choice)) {
                     NQ_THROW("The default of popup parameter {} is {}, but the popup has the choices 0 to {}",
-                             description.mFullName, value->dump(), static_cast<int64_t>(choices.size()) - 1);
+                             description.mFullName, JsonExcerpt(*value), static_cast<int64_t>(choices.size()) - 1);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 #include <PluginBase/Parameters/FrameworkCustomTypes.h>
 #include <PluginBase/Parameters/FrameworkEditors.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -30,7 +31,7 @@ void ParametersManagerBase::Init(HostEditor host, bool /*flag*/, const BinFileLo
     RegisterFrameworkCustomParameterTypes(*this, host);
     // Before the descriptions: a VersionInfo entry takes the logo's height.
     SetEmbeddedContentProvider(MakeEmbeddedContentProvider(binFiles));
-    const nlohmann::json document = nlohmann::json::parse(GetParametersJSON(), nullptr, true, false);
+    const nlohmann::json document = ParseJson(GetParametersJSON());
     const nlohmann::json parameters =
         document.is_object() && document.contains("parameters") ? document.at("parameters") : nlohmann::json();
     LoadDescriptions(host, parameters);

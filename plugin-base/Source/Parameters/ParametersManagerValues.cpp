@@ -9,6 +9,7 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/JsonText.h>
 #include <PluginBase/UtfText.h>
 
 #include <algorithm>
@@ -24,11 +25,6 @@
 #include "CustomValueJSON.h"
 
 namespace nq {
-
-namespace {
-
-
-}  // namespace
 
 std::vector<int32_t> ParametersManagerBase::WalkGroup(int32_t start) const {
     std::vector<int32_t> positions;
@@ -86,7 +82,7 @@ nlohmann::json ParametersManagerBase::GetValuesJSON(ParameterCurrentValueGetter&
             break;
         }
         case ParameterValueType::Popup: value = getter.GetPopup(i); break;
-        case ParameterValueType::Custom: value = nlohmann::json::parse(getter.GetCustom(i)); break;
+        case ParameterValueType::Custom: value = ParseJson(getter.GetCustom(i)); break;
         }
         if (!value.is_null()) {
             values.push_back({{"id", description.mUniqueID}, {"value", std::move(value)}});
@@ -109,14 +105,18 @@ void ParametersManagerBase::SetValuesFromJSON(ParameterValueSetter& setter, cons
     if (!values.is_array()) {
         NQ_THROW("Parameter values must be an array, but are {}", values.type_name());
     }
+    // Values that were not read by ParseJson may nest any depth; the
+    // library's copies and serialisation below would recurse through it.
+    if (JsonDeeperThan(values, kMaxJsonDepth)) {
+        NQ_THROW("Parameter values nest arrays and objects deeper than {} levels", kMaxJsonDepth);
+    }
     std::vector<std::function<void()>> customs;
     std::vector<std::function<void()>> others;
     size_t position = 0;
     for (const auto& element : values.get_ref<const nlohmann::json::array_t&>()) {
         const std::string where = fmt::format("parameter value {}", position++);
         if (!element.is_object() || !element.contains("id") || !element.contains("value")) {
-            NQ_THROW("The {} is {}, not an object with an \"id\" and a \"value\"", where,
-                     element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            NQ_THROW("The {} is {}, not an object with an \"id\" and a \"value\"", where, JsonExcerpt(element));
         }
         const int32_t id = customjson::ReadInt32(element.at("id"), "id of the " + where);
         const int32_t i = FindIndexByUniqueID(id);
