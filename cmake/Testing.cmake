@@ -1,9 +1,16 @@
-# nq_add_test(<name> SOURCES ... [LIBS ...] LABELS ...)
+# nq_add_test(<name> SOURCES ... [LIBS ...] LABELS ... [OPTIMISED])
 # One GoogleTest executable; every test case is registered with CTest and
 # carries the given labels (an area name, plus "gpu" where a Vulkan device is
 # needed). Every test program links the test support (tests/support), whose
 # main installs the validation policy; files a test writes (failure images)
 # go to NQ_TEST_OUTPUT_DIR, a folder of the program's own in the build tree.
+#
+# OPTIMISED keeps the build's optimisation for the program's own sources
+# (NQ_TEST_SOURCE_FLAGS is not added): for programs whose checks compute over
+# every pixel, wire point or triangle on the CPU, where unoptimised checks
+# cost far more run time than optimising them costs build time (a brute-force
+# closest-point search runs 3.3 times longer unoptimised under
+# AddressSanitizer, for 3 seconds more compile time).
 #
 # An executable whose sources start threads (std::thread, std::jthread or
 # std::async appear in them), or that is given the label "threads", also
@@ -29,8 +36,54 @@ if(WIN32)
   add_custom_target(nq-windows-tests)
 endif()
 
+# nq_test_program_options(<target> <optimised>)
+# The compile options of a test program's own sources.
+function(nq_test_program_options target optimised)
+  # The fuzzers' coverage instrumentation serves the libraries they guide
+  # the fuzzers through; in a test program's own sources it only costs build
+  # and run time.
+  if(NQ_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(NQ_TEST_SOURCE_FLAGS AND NOT optimised)
+    target_compile_options(${target} PRIVATE ${NQ_TEST_SOURCE_FLAGS})
+  endif()
+  nq_target_warnings(${target})
+endfunction()
+
+# The headers nearly every test source reads - the standard library,
+# GoogleTest and GoogleMock, the JSON library, glm - take about half of a
+# test source's compile time. They are compiled once into a precompiled
+# header that the test programs share; nq-test-headers holds it, a program
+# compiled exactly as a test program is. A precompiled header is used only
+# where the options and macros it was made with hold, so the programs marked
+# OPTIMISED, compiled otherwise, read the headers themselves, and headers
+# that depend on a library's own macros (fmt, Vulkan) are left out. ccache
+# caches sources that use it once told to overlook the header's macros and
+# time stamps (both follow from the header file itself, which it checks).
+set(NQ_TEST_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <iomanip> <iostream> <limits> <map> <memory> <mutex> <numeric> <optional> <set> <span> <sstream>
+  <string> <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>
+  <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp> <glm/glm.hpp>)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp
+     CONTENT "// The target that holds the test programs' precompiled header.\nint main() {\n    return 0;\n}\n")
+add_executable(nq-test-headers EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp)
+target_link_libraries(nq-test-headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json glm::glm)
+nq_test_program_options(nq-test-headers FALSE)
+target_precompile_headers(nq-test-headers PRIVATE ${NQ_TEST_HEADERS})
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # No time stamp in the header: ccache can then cache what uses it.
+  target_compile_options(nq-test-headers PRIVATE -Xclang -fno-pch-timestamp)
+endif()
+set(NQ_TEST_COMPILER_LAUNCHER "")
+if(NQ_CCACHE)
+  set(NQ_TEST_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${NQ_CCACHE})
+  set_target_properties(nq-test-headers PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
+endif()
+
 function(nq_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMISED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # The Windows build runs its tests under Wine, where shaders cannot run:
   # programs that need a device are not built there, and every other one
   # carries the label "windows".
@@ -45,16 +98,13 @@ function(nq_add_test name)
     add_dependencies(nq-windows-tests ${name})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
-  # The fuzzers' coverage instrumentation serves the libraries they guide
-  # the fuzzers through; in a test program's own sources it only costs build
-  # and run time.
-  if(NQ_FUZZ)
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  nq_test_program_options(${name} "${ARG_OPTIMISED}")
+  if(NOT ARG_OPTIMISED)
+    target_precompile_headers(${name} REUSE_FROM nq-test-headers)
+    if(NQ_TEST_COMPILER_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
+    endif()
   endif()
-  if(NQ_TEST_SOURCE_FLAGS)
-    target_compile_options(${name} PRIVATE ${NQ_TEST_SOURCE_FLAGS})
-  endif()
-  nq_target_warnings(${name})
   if(NOT "threads" IN_LIST ARG_LABELS)
     foreach(source IN LISTS ARG_SOURCES)
       get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -83,8 +133,18 @@ function(nq_add_test name)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0"
                     "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
+  # The software device's memory and the frames' images are large blocks,
+  # each a fresh mapping the kernel fills a 4 KiB page at a time. Without a
+  # sanitizer, glibc's malloc asks for transparent huge pages for them where
+  # the system offers them on request (a quarter off a frame test's time
+  # here); the sanitizers bring allocators of their own.
+  if(NOT NQ_SANITIZE AND NOT NQ_TSAN AND NOT WIN32)
+    list(APPEND env "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
+  endif()
+  # ThreadSanitizer's shadow, four times the memory it watches, in huge pages
+  # too (a fifth off a frame test's time).
   if(NQ_TSAN)
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp:second_deadlock_stack=1:halt_on_error=1")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp:second_deadlock_stack=1:halt_on_error=1:no_huge_pages_for_shadow=0")
   endif()
   # Under Wine every start of a program costs a second or more: there each
   # program is one CTest test (its GoogleTest output names any failing case)
