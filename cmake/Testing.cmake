@@ -51,35 +51,39 @@ function(nq_test_program_options target optimised)
   nq_target_warnings(${target})
 endfunction()
 
-# The headers nearly every test source reads - the standard library,
-# GoogleTest and GoogleMock, the JSON library, glm - take about half of a
-# test source's compile time. They are compiled once into a precompiled
-# header that the test programs share; nq-test-headers holds it, a program
+# With clang, the headers nearly every test source reads - the standard
+# library, GoogleTest and GoogleMock, the JSON library, glm - are compiled
+# once into a precompiled header that the test programs share: a quarter off
+# a test source's compile time, with two compilers at a time or eight. gcc's
+# precompiled header of them (160 MB with line tables) gains a test source
+# under a tenth alone and costs it a fifth with eight compilers at once, so
+# gcc builds read the headers. nq-test-headers holds the header, a program
 # compiled exactly as a test program is. A precompiled header is used only
 # where the options and macros it was made with hold, so the programs marked
 # OPTIMISED, compiled otherwise, read the headers themselves, and headers
 # that depend on a library's own macros (fmt, Vulkan) are left out. ccache
 # caches sources that use it once told to overlook the header's macros and
 # time stamps (both follow from the header file itself, which it checks).
-set(NQ_TEST_HEADERS
-  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
-  <functional> <iomanip> <iostream> <limits> <map> <memory> <mutex> <numeric> <optional> <set> <span> <sstream>
-  <string> <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>
-  <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp> <glm/glm.hpp>)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp
-     CONTENT "// The target that holds the test programs' precompiled header.\nint main() {\n    return 0;\n}\n")
-add_executable(nq-test-headers EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp)
-target_link_libraries(nq-test-headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json glm::glm)
-nq_test_program_options(nq-test-headers FALSE)
-target_precompile_headers(nq-test-headers PRIVATE ${NQ_TEST_HEADERS})
+set(NQ_TEST_HEADERS_TARGET "")
+set(NQ_TEST_COMPILER_LAUNCHER "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(NQ_TEST_HEADERS_TARGET nq-test-headers)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp
+       CONTENT "// The target that holds the test programs' precompiled header.\nint main() {\n    return 0;\n}\n")
+  add_executable(nq-test-headers EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp)
+  target_link_libraries(nq-test-headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json glm::glm)
+  nq_test_program_options(nq-test-headers FALSE)
+  target_precompile_headers(nq-test-headers PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <iomanip> <iostream> <limits> <map> <memory> <mutex> <numeric> <optional> <set> <span> <sstream>
+    <string> <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>
+    <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp> <glm/glm.hpp>)
   # No time stamp in the header: ccache can then cache what uses it.
   target_compile_options(nq-test-headers PRIVATE -Xclang -fno-pch-timestamp)
-endif()
-set(NQ_TEST_COMPILER_LAUNCHER "")
-if(NQ_CCACHE)
-  set(NQ_TEST_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${NQ_CCACHE})
-  set_target_properties(nq-test-headers PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
+  if(NQ_CCACHE)
+    set(NQ_TEST_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${NQ_CCACHE})
+    set_target_properties(nq-test-headers PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
+  endif()
 endif()
 
 function(nq_add_test name)
@@ -99,8 +103,8 @@ function(nq_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
   nq_test_program_options(${name} "${ARG_OPTIMISED}")
-  if(NOT ARG_OPTIMISED)
-    target_precompile_headers(${name} REUSE_FROM nq-test-headers)
+  if(NQ_TEST_HEADERS_TARGET AND NOT ARG_OPTIMISED)
+    target_precompile_headers(${name} REUSE_FROM ${NQ_TEST_HEADERS_TARGET})
     if(NQ_TEST_COMPILER_LAUNCHER)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
     endif()
