@@ -64,10 +64,8 @@ endfunction()
 # that depend on a library's own macros (fmt, Vulkan) are left out. ccache
 # caches sources that use it once told to overlook the header's macros and
 # time stamps (both follow from the header file itself, which it checks).
-set(NQ_TEST_HEADERS_TARGET "")
 set(NQ_TEST_COMPILER_LAUNCHER "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(NQ_TEST_HEADERS_TARGET nq-test-headers)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp
        CONTENT "// The target that holds the test programs' precompiled header.\nint main() {\n    return 0;\n}\n")
   add_executable(nq-test-headers EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp)
@@ -103,8 +101,8 @@ function(nq_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nqtestsupport GTest::gtest GTest::gmock)
   nq_test_program_options(${name} "${ARG_OPTIMISED}")
-  if(NQ_TEST_HEADERS_TARGET AND NOT ARG_OPTIMISED)
-    target_precompile_headers(${name} REUSE_FROM ${NQ_TEST_HEADERS_TARGET})
+  if(TARGET nq-test-headers AND NOT ARG_OPTIMISED)
+    target_precompile_headers(${name} REUSE_FROM nq-test-headers)
     if(NQ_TEST_COMPILER_LAUNCHER)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${NQ_TEST_COMPILER_LAUNCHER}")
     endif()
