@@ -44,7 +44,8 @@ NQ_GPU_UINT_CONSTANT kWireCountersWireDotsCount = 4u;
 
 // mDotsPerWire is the plan's dots per wire (the dot buffer holds that many
 // per wire of the batch): no wire reserves more, whatever the device's
-// division makes of its own count.
+// division makes of its own count. ComputeWire refuses the constants of a
+// batch of wires that leave it at 0.
 struct WireBatchConstants {
     NQ_GPU_RECORD_TYPES
     int mBatchIndexOffset NQ_GPU_DEFAULT(0);  // global index of the batch's first wire

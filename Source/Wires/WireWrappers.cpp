@@ -1,5 +1,7 @@
 #include "WireWrappers.h"
 
+#include <PluginBase/Exception.h>
+
 using nq::render::DescriptorRangeDescription;
 using nq::render::DescriptorRangeType;
 using nq::render::ShaderType;
@@ -157,6 +159,16 @@ void ComputeWire::DeclareParametersUsing(ParametersUsing& parametersUsing) {
     for (int i = 0; i < 3; ++i) {
         parametersUsing.UseUnorderedAccessBuffer(kOutputNames[i], outputs[i]->buffer, ShaderType::Compute);
     }
+}
+
+void ComputeWire::SetBatchConstants(const WireBatchConstants& constants) {
+    // The kernel reserves at most the plan's dots per wire: constants that
+    // leave it out would let no wire of the batch reserve a dot.
+    if (constants.mBatchIndexCount > 0 && constants.mDotsPerWire == 0) {
+        NQ_THROW("The batch of wires {} to {} has no dots per wire: its constants must carry the plan's count",
+                 constants.mBatchIndexOffset, int64_t{constants.mBatchIndexOffset} + constants.mBatchIndexCount - 1);
+    }
+    mBatchConstants = constants;
 }
 
 void ComputeWire::SetRootParameters(nq::render::GraphicsAndComputeCommandEncoderBase& encoder) {

@@ -63,7 +63,8 @@ public:
     bool UsesMeshTexCoords() const noexcept;
 
     void SetAllParameters(const AllParameters& parameters) { mAllParameters = parameters; }
-    void SetBatchConstants(const WireBatchConstants& constants) { mBatchConstants = constants; }
+    // Refuses constants of a batch with wires and no dots per wire.
+    void SetBatchConstants(const WireBatchConstants& constants);
     void SetWireConstants(const WireConstants& constants) { mWireConstants = constants; }
     void SetSampler(const nq::render::SamplerDescription& sampler) { mSampler = sampler; }
 

@@ -578,6 +578,30 @@ TEST_F(ComputeWireGpuTest, AMissingBindingFailsByItsName) {
     EXPECT_TRUE(mComputeWire->UsesMeshTexCoords());
 }
 
+// Batch constants that leave out the plan's dots per wire (an aggregate
+// written with two of its three values) would let no wire reserve a dot:
+// they are refused, naming the batch, before anything is recorded.
+TEST_F(ComputeWireGpuTest, ABatchWithoutDotsPerWireIsRefusedBeforeItIsRecorded) {
+    try {
+        mComputeWire->SetBatchConstants({3, 13});
+        ADD_FAILURE() << "batch constants without dots per wire were taken";
+    } catch (const nq::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("The batch of wires 3 to 15 has no dots per wire"), std::string::npos)
+            << e.what();
+    }
+    // An empty batch needs none; the same batch with the plan's count
+    // records and writes its wires.
+    mComputeWire->SetBatchConstants({0, 0});
+    const wireref::Inputs inputs = DefaultInputs(0);
+    UploadTextures(inputs);
+    SizeBuffers(16, 22, 7);
+    mDotsPerWire = 22;
+    Record([&](nq::CommandListWrapper& list) { RecordWires(list, inputs, 3, 13); });
+    const WireCounters counters = Read<WireCounters>(*mWireCounters, 1).at(0);
+    EXPECT_GT(counters.wiresCount, 0u);
+    EXPECT_GT(counters.wireDotsCount, 0u);
+}
+
 }  // namespace
 }  // namespace wiretest
 
