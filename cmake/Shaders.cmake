@@ -33,9 +33,10 @@ set(NQ_SHADERS_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 # Compiled variants can be kept in a folder shared by build folders (the test
 # script's four builds compile the same few hundred variants): a variant whose
-# source, include files, defines, stage, entry point and compiler versions all
-# match a kept one takes its module instead of compiling it again. Off unless
-# NQ_SHADER_CACHE names the folder.
+# source, include files, compiler and validator arguments (defines, stage,
+# entry point and the fixed options), compiler versions and build step (this
+# file) all match a kept one takes its module instead of compiling it again.
+# Off unless NQ_SHADER_CACHE names the folder.
 set(NQ_SHADER_CACHE "" CACHE PATH "Folder keeping compiled shader modules for other build folders (empty: none)")
 set(NQ_SHADER_TOOLS_KEY "")
 if(NQ_SHADER_CACHE)
@@ -44,7 +45,12 @@ if(NQ_SHADER_CACHE)
   if(glslang_version STREQUAL "" OR spirv_val_version STREQUAL "")
     message(FATAL_ERROR "NQ_SHADER_CACHE: cannot read the versions of ${NQ_GLSLANG} and ${NQ_SPIRV_VAL}")
   endif()
-  string(SHA256 NQ_SHADER_TOOLS_KEY "${NQ_GLSLANG}|${glslang_version}|${NQ_SPIRV_VAL}|${spirv_val_version}")
+  # The build step's own text (how it compiles, validates and embeds) is part
+  # of the key; hashed here once rather than by every variant. An edit of this
+  # file configures again.
+  file(SHA256 ${NQ_SHADERS_SCRIPT} script_hash)
+  string(SHA256 NQ_SHADER_TOOLS_KEY
+    "${NQ_GLSLANG}|${glslang_version}|${NQ_SPIRV_VAL}|${spirv_val_version}|${script_hash}")
 endif()
 
 function(nq_shader_table table)
@@ -280,6 +286,24 @@ function(_nq_write_embedding body words)
   file(RENAME ${CPP}.tmp ${CPP})
 endfunction()
 
+# The arguments that decide the module: everything given to the compiler but
+# where it writes (the module and depfile paths), and everything given to the
+# validator but the module. Both runs and the cache key use these lists.
+string(REPLACE "," ";" define_list "${DEFINES}")
+set(compile_args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY})
+foreach(define IN LISTS define_list)
+  list(APPEND compile_args "-D${define}")
+endforeach()
+string(REPLACE "|" ";" include_list "${INCLUDES}")
+foreach(dir IN LISTS include_list)
+  list(APPEND compile_args "-I${dir}")
+endforeach()
+if(INVERT_Y)
+  list(APPEND compile_args --invert-y)
+endif()
+list(APPEND compile_args ${SOURCE})
+set(validate_args --target-env vulkan1.1)
+
 # The shader cache: <key>.deps names every file the compile read (as the
 # depfile lists them) with its hash, and the content-named module and
 # embedding it made; a hit needs every listed file unchanged. Entries are
@@ -287,11 +311,9 @@ endfunction()
 # same time read either the old entry or the new one whole.
 set(cache_manifest "")
 if(CACHE)
-  _nq_cache_path("${SOURCE}" cache_source)
-  _nq_cache_path("${INCLUDES}" cache_includes)
+  _nq_cache_path("${compile_args}" cache_compile_args)
   file(SHA256 ${SOURCE} source_hash)
-  string(SHA256 cache_key
-    "${TOOLS_KEY}|${STAGE}|${ENTRY}|${DEFINES}|${INVERT_Y}|${cache_source}|${cache_includes}|${source_hash}")
+  string(SHA256 cache_key "${TOOLS_KEY}|${cache_compile_args}|${validate_args}|${source_hash}")
   set(cache_manifest ${CACHE}/${cache_key}.deps)
   if(EXISTS ${cache_manifest})
     file(STRINGS ${cache_manifest} cache_lines)
@@ -328,25 +350,13 @@ if(CACHE)
   endif()
 endif()
 
-string(REPLACE "," ";" define_list "${DEFINES}")
-set(args -D -V --target-env vulkan1.1 -S ${STAGE} -e ${ENTRY} --depfile ${DEPFILE} -o ${SPV})
-foreach(define IN LISTS define_list)
-  list(APPEND args "-D${define}")
-endforeach()
-string(REPLACE "|" ";" include_list "${INCLUDES}")
-foreach(dir IN LISTS include_list)
-  list(APPEND args "-I${dir}")
-endforeach()
-if(INVERT_Y)
-  list(APPEND args --invert-y)
-endif()
-execute_process(COMMAND ${GLSLANG} ${args} ${SOURCE}
+execute_process(COMMAND ${GLSLANG} --depfile ${DEPFILE} -o ${SPV} ${compile_args}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   file(REMOVE ${SPV} ${CPP})
   message(FATAL_ERROR "glslangValidator failed for ${SOURCE} (${STAGE} ${ENTRY} [${DEFINES}]):\n${output}")
 endif()
-execute_process(COMMAND ${SPIRV_VAL} --target-env vulkan1.1 ${SPV}
+execute_process(COMMAND ${SPIRV_VAL} ${validate_args} ${SPV}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   file(REMOVE ${SPV} ${CPP})

@@ -3,7 +3,8 @@
 # an included file rebuilds every variant that includes it; a shader that
 # does not compile fails the build and leaves no module behind; vertex
 # stages are compiled with Y inverted; build folders sharing a shader cache
-# take kept modules only while every file a variant read is unchanged.
+# take kept modules only while every file a variant read and every option
+# the compiler is given are unchanged.
 #
 # Arguments: -DSOURCE_DIR -DWORK_DIR -DNQ_SHADERS_CMAKE -DNQ_INCLUDE_DIR
 #            -DNQ_GLSLANG -DNQ_SPIRV_VAL
@@ -144,4 +145,44 @@ foreach(module Fill/v0.comp Fill/v1.comp)
   file(READ ${out}/${module}.spv expected HEX)
   file(READ ${WORK_DIR}/cached-second/shaders/check/${module}.spv actual HEX)
   check("${module} after the include changed differs from the module built without the cache" expected STREQUAL actual)
+endforeach()
+
+# A changed compiler option misses the cache: a copy of the shader rules
+# targeting Vulkan 1.0 compiles every variant anew (SPIR-V 1.0, where the
+# kept modules are 1.3) and leaves the kept modules of the unchanged rules in
+# place, which a fresh folder with those rules then takes.
+function(spirv_version module out)
+  file(READ ${module} header LIMIT 8 HEX)
+  string(SUBSTRING "${header}" 8 8 version)
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
+set(modules Fill/v0.comp Fill/v1.comp Quad/v0.vert Quad/v0.frag)
+file(READ ${NQ_SHADERS_CMAKE} rules)
+string(REPLACE "vulkan1.1" "vulkan1.0" changed_rules "${rules}")
+check("the shader rules name no vulkan1.1 target to change" NOT changed_rules STREQUAL rules)
+file(WRITE ${WORK_DIR}/changed-rules/Shaders.cmake "${changed_rules}")
+file(GLOB words_files ${cache}/*.words)
+foreach(words_file IN LISTS words_files)
+  file(APPEND ${words_file} " /* kept */")
+endforeach()
+configure(cached-changed -DNQ_SHADER_CACHE=${cache} -DNQ_SHADERS_CMAKE=${WORK_DIR}/changed-rules/Shaders.cmake)
+build_folder(cached-changed TRUE output)
+foreach(module IN LISTS modules)
+  spirv_version(${WORK_DIR}/cached-changed/shaders/check/${module}.spv version)
+  check("${module} built with the target changed to vulkan1.0 is not SPIR-V 1.0 (version word ${version})"
+        version STREQUAL "00000100")
+  file(READ ${WORK_DIR}/cached-changed/shaders/check/${module}.cpp embedding)
+  string(FIND "${embedding}" "/* kept */" kept)
+  check("${module} built with the target changed to vulkan1.0 took a kept embedding" kept EQUAL -1)
+endforeach()
+configure(cached-unchanged -DNQ_SHADER_CACHE=${cache})
+build_folder(cached-unchanged TRUE output)
+foreach(module IN LISTS modules)
+  file(READ ${WORK_DIR}/cached-unchanged/shaders/check/${module}.cpp embedding)
+  string(FIND "${embedding}" "/* kept */" kept)
+  check("${module} with unchanged rules was compiled again instead of taken from the cache" NOT kept EQUAL -1)
+  file(READ ${out}/${module}.spv expected HEX)
+  file(READ ${WORK_DIR}/cached-unchanged/shaders/check/${module}.spv actual HEX)
+  check("${module} taken from the cache with unchanged rules differs from the module built without it"
+        expected STREQUAL actual)
 endforeach()
