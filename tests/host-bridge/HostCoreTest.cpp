@@ -115,39 +115,74 @@ TEST(HostCore, OnlyOneHostAtATime) {
     EXPECT_THROW(nq::host::Host second, std::logic_error);
 }
 
-// What the sequence plug-in below answers to a resetup.
-enum class HostCoreResetupAnswer { NewHandle, KeepsTheHandle, Fails };
-HostCoreResetupAnswer gHostCoreResetupAnswer = HostCoreResetupAnswer::NewHandle;
+// How the sequence plug-in below answers the one command it is told to
+// (every other command it answers normally). A new handle holds "new"; where
+// the command disposes of the handle handed in (flatten and setdown), the
+// plug-in does so before it succeeds, and never when it fails.
+enum class HostCoreAnswer {
+    Normally,
+    NewHandle,
+    NewHandleFails,
+    KeepsTheHandle,
+    KeepsTheHandleFails,
+    NoHandle,
+    NoHandleFails,
+};
+PF_Cmd gHostCoreAnswered = PF_Cmd_ABOUT;
+HostCoreAnswer gHostCoreAnswer = HostCoreAnswer::Normally;
+PF_Handle gHostCoreMade = nullptr;  // the handle the last answer made
 
 // A plug-in that keeps sequence data in a handle and flattens it: flatten
 // replaces the handle (disposing of it), the flattened-data request returns
-// a copy, resetup reads the handle it is given and answers as told.
+// a copy, resetup reads the handle it is given and makes a new one.
 PF_Err SequencePlugin(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
     const void* raw = nullptr;
     in->pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion1, &raw);
     const auto& handles = *static_cast<const PF_HandleSuite1*>(raw);
+    const bool disposesHandedIn = cmd == PF_Cmd_SEQUENCE_FLATTEN || cmd == PF_Cmd_SEQUENCE_SETDOWN;
+    const HostCoreAnswer answer = cmd == gHostCoreAnswered ? gHostCoreAnswer : HostCoreAnswer::Normally;
     PF_Err err = PF_Err_NONE;
-    switch (cmd) {
-    case PF_Cmd_SEQUENCE_SETUP: out->sequence_data = handles.host_new_handle(1); break;
-    case PF_Cmd_SEQUENCE_SETDOWN: handles.host_dispose_handle(in->sequence_data); break;
-    case PF_Cmd_SEQUENCE_FLATTEN:
-    case PF_Cmd_GET_FLATTENED_SEQUENCE_DATA: {
-        PF_Handle flat = handles.host_new_handle(3);
-        std::memcpy(*flat, "abc", 3);
-        if (cmd == PF_Cmd_SEQUENCE_FLATTEN) {
-            handles.host_dispose_handle(in->sequence_data);
+    switch (answer) {
+    case HostCoreAnswer::Normally:
+        switch (cmd) {
+        case PF_Cmd_SEQUENCE_SETUP:
+        case PF_Cmd_SEQUENCE_RESETUP: out->sequence_data = handles.host_new_handle(1); break;
+        case PF_Cmd_SEQUENCE_SETDOWN:
+            if (in->sequence_data != nullptr) {
+                handles.host_dispose_handle(in->sequence_data);
+            }
+            break;
+        case PF_Cmd_SEQUENCE_FLATTEN:
+        case PF_Cmd_GET_FLATTENED_SEQUENCE_DATA: {
+            PF_Handle flat = handles.host_new_handle(3);
+            std::memcpy(*flat, "abc", 3);
+            if (cmd == PF_Cmd_SEQUENCE_FLATTEN) {
+                handles.host_dispose_handle(in->sequence_data);
+            }
+            out->sequence_data = flat;
+            break;
         }
-        out->sequence_data = flat;
+        default: break;
+        }
         break;
+    case HostCoreAnswer::NewHandle:
+    case HostCoreAnswer::NewHandleFails:
+        gHostCoreMade = handles.host_new_handle(3);
+        std::memcpy(*gHostCoreMade, "new", 3);
+        out->sequence_data = gHostCoreMade;
+        break;
+    case HostCoreAnswer::NoHandle:
+    case HostCoreAnswer::NoHandleFails: out->sequence_data = nullptr; break;
+    case HostCoreAnswer::KeepsTheHandle:
+    case HostCoreAnswer::KeepsTheHandleFails: break;
     }
-    case PF_Cmd_SEQUENCE_RESETUP:
-        switch (gHostCoreResetupAnswer) {
-        case HostCoreResetupAnswer::NewHandle: out->sequence_data = handles.host_new_handle(1); break;
-        case HostCoreResetupAnswer::KeepsTheHandle: break;
-        case HostCoreResetupAnswer::Fails: err = PF_Err_OUT_OF_MEMORY; break;
-        }
-        break;
-    default: break;
+    const bool fails = answer == HostCoreAnswer::NewHandleFails || answer == HostCoreAnswer::KeepsTheHandleFails ||
+                       answer == HostCoreAnswer::NoHandleFails;
+    if (fails) {
+        err = PF_Err_OUT_OF_MEMORY;
+    } else if (answer != HostCoreAnswer::Normally && disposesHandedIn && in->sequence_data != nullptr &&
+               out->sequence_data != in->sequence_data) {
+        handles.host_dispose_handle(in->sequence_data);
     }
     in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
     return err;
@@ -167,51 +202,93 @@ TEST(HostCore, EffectInstanceKeepsSequenceDataAndTakesFlattenedData) {
     EXPECT_THAT(host.TeardownProblems(), IsEmpty());
 }
 
-// Resetup hands the plug-in the stored data to read, and the host keeps
-// owning it: once the plug-in has replaced it, the host disposes of it;
-// when the call fails or keeps the handle, it stays the sequence data.
-// Either way nothing is left live after setdown and nothing is disposed
-// twice (the teardown report lists both).
-TEST(HostCore, ResetupFreesTheDataHandedInOnceThePluginReplacedIt) {
+// Every command that exchanges sequence data, on every way a plug-in can
+// answer it. The host owns the handle it hands in and every handle it is
+// handed back: resetup only reads the handle handed in, so the host disposes
+// of it once the plug-in has replaced it (with new data or with none); flatten
+// and setdown dispose of it themselves; a handle handed back by a failed
+// command, by setdown or by the flattened-data request (once its bytes are
+// copied) is nobody's, so the host disposes of it. A failed command leaves the
+// instance's sequence data as it was. Nothing is left live after setdown and
+// nothing is disposed of twice (the teardown report lists both).
+TEST(HostCore, SequenceDataHandedInAndBackIsFreedOnceOnEveryPath) {
+    enum class Before { None, Setup, Flattened };
+    enum class After { HandedIn, Made, None };  // the instance's sequence data
+    using A = HostCoreAnswer;
     const struct {
         const char* what;
-        bool flattened;  // resetup from flattened data, else from none
-        HostCoreResetupAnswer answer;
-        bool replaced;
+        PF_Cmd cmd;
+        Before before;
+        HostCoreAnswer answer;
+        After after;
     } cases[] = {
-        {"new data from the flattened", true, HostCoreResetupAnswer::NewHandle, true},
-        {"the plug-in keeps the handle", true, HostCoreResetupAnswer::KeepsTheHandle, false},
-        {"the plug-in fails", true, HostCoreResetupAnswer::Fails, false},
-        {"new data from none", false, HostCoreResetupAnswer::NewHandle, true},
+        {"setup makes data", PF_Cmd_SEQUENCE_SETUP, Before::None, A::NewHandle, After::Made},
+        {"setup makes a handle and fails", PF_Cmd_SEQUENCE_SETUP, Before::None, A::NewHandleFails, After::None},
+        {"resetup makes new data from the flattened", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::NewHandle,
+         After::Made},
+        {"resetup keeps the handle", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::KeepsTheHandle, After::HandedIn},
+        {"resetup keeps the handle and fails", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::KeepsTheHandleFails,
+         After::HandedIn},
+        {"resetup makes new data from none", PF_Cmd_SEQUENCE_RESETUP, Before::None, A::NewHandle, After::Made},
+        {"resetup makes a handle and fails", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::NewHandleFails,
+         After::HandedIn},
+        {"resetup hands back no handle", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::NoHandle, After::None},
+        {"resetup hands back no handle and fails", PF_Cmd_SEQUENCE_RESETUP, Before::Flattened, A::NoHandleFails,
+         After::HandedIn},
+        {"flatten replaces the data", PF_Cmd_SEQUENCE_FLATTEN, Before::Setup, A::NewHandle, After::Made},
+        {"flatten makes a handle and fails", PF_Cmd_SEQUENCE_FLATTEN, Before::Setup, A::NewHandleFails,
+         After::HandedIn},
+        {"flatten hands back no handle", PF_Cmd_SEQUENCE_FLATTEN, Before::Setup, A::NoHandle, After::None},
+        {"flattened data on request", PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, Before::Setup, A::NewHandle,
+         After::HandedIn},
+        {"flattened data makes a handle and fails", PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, Before::Setup,
+         A::NewHandleFails, After::HandedIn},
+        {"setdown hands back a handle", PF_Cmd_SEQUENCE_SETDOWN, Before::Setup, A::NewHandle, After::None},
+        {"setdown hands back a handle and fails", PF_Cmd_SEQUENCE_SETDOWN, Before::Setup, A::NewHandleFails,
+         After::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         nq::host::Host host;
         nq::host::EffectInstance effect(host, &SequencePlugin);
-        PF_Handle handedIn = nullptr;
-        if (c.flattened) {
+        if (c.before != Before::None) {
             ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETUP).err, PF_Err_NONE);
-            ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_FLATTEN).err, PF_Err_NONE);
-            handedIn = effect.GetSequenceData();
-            ASSERT_NE(handedIn, nullptr);
-            ASSERT_EQ(host.Handles().LiveCount(), 1u);
         }
-        gHostCoreResetupAnswer = c.answer;
-        const auto resetup = effect.Call(PF_Cmd_SEQUENCE_RESETUP);
-        gHostCoreResetupAnswer = HostCoreResetupAnswer::NewHandle;
-        EXPECT_EQ(resetup.err, c.answer == HostCoreResetupAnswer::Fails ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE);
-        PF_Handle kept = effect.GetSequenceData();
-        if (c.replaced) {
-            EXPECT_NE(kept, handedIn);
-            EXPECT_TRUE(host.Handles().IsLive(kept));
-        } else {
-            EXPECT_EQ(kept, handedIn);
+        if (c.before == Before::Flattened) {
+            ASSERT_EQ(effect.Call(PF_Cmd_SEQUENCE_FLATTEN).err, PF_Err_NONE);
+        }
+        PF_Handle handedIn = effect.GetSequenceData();
+        ASSERT_EQ(handedIn != nullptr, c.before != Before::None);
+        ASSERT_EQ(host.Handles().LiveCount(), c.before == Before::None ? 0u : 1u);
+
+        gHostCoreAnswered = c.cmd;
+        gHostCoreAnswer = c.answer;
+        gHostCoreMade = nullptr;
+        const auto result = effect.Call(c.cmd);
+        gHostCoreAnswered = PF_Cmd_ABOUT;
+        gHostCoreAnswer = HostCoreAnswer::Normally;
+        const bool fails = c.answer == A::NewHandleFails || c.answer == A::KeepsTheHandleFails ||
+                           c.answer == A::NoHandleFails;
+        EXPECT_EQ(result.err, fails ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE);
+
+        PF_Handle expected = c.after == After::HandedIn ? handedIn : c.after == After::Made ? gHostCoreMade : nullptr;
+        EXPECT_EQ(effect.GetSequenceData(), expected);
+        if (expected != nullptr) {
+            EXPECT_TRUE(host.Handles().IsLive(expected));
         }
         if (handedIn != nullptr) {
-            EXPECT_EQ(host.Handles().IsLive(handedIn), !c.replaced);
+            EXPECT_EQ(host.Handles().IsLive(handedIn), c.after == After::HandedIn) << "the handle handed in";
         }
-        EXPECT_EQ(host.Handles().LiveCount(), 1u) << "the instance's sequence data alone";
+        if (gHostCoreMade != nullptr && c.after != After::Made) {
+            EXPECT_FALSE(host.Handles().IsLive(gHostCoreMade)) << "the handle the plug-in made";
+        }
+        EXPECT_EQ(host.Handles().LiveCount(), expected == nullptr ? 0u : 1u) << "the instance's sequence data alone";
+        const bool copied = c.cmd == PF_Cmd_GET_FLATTENED_SEQUENCE_DATA && c.answer == A::NewHandle;
+        const std::vector<uint8_t> made{'n', 'e', 'w'};
+        EXPECT_EQ(result.flattened, copied ? made : std::vector<uint8_t>());
+
         EXPECT_EQ(effect.Call(PF_Cmd_SEQUENCE_SETDOWN).err, PF_Err_NONE);
+        EXPECT_EQ(effect.GetSequenceData(), nullptr);
         EXPECT_THAT(host.TeardownProblems(), IsEmpty());
     }
 }

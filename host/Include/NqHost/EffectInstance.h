@@ -5,9 +5,13 @@
 // out_data from the instance's settings, passes the global and sequence data
 // it keeps between calls, and reads back the result, the message buffer and
 // the flags. Calls may come from several threads at once; each call has its
-// own records. The sequence data it hands in stays the host's: after a
-// successful SEQUENCE_RESETUP that returns a new handle, the host disposes
-// of the one it handed in (the plug-in only reads it).
+// own records. The sequence data it hands in and the handles it is handed
+// back stay the host's: after a successful SEQUENCE_RESETUP that replaces
+// the handle handed in (by a new one or by none), the host disposes of the
+// one it handed in (the plug-in only reads it), as after a failed
+// SEQUENCE_SETDOWN; a new handle that a failed command, the flattened-data
+// request or SEQUENCE_SETDOWN hands back is disposed of (TakeSequenceData in
+// the source has every case).
 
 #include <NqHost/Host.h>
 
@@ -85,6 +89,9 @@ public:
     Host& GetHost() { return mHost; }
 
 private:
+    // Disposes of the sequence-data handles that command `cmd` left to
+    // nobody and copies the flattened bytes into `result`.
+    void TakeSequenceData(PF_Cmd cmd, PF_Handle handedIn, PF_Handle handedBack, CallResult& result);
     void Update(PF_Cmd cmd, const PF_OutData& out, PF_Err err);
 
     Host& mHost;

@@ -146,27 +146,59 @@ CallResult EffectInstance::Call(PF_Cmd cmd, PF_ParamDef* params[], PF_LayerDef* 
     result.message = out.return_msg;
     result.out = out;
 
-    const bool replaced = result.err == PF_Err_NONE && out.sequence_data != nullptr &&
-                          out.sequence_data != in.sequence_data;
-    if (cmd == PF_Cmd_GET_FLATTENED_SEQUENCE_DATA && replaced) {
-        HandleStore& handles = mHost.Handles();
-        const size_t size = handles.GetSize(out.sequence_data);
-        const auto* bytes = static_cast<const uint8_t*>(handles.Lock(out.sequence_data));
-        if (bytes != nullptr) {
-            result.flattened.assign(bytes, bytes + size);
-            handles.Unlock(out.sequence_data);
-        }
-        handles.Dispose(out.sequence_data);
-    }
-    // Resetup hands the plug-in the stored (flat) data to read; the host owns
-    // it and frees it once the plug-in has made the data that replaces it.
-    // When the call fails or keeps the handle, the handle stays the
-    // instance's sequence data.
-    if (cmd == PF_Cmd_SEQUENCE_RESETUP && replaced && in.sequence_data != nullptr) {
-        mHost.Handles().Dispose(in.sequence_data);
-    }
+    TakeSequenceData(cmd, in.sequence_data, out.sequence_data, result);
     Update(cmd, out, result.err);
     return result;
+}
+
+// The host owns the sequence data it hands in and every handle it is handed
+// back ("new": any handle other than the one handed in). A failed command
+// has taken nothing: the host disposes of a new handle it handed back, and
+// the instance keeps its sequence data (Update). On success:
+// - SEQUENCE_SETUP, SEQUENCE_FLATTEN: the handle handed back (none
+//   included) becomes the instance's sequence data; flatten disposes of the
+//   handle handed in itself.
+// - SEQUENCE_RESETUP: the same, but the plug-in only reads the handle handed
+//   in, so once it is replaced (by a new handle or by none) the host disposes
+//   of it.
+// - GET_FLATTENED_SEQUENCE_DATA: the bytes of a new handle handed back are
+//   the result; the host disposes of that handle; the instance keeps its data.
+// - SEQUENCE_SETDOWN: the plug-in disposes of the handle handed in; the
+//   instance has no sequence data afterwards, so the host disposes of a new
+//   handle handed back, and after a failed setdown of the one it handed in.
+void EffectInstance::TakeSequenceData(PF_Cmd cmd, PF_Handle handedIn, PF_Handle handedBack, CallResult& result) {
+    const bool ok = result.err == PF_Err_NONE;
+    const bool isNew = handedBack != nullptr && handedBack != handedIn;
+    bool freeHandedBack = isNew && !ok;
+    bool freeHandedIn = false;
+    switch (cmd) {
+    case PF_Cmd_SEQUENCE_SETUP:
+    case PF_Cmd_SEQUENCE_FLATTEN: break;
+    case PF_Cmd_SEQUENCE_RESETUP: freeHandedIn = ok && handedBack != handedIn; break;
+    case PF_Cmd_GET_FLATTENED_SEQUENCE_DATA:
+        freeHandedBack = isNew;
+        if (isNew && ok) {
+            HandleStore& handles = mHost.Handles();
+            const size_t size = handles.GetSize(handedBack);
+            const auto* bytes = static_cast<const uint8_t*>(handles.Lock(handedBack));
+            if (bytes != nullptr) {
+                result.flattened.assign(bytes, bytes + size);
+                handles.Unlock(handedBack);
+            }
+        }
+        break;
+    case PF_Cmd_SEQUENCE_SETDOWN:
+        freeHandedBack = isNew;
+        freeHandedIn = !ok;
+        break;
+    default: return;
+    }
+    if (freeHandedBack) {
+        mHost.Handles().Dispose(handedBack);
+    }
+    if (freeHandedIn && handedIn != nullptr) {
+        mHost.Handles().Dispose(handedIn);
+    }
 }
 
 void EffectInstance::Update(PF_Cmd cmd, const PF_OutData& out, PF_Err err) {
