@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <tiny_obj_loader.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -387,6 +388,69 @@ TEST(ObjLoaderTest, IndexFormsTheReaderAcceptsReadAsThePlainNumber) {
         EXPECT_EQ(plain.find("(OBJ model \"signs.obj\", line 8)") != std::string::npos, c.refused) << plain;
         EXPECT_EQ(outcome(c.written), plain);
     }
+}
+
+// Seeded random face lines of index texts in every form the reader reads
+// (signs, blanks, characters after the digits, empty slots, "/" and blanks
+// in any place), each read by the reader itself without the loader: the
+// loader gives a mesh only where every vertex and texture-coordinate index
+// the reader read lies inside the file, and refuses an index by its line only
+// where one does not or the reader fails.
+TEST(ObjLoaderTest, RandomFaceLinesLoadExactlyWhereTheReaderReadsIndicesInsideTheFile) {
+    // The reader gives a missing texture coordinate as -1, and so the
+    // relative index -4 here: no number says -4.
+    const int vertices = 4;
+    const int texCoords = 3;
+    const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    // Mostly indices inside the file, so that faces load; one slot in ten
+    // is past the file, 0, or no number.
+    const std::vector<std::string> inside = {"1", "2", "3", "-1", "-2", "-3", "+1", "+2", "+3"};
+    const std::vector<std::string> outside = {"4", "5", "9", "12", "-5", "+4", "+5", "0", "+0", "-0", "x", "+", "-"};
+    const std::vector<std::string> before = {"", "", "", "", "", "", "\v", "\f", " "};
+    const std::vector<std::string> after = {"", "", "", "", "", "x", ".5", "e2", "+", "\v"};
+    const std::vector<std::string> between = {"/", "/", "/", "/", "//", "/ ", " ", " ", "\t"};
+    std::mt19937 random(58);
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    size_t loaded = 0;
+    size_t refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string face = "f ";
+        const int slots = std::uniform_int_distribution<int>(3, 8)(random);
+        for (int k = 0; k < slots; ++k) {
+            const bool past = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+            face += pick(before) + pick(past ? outside : inside) + pick(after) + (k + 1 < slots ? pick(between) : "");
+        }
+        SCOPED_TRACE(testing::PrintToString(face));
+        const std::string text = head + face + "\n";
+        tinyobj::ObjReader reader;
+        const bool read = reader.ParseFromString(text, std::string(), config);
+        bool inside = read;
+        for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+            for (const tinyobj::index_t& index : shape.mesh.indices) {
+                inside = inside && index.vertex_index >= 0 && index.vertex_index < vertices &&
+                         index.texcoord_index >= -1 && index.texcoord_index < texCoords;
+            }
+        }
+        try {
+            LoadObj(text, "random.obj");
+            ++loaded;
+            ASSERT_TRUE(inside) << "a mesh from indices outside the file";
+        } catch (const nq::Exception& e) {
+            ++refused;
+            const std::string message = e.what();
+            if (message.find("index in OBJ") != std::string::npos) {
+                ASSERT_THAT(message, testing::HasSubstr("(OBJ model \"random.obj\", line 9)"));
+                ASSERT_FALSE(inside) << message;
+            }
+        }
+    }
+    // Both outcomes are tried often.
+    EXPECT_GT(loaded, 500u);
+    EXPECT_GT(refused, 500u);
 }
 
 // Every prefix length of a model's text and seeded random bytes: the
