@@ -177,7 +177,7 @@ void CheckCorners(std::string_view text, IndexRange& vertices, IndexRange& texCo
     const auto next = [&](char c) { return at < text.size() && text[at] == c; };
     // Reads the index at `at` and moves to the end of its slot; false where
     // the reader stops.
-    const auto read = [&](std::string_view what, IndexRange* range) {
+    const auto readIndex = [&](std::string_view what, IndexRange* range) {
         const int64_t index = ParseIndex(text.substr(at), what, name, lineNumber);
         if (index == 0) {
             return false;
@@ -189,23 +189,23 @@ void CheckCorners(std::string_view text, IndexRange& vertices, IndexRange& texCo
         return true;
     };
     while (at < text.size()) {
-        if (!read("vertex", &vertices)) {
+        if (!readIndex("vertex", &vertices)) {
             return;
         }
         if (next('/')) {
             ++at;
             if (next('/')) {
                 ++at;
-                if (!read("normal", nullptr)) {
+                if (!readIndex("normal", nullptr)) {
                     return;
                 }
             } else {
-                if (!read("texture coordinate", &texCoords)) {
+                if (!readIndex("texture coordinate", &texCoords)) {
                     return;
                 }
                 if (next('/')) {
                     ++at;
-                    if (!read("normal", nullptr)) {
+                    if (!readIndex("normal", nullptr)) {
                         return;
                     }
                 }
@@ -217,10 +217,10 @@ void CheckCorners(std::string_view text, IndexRange& vertices, IndexRange& texCo
 
 // What the reader lets pass silently or reports without the line: non-finite
 // coordinates, faces of fewer than three corners, indices with more digits
-// than fit, vertex and texture-coordinate indices outside the file's. Lines
-// end at "\n", "\r\n" or "\r", as the reader reads them. Indices the reader
-// cannot parse at all are left to its own error. Gives the faces of three
-// or more corners in file order.
+// than fit, vertex and texture-coordinate indices outside the file's, each
+// index read as the reader reads it. Lines end at "\n", "\r\n" or "\r", as
+// the reader reads them. Indices the reader reads as 0 are left to its own
+// error. Gives the faces of three or more corners in file order.
 std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) {
     std::vector<FaceRecord> faces;
     size_t lineNumber = 0;
