@@ -3,11 +3,11 @@
 #include <PluginBase/Exception.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <unordered_map>
 
 #include <tiny_obj_loader.h>
@@ -90,23 +90,45 @@ struct FaceRecord {
     size_t corners = 0;
 };
 
-// An index in a face, refused by name when it cannot be a number of this
-// file: "" when the slot is empty, else the value.
-std::optional<int64_t> ParseIndex(std::string_view text, std::string_view what, std::string_view name,
-                                  size_t lineNumber) {
-    if (text.empty()) {
-        return std::nullopt;
+// The text the reader takes a face's index from, as the C library's atoi
+// reads it: blanks (what isspace counts as one), one sign and the digits
+// after it, up to the first character that is none; "" when no digit
+// follows. The reader skips whatever comes after up to the next "/", blank
+// or line end, and refuses an index that reads as 0 with its own error
+// naming the line.
+std::string_view IndexNumber(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+        ++at;
     }
+    const size_t begin = at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        ++at;
+    }
+    return at == digits ? std::string_view() : text.substr(begin, at - begin);
+}
+
+// A face's index read from its slot as the reader reads it, refused by name
+// when it has more digits than fit. 0 where the reader reads 0 (no number,
+// or zero), which it refuses itself.
+int64_t ParseIndex(std::string_view slot, std::string_view what, std::string_view name, size_t lineNumber) {
+    const std::string_view number = IndexNumber(slot);
+    if (number.empty()) {
+        return 0;
+    }
+    // from_chars takes a "-" but no "+".
+    const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
     int64_t index = 0;
-    const auto [parsed, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    const auto [parsed, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
     if (error == std::errc::result_out_of_range) {
-        NQ_THROW("Invalid {} index in OBJ. \"{}\" has more digits than an index can hold{}", what, text,
+        NQ_THROW("Invalid {} index in OBJ. \"{}\" has more digits than an index can hold{}", what, number,
                  Where(name, lineNumber));
     }
-    if (error != std::errc() || parsed != text.data() + text.size()) {
-        return std::nullopt;  // not a number: the reader's own error names it
-    }
-    return index;
+    return error == std::errc() && parsed == digits.data() + digits.size() ? index : 0;
 }
 
 // Checks a face's index against the count of the kind read so far (negative,
@@ -119,23 +141,19 @@ struct IndexRange {
     int64_t greatest = 0;
     size_t greatestLine = 0;
 
-    // The 0-based index, or -1 for none.
-    int64_t Resolve(std::optional<int64_t> index, std::string_view name, size_t lineNumber) {
-        if (!index) {
-            return -1;
-        }
+    // A face's index, not 0.
+    void Check(int64_t index, std::string_view name, size_t lineNumber) {
         // Compared as index < -count: the index's own negation overflows
         // for the least 64-bit number.
-        if (*index < 0 && *index < -count) {
+        if (index < 0 && index < -count) {
             NQ_THROW("Negative {} index in OBJ. The relative index {} reaches before the first of the {} {} read so "
                      "far{}",
-                     what, *index, count, plural, Where(name, lineNumber));
+                     what, index, count, plural, Where(name, lineNumber));
         }
-        if (*index > greatest) {
-            greatest = *index;
+        if (index > greatest) {
+            greatest = index;
             greatestLine = lineNumber;
         }
-        return *index < 0 ? count + *index : *index - 1;
     }
 
     void CheckGreatest(std::string_view name) const {
@@ -146,12 +164,63 @@ struct IndexRange {
     }
 };
 
+// Reads a face's corners as the reader does ("v", "v/t", "v//n", "v/t/n"):
+// each index from where its slot begins, a slot ending at the next "/",
+// blank or line end, so that "1/ 2" takes 2 for its texture coordinate.
+// The reader's text ends at a NUL byte. Stops where the reader reads 0, as
+// it does, refusing the face by line.
+void CheckCorners(std::string_view text, IndexRange& vertices, IndexRange& texCoords, std::string_view name,
+                  size_t lineNumber) {
+    text = text.substr(0, text.find('\0'));
+    size_t at = std::min(text.find_first_not_of(" \t"), text.size());
+    const auto slotEnd = [&] { return std::min(text.find_first_of("/ \t\r", at), text.size()); };
+    const auto next = [&](char c) { return at < text.size() && text[at] == c; };
+    // Reads the index at `at` and moves to the end of its slot; false where
+    // the reader stops.
+    const auto readIndex = [&](std::string_view what, IndexRange* range) {
+        const int64_t index = ParseIndex(text.substr(at), what, name, lineNumber);
+        if (index == 0) {
+            return false;
+        }
+        if (range) {
+            range->Check(index, name, lineNumber);
+        }
+        at = slotEnd();
+        return true;
+    };
+    while (at < text.size()) {
+        if (!readIndex("vertex", &vertices)) {
+            return;
+        }
+        if (next('/')) {
+            ++at;
+            if (next('/')) {
+                ++at;
+                if (!readIndex("normal", nullptr)) {
+                    return;
+                }
+            } else {
+                if (!readIndex("texture coordinate", &texCoords)) {
+                    return;
+                }
+                if (next('/')) {
+                    ++at;
+                    if (!readIndex("normal", nullptr)) {
+                        return;
+                    }
+                }
+            }
+        }
+        at = std::min(text.find_first_not_of(" \t\r", at), text.size());
+    }
+}
+
 // What the reader lets pass silently or reports without the line: non-finite
 // coordinates, faces of fewer than three corners, indices with more digits
-// than fit, vertex and texture-coordinate indices outside the file's. Lines
-// end at "\n", "\r\n" or "\r", as the reader reads them. Indices the reader
-// cannot parse at all are left to its own error. Gives the faces of three
-// or more corners in file order.
+// than fit, vertex and texture-coordinate indices outside the file's, each
+// index read as the reader reads it. Lines end at "\n", "\r\n" or "\r", as
+// the reader reads them. Indices the reader reads as 0 are left to its own
+// error. Gives the faces of three or more corners in file order.
 std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) {
     std::vector<FaceRecord> faces;
     size_t lineNumber = 0;
@@ -189,22 +258,8 @@ std::vector<FaceRecord> CheckText(std::string_view text, std::string_view name) 
                 NQ_THROW("Only triangular faces are supported. The face has {} corners{}", words.size() - 1,
                          Where(name, lineNumber));
             }
-            for (size_t i = 1; i < words.size(); ++i) {
-                const std::string_view corner = words[i];
-                const size_t slash = corner.find('/');
-                const std::string_view vertex = corner.substr(0, slash);
-                std::string_view texCoord;
-                std::string_view normal;
-                if (slash != std::string_view::npos) {
-                    const std::string_view rest = corner.substr(slash + 1);
-                    const size_t second = rest.find('/');
-                    texCoord = rest.substr(0, second);
-                    normal = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
-                }
-                vertices.Resolve(ParseIndex(vertex, "vertex", name, lineNumber), name, lineNumber);
-                texCoords.Resolve(ParseIndex(texCoord, "texture coordinate", name, lineNumber), name, lineNumber);
-                ParseIndex(normal, "normal", name, lineNumber);
-            }
+            const size_t afterKeyword = static_cast<size_t>(keyword.data() - line.data()) + 1;
+            CheckCorners(line.substr(afterKeyword), vertices, texCoords, name, lineNumber);
             faces.push_back({lineNumber, lineStart, words.size() - 1});
         }
     }

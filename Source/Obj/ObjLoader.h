@@ -17,7 +17,9 @@
 //
 // Throws nq::Exception (code 512) on malformed text: a line the reader cannot
 // parse, a coordinate that is not a finite number, a face with fewer than
-// three corners, a vertex index outside the file's vertices. `name` (the
-// file's path, say) is added to every message so the user knows which model
-// failed; messages name the line where one is known.
+// three corners, a vertex or texture-coordinate index outside the file's
+// (read as the reader reads it: after blanks, with a sign, up to the first
+// character that is no digit). `name` (the file's path, say) is added to
+// every message so the user knows which model failed; messages name the
+// line where one is known.
 Mesh LoadObj(const std::string& text, std::string_view name = {});

@@ -327,6 +327,7 @@ protected:
         }
         std::ofstream(mFolder / "cube.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
         std::ofstream(mFolder / "bad.obj") << "v 0 0 0\nf 1 2 3\n";
+        std::ofstream(mFolder / "signed.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 +9\n";
         std::ofstream(mFolder / "empty.obj") << "v 0 0 0\n";
         std::ofstream(mFolder / "blank.obj") << "# nothing yet\n";
         std::ofstream(mFolder / "binary.obj", std::ios::binary) << std::string("\x89\x00\x01\xfe\xff binary\x00\n\x7f", 16);
@@ -418,6 +419,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--source", "sphere", "--set", "Obj Model=bad.obj"},
                 2,
                 "mirvo-render: --set \"Obj Model=bad.obj\": " + kBadModel,
+                {}},
+        RunCase{"ModelWithASignedIndexPastItsVertices",
+                {"--source", "signed.obj", "--fit-model"},
+                2,
+                "mirvo-render: --source \"signed.obj\": parameter \"Obj Model\": the model does not load: Invalid "
+                "vertex index in OBJ. A face refers to vertex 9 of a file with 3 vertices (OBJ model \"signed.obj\", "
+                "line 4)\n",
                 {}},
         RunCase{"ImageThatDoesNotDecode",
                 {"--source", "corrupt.png"},

@@ -335,6 +335,9 @@ TEST_F(SceneTest, ModelsThatDoNotLoadAreRefusedAndEmptyFramesSayWhy) {
         << std::string("\x89\x00\x01\xfe\xff\x7f binary\x00\x10 bytes\n\x02\x03", 23);
     std::ofstream(mFolder / "vertices.obj") << "v 0 0 0\nv 1 0 0\n";
     std::ofstream(mFolder / "blank.obj") << "# nothing yet\n\n";
+    // A texture coordinate the file does not have, its index written with a
+    // sign.
+    std::ofstream(mFolder / "signed.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3/+9\n";
     // Three corners on one line, twice: faces without an area.
     std::ofstream(mFolder / "flat.obj") << "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nf 1 2 3\nf 4 4 1\n";
     ASSERT_TRUE(WriteClearPng(mFolder / "clear.png", 32, 16));
@@ -351,6 +354,9 @@ TEST_F(SceneTest, ModelsThatDoNotLoadAreRefusedAndEmptyFramesSayWhy) {
          refused + "The file holds no faces. OBJ model \"model.obj\"\n"},
         {"vertices alone", {"--source", "vertices.obj"}, 2,
          refused + "The file holds no faces. OBJ model \"vertices.obj\"\n"},
+        {"an index with a sign past the file's", {"--source", "signed.obj"}, 2,
+         refused + "Invalid texture coordinate index in OBJ. A face refers to texture coordinate 9 of a file with 0 "
+                   "texture coordinates (OBJ model \"signed.obj\", line 4)\n"},
         {"binary bytes for another source", {"--source", "sphere", "--set", "Obj Model=model.obj"}, 2,
          "mirvo-render: --set \"Obj Model=model.obj\": parameter \"Obj Model\": the model does not load: The file "
          "holds no faces. OBJ model \"model.obj\"\n"},

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <tiny_obj_loader.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -300,6 +301,40 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
          R"(Negative texture coordinate index in OBJ. The relative index -9223372036854775808 reaches before the first of the 1 texture coordinates read so far (OBJ model "bad.obj", line 5))"},
         {triangle + "f 1 2 0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
         {triangle + "f 1 2 x\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
+        // Indices as the reader reads them: after blanks, with a sign, up to
+        // the first character that is no digit (what follows it up to the
+        // next "/" or blank is skipped).
+        {triangle + "f 1 2 3/+9\n",
+         R"(Invalid texture coordinate index in OBJ. A face refers to texture coordinate 9 of a file with 0 texture coordinates (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 +9\n",
+         R"(Invalid vertex index in OBJ. A face refers to vertex 9 of a file with 3 vertices (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 9.0\n",
+         R"(Invalid vertex index in OBJ. A face refers to vertex 9 of a file with 3 vertices (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 \v\f+4x\n",
+         R"(Invalid vertex index in OBJ. A face refers to vertex 4 of a file with 3 vertices (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 \v-9\n",
+         R"(Negative vertex index in OBJ. The relative index -9 reaches before the first of the 3 vertices read so far (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/1 2/+2 3/1\n",
+         R"(Invalid texture coordinate index in OBJ. A face refers to texture coordinate 2 of a file with 1 texture coordinates (OBJ model "bad.obj", line 5))"},
+        {triangle + "vt 0 0\nf 1/1 2/-2e0 3/1\n",
+         R"(Negative texture coordinate index in OBJ. The relative index -2 reaches before the first of the 1 texture coordinates read so far (OBJ model "bad.obj", line 5))"},
+        // A texture slot left empty before a blank: the reader takes the
+        // next corner's number for it.
+        {triangle + "f 1/ 2 3\n",
+         R"(Invalid texture coordinate index in OBJ. A face refers to texture coordinate 2 of a file with 0 texture coordinates (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 +99999999999999999999\n",
+         R"(Invalid vertex index in OBJ. "+99999999999999999999" has more digits than an index can hold (OBJ model "bad.obj", line 4))"},
+        {triangle + "vt 0 0\nf 1/1 2/1 3/\v-99999999999999999999\n",
+         R"(Invalid texture coordinate index in OBJ. "-99999999999999999999" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
+        {triangle + "vn 0 0 1\nf 1//1 2//1 3//+123456789012345678901\n",
+         R"(Invalid normal index in OBJ. "+123456789012345678901" has more digits than an index can hold (OBJ model "bad.obj", line 5))"},
+        {triangle + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/123456789012345678901x\n",
+         R"(Invalid normal index in OBJ. "123456789012345678901" has more digits than an index can hold (OBJ model "bad.obj", line 6))"},
+        {triangle + "f 1 2 -9223372036854775808.5\n",
+         R"(Negative vertex index in OBJ. The relative index -9223372036854775808 reaches before the first of the 3 vertices read so far (OBJ model "bad.obj", line 4))"},
+        {triangle + "f 1 2 +0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
+        {triangle + "f 1 2 +x\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
+        {triangle + "f 1 2 3/-0\n", R"(TinyObjReader: Failed parse `f' line(e.g. zero value for face index. line 4.) (OBJ model "bad.obj"))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -308,6 +343,114 @@ TEST(ObjLoaderTest, MalformedTextFailsNamingTheModelAndLine) {
     // Without a name the message still names the line.
     EXPECT_TRUE(Throws([&] { LoadObj(triangle + "f 1 2\n"); },
                        "Only triangular faces are supported. The face has 2 corners (line 4)"));
+}
+
+// An index the reader takes with a sign, after blanks or before characters
+// it skips is its number to the loader as well: in range it gives the mesh
+// of the plain index, out of range the refusal of the plain index, by line.
+TEST(ObjLoaderTest, IndexFormsTheReaderAcceptsReadAsThePlainNumber) {
+    const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n";
+    // The mesh as text, or the message.
+    const auto outcome = [&](const std::string& face) -> std::string {
+        try {
+            const Mesh mesh = LoadObj(head + face + "\n", "signs.obj");
+            std::ostringstream text;
+            for (size_t i = 0; i < mesh.indices.size(); ++i) {
+                const glm::vec4& p = mesh.positions.at(mesh.indices[i]);
+                const glm::vec4& t = mesh.texCoords.at(i);
+                text << p.x << "," << p.y << "," << p.z << "/" << t.x << "," << t.y << "," << t.z << " ";
+            }
+            return text.str() + std::to_string(mesh.positions.size()) + " vertices";
+        } catch (const nq::Exception& e) {
+            return e.what();
+        }
+    };
+    const struct {
+        const char* plain;
+        const char* written;
+        bool refused;  // by line 8
+    } cases[] = {
+        {"f 1/2/1 2/1/1 3/-1/1 4/1", "f +1/+2/+1 +2/+1/1 +3/-1/+1 +4/+1"},
+        {"f 1/2/1 2/1/1 3/-1/1", "f \v1/2x/1 2.0/\f+1/1e3 3/\v-1/1-"},
+        {"f 1/2 2 3", "f 1/ 2 3"},
+        {"f 1//1 2//-1 3", "f 1//+1 2//\v-1 3"},
+        {"f 1 2 -4", "f 1 2 \f-4"},
+        {"f 1 2 5", "f 1 2 +5", true},
+        {"f 1 2 5", "f 1 2 5th", true},
+        {"f 1/3 2 3", "f 1/+3 2 3", true},
+        {"f 1/3 3 2", "f 1/ 3 2", true},
+        {"f 1 2 -5", "f 1 2 \v-5", true},
+        {"f 1/-3 2 3", "f 1/-3x 2 3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string plain = outcome(c.plain);
+        EXPECT_EQ(plain.find("(OBJ model \"signs.obj\", line 8)") != std::string::npos, c.refused) << plain;
+        EXPECT_EQ(outcome(c.written), plain);
+    }
+}
+
+// Seeded random face lines of index texts in every form the reader reads
+// (signs, blanks, characters after the digits, empty slots, "/" and blanks
+// in any place), each read by the reader itself without the loader: the
+// loader gives a mesh only where every vertex and texture-coordinate index
+// the reader read lies inside the file, and refuses an index by its line only
+// where one does not or the reader fails.
+TEST(ObjLoaderTest, RandomFaceLinesLoadExactlyWhereTheReaderReadsIndicesInsideTheFile) {
+    // The reader gives a missing texture coordinate as -1, and so the
+    // relative index -4 here: no number says -4.
+    const int vertices = 4;
+    const int texCoords = 3;
+    const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    // Mostly indices inside the file, so that faces load; one slot in ten
+    // is past the file, 0, or no number.
+    const std::vector<std::string> inside = {"1", "2", "3", "-1", "-2", "-3", "+1", "+2", "+3"};
+    const std::vector<std::string> outside = {"4", "5", "9", "12", "-5", "+4", "+5", "0", "+0", "-0", "x", "+", "-"};
+    const std::vector<std::string> before = {"", "", "", "", "", "", "\v", "\f", " "};
+    const std::vector<std::string> after = {"", "", "", "", "", "x", ".5", "e2", "+", "\v"};
+    const std::vector<std::string> between = {"/", "/", "/", "/", "//", "/ ", " ", " ", "\t"};
+    std::mt19937 random(58);
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    size_t loaded = 0;
+    size_t refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string face = "f ";
+        const int slots = std::uniform_int_distribution<int>(3, 8)(random);
+        for (int k = 0; k < slots; ++k) {
+            const bool past = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+            face += pick(before) + pick(past ? outside : inside) + pick(after) + (k + 1 < slots ? pick(between) : "");
+        }
+        SCOPED_TRACE(testing::PrintToString(face));
+        const std::string text = head + face + "\n";
+        tinyobj::ObjReader reader;
+        const bool read = reader.ParseFromString(text, std::string(), config);
+        bool inside = read;
+        for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+            for (const tinyobj::index_t& index : shape.mesh.indices) {
+                inside = inside && index.vertex_index >= 0 && index.vertex_index < vertices &&
+                         index.texcoord_index >= -1 && index.texcoord_index < texCoords;
+            }
+        }
+        try {
+            LoadObj(text, "random.obj");
+            ++loaded;
+            ASSERT_TRUE(inside) << "a mesh from indices outside the file";
+        } catch (const nq::Exception& e) {
+            ++refused;
+            const std::string message = e.what();
+            if (message.find("index in OBJ") != std::string::npos) {
+                ASSERT_THAT(message, testing::HasSubstr("(OBJ model \"random.obj\", line 9)"));
+                ASSERT_FALSE(inside) << message;
+            }
+        }
+    }
+    // Both outcomes are tried often.
+    EXPECT_GT(loaded, 500u);
+    EXPECT_GT(refused, 500u);
 }
 
 // Every prefix length of a model's text and seeded random bytes: the
