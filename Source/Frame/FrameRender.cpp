@@ -36,6 +36,19 @@ constexpr int kModelTextureLayer = 14;
 constexpr int kGradientImageLayer = 128;
 constexpr int kEnvironmentMapLayer = 160;
 
+// What NQ_THROW writes in front of the messages of
+// FrameRenderContext::CheckMeshFitsDevice: "FrameRender.cpp(123): Throw in
+// function FrameRenderContext::CheckMeshFitsDevice() with message \"" takes
+// 96 bytes with a line number of three digits, 97 with four.
+constexpr size_t kMeshCheckPrefixBytes = 97;
+
+// "{mesh}: {sizes}", the mesh's name (a model's file name has any length)
+// shortened in its middle where it would push the sizes out of what the
+// host shows.
+std::string MeshAndSizes(const std::string& mesh, const std::string& sizes) {
+    return fmt::format("{}: {}", nq::NameWithinHostMessage(mesh, kMeshCheckPrefixBytes + 2 + sizes.size()), sizes);
+}
+
 }  // namespace
 
 namespace {
@@ -96,16 +109,20 @@ void FrameRenderContext::CheckMeshFitsDevice() const {
     const uint64_t bytes = std::max({uint64_t{16} * mesh.texCoords.size(), uint64_t{16} * mesh.positions.size(),
                                      uint64_t{4} * mesh.indices.size(), uint64_t{16} * triangles});
     const auto hierarchyTriangles = static_cast<uint64_t>(nq::LBVHBuilder::GetMaxTriangleCount(*mDevice));
-    // The model and the sizes come first: a host may show only the start.
+    // The model and the sizes come first: the host shows only the start.
     if (bytes > limit) {
-        NQ_THROW("{}: {} triangles and {} vertices need a buffer of {} bytes, above the largest of {} bytes on "
-                 "device \"{}\"",
-                 mMeshName, triangles, mesh.positions.size(), bytes, limit, mDevice->GetName());
+        NQ_THROW("{} on device \"{}\"",
+                 MeshAndSizes(mMeshName, fmt::format("{} triangles and {} vertices need a buffer of {} bytes, above "
+                                                     "the largest of {} bytes",
+                                                     triangles, mesh.positions.size(), bytes, limit)),
+                 mDevice->GetName());
     }
     if (triangles > hierarchyTriangles) {
-        NQ_THROW("{}: {} triangles need a hierarchy larger than the largest buffer of {} bytes (at most {} "
-                 "triangles) on device \"{}\"",
-                 mMeshName, triangles, limit, hierarchyTriangles, mDevice->GetName());
+        NQ_THROW("{} on device \"{}\"",
+                 MeshAndSizes(mMeshName, fmt::format("{} triangles need a hierarchy larger than the largest buffer "
+                                                     "of {} bytes (at most {} triangles)",
+                                                     triangles, limit, hierarchyTriangles)),
+                 mDevice->GetName());
     }
 }
 

@@ -1,5 +1,9 @@
 #include <PluginBase/Exception.h>
 
+#include <PluginBase/UtfText.h>
+
+#include <algorithm>
+
 namespace nq {
 
 namespace {
@@ -24,6 +28,11 @@ std::string PFErrToString(int32_t code) {
     case kErrCannotParseKeyframeText: return "PF_Err_CANNOT_PARSE_KEYFRAME_TEXT";
     default: return std::to_string(code);
     }
+}
+
+std::string NameWithinHostMessage(std::string_view name, size_t rest, size_t least) {
+    const size_t room = rest < kHostMessageBytes ? kHostMessageBytes - rest : 0;
+    return ShortenInMiddle(name, std::max(room, least));
 }
 
 Exception::Exception(const char* file, int line, const char* function, int32_t code, std::string_view message)

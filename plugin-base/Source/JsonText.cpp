@@ -1,5 +1,7 @@
 #include <PluginBase/JsonText.h>
 
+#include <PluginBase/UtfText.h>
+
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -184,20 +186,6 @@ private:
     std::string mToken;
     size_t mByte = 0;
 };
-
-// The longest prefix of `text` of at most `bytes` bytes that ends between
-// two UTF-8 sequences.
-std::string_view Utf8Prefix(std::string_view text, size_t bytes) {
-    if (text.size() <= bytes) {
-        return text;
-    }
-    size_t end = bytes;
-    // Back over continuation bytes (10xxxxxx) to the start of their sequence.
-    for (size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) {
-        --end;
-    }
-    return text.substr(0, end);
-}
 
 // A string as JSON text, cut after a little more than a message shows.
 std::string QuotedPrefix(std::string_view text) {

@@ -2,6 +2,7 @@
 // buffer.
 
 #include "HostBridgeFixture.h"
+#include "HostMessageCuts.h"
 
 #include <PluginBase/AE/ErrorReportAE.h>
 #include <PluginBase/Exception.h>
@@ -85,13 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ErrorReportTest = HostBridgeTest;
 
-TEST_F(ErrorReportTest, LongMessageIsCutAt255Characters) {
-    nq::test::HostCall call(mHost);
-    const std::string message = std::string(254, 'a') + "bc" + std::string(44, 'z');
-    nq::ReportErrorAE(message);
-    EXPECT_EQ(std::string(call.Out().return_msg), message.substr(0, 255));
-    EXPECT_EQ(call.Out().return_msg[255], 0);
-    EXPECT_EQ(call.Out().out_flags, PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+// At most 255 bytes, never ending inside a UTF-8 character.
+TEST_F(ErrorReportTest, LongMessageIsCutAtTheLastWholeCharacterOf255Bytes) {
+    for (const nq::test::HostMessageCut& cut : nq::test::HostMessageCuts()) {
+        SCOPED_TRACE(cut.name);
+        nq::test::HostCall call(mHost);
+        nq::ReportErrorAE(cut.message);
+        EXPECT_EQ(std::string(call.Out().return_msg), cut.shown);
+        EXPECT_EQ(call.Out().return_msg[cut.shown.size()], 0);
+        EXPECT_EQ(call.Out().out_flags, PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+    }
 }
 
 TEST_F(ErrorReportTest, FirstMessageOfACallIsKept) {

@@ -2,6 +2,7 @@
 // messages, undo groups, progress, the colour picker and the text dialog,
 // and opening documents with the system.
 
+#include "HostMessageCuts.h"
 #include "ProjectFixture.h"
 
 #include <PluginBase/AE/TextDialogScriptAE.h>
@@ -40,6 +41,18 @@ TEST_F(HostServicesTest, ReturnMessageKeepsTheFirstAndIsNoErrorReport) {
     plugin.SetReturnMessage("second");
     EXPECT_EQ(std::string(call.Out().return_msg), std::string(255, 'x'));
     EXPECT_EQ(call.Out().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
+}
+
+// Cut as the error report cuts: at most 255 bytes, never ending inside a
+// UTF-8 character.
+TEST_F(HostServicesTest, ReturnMessageIsCutAtTheLastWholeCharacterOf255Bytes) {
+    for (const nq::test::HostMessageCut& cut : nq::test::HostMessageCuts()) {
+        SCOPED_TRACE(cut.name);
+        Call call(*this);
+        nq::GetPlugin()->SetReturnMessage(cut.message);
+        EXPECT_EQ(std::string(call.Out().return_msg), cut.shown);
+        EXPECT_EQ(call.Out().return_msg[cut.shown.size()], 0);
+    }
 }
 
 TEST_F(HostServicesTest, UndoGroupsThroughTheHost) {

@@ -11,6 +11,7 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
+#include <PluginBase/UtfText.h>
 
 #include <NqHost/HostTesting.h>
 #include <NqHost/SmartRender.h>
@@ -165,9 +166,8 @@ protected:
     // The model parameter points at a layer showing footage of the file, as
     // the host keeps a chosen file.
     void ChooseModel(const std::filesystem::path& path) {
-        const std::string text = path.string();
-        nq::host::ProjectItem& item = mModel.AddFootageItem(path.filename().string(),
-                                                            std::u16string(text.begin(), text.end()), kWidth, kHeight);
+        nq::host::ProjectItem& item =
+            mModel.AddFootageItem(nq::PathToUtf8(path.filename()), nq::ToUtf16(nq::PathToUtf8(path)), kWidth, kHeight);
         nq::host::ProjectLayer& layer = mModel.AddLayer(*mComp, &item);
         layer.flags &= ~AEGP_LayerFlag_VIDEO_ACTIVE;
         nq::host::ProjectEffect* streams = mModel.FindEffect(mEffect.GetEffectRef());
@@ -321,15 +321,20 @@ TEST_F(ModelFramesTest, WiresFromARingInTheSourceLayerLieInsideItsExtrudedSilhou
 // traced source layer), with its size and the limit; not by the first buffer
 // that happens to fail. The limit is lowered to 16 KiB: below the texture
 // coordinates of the teapot (16 bytes per index entry), and below the
-// hierarchy, though above the texture coordinates, of the traced ring; above
-// the tube buffers of a wire of 25 segments. Both frames were drawn once
-// before, so the layer's upload and the read-back buffers already exist.
+// hierarchy, though above the texture coordinates, of the traced ring and of
+// a fan of 341 triangles; above the tube buffers of a wire of 25 segments.
+// Both frames were drawn once before, so the layer's upload and the
+// read-back buffers already exist. A model's file name of any length (124
+// characters; 64 of them CJK, 184 bytes) is shortened in its middle, so that
+// the sizes stay within the 255 bytes the host shows, after the throw site's
+// file, line and function.
 TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) {
     constexpr uint64_t kLimit = 16384;
     HoldWiresOnTheSurface(200);
     SetFloat(ParamInd::WireSegmentLength, 20.0);
     const std::filesystem::path teapot = objtest::ModelPath("teapot.obj");
-    const Mesh mesh = LoadObj(objtest::ReadFile(teapot), "teapot.obj");
+    const std::string teapotText = objtest::ReadFile(teapot);
+    const Mesh mesh = LoadObj(teapotText, "teapot.obj");
     ChooseModel(teapot);
     SetRingLayer(20.0, 50.0);
     SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(SourceType::_3DModel));
@@ -340,20 +345,59 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
         Call call(*this);
         nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxBufferSize(kLimit);
     }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirvo-large-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // A fan of 341 triangles about the origin.
+    constexpr int64_t kFanTriangles = 341;
+    std::string fan = "v 0 0 0\n";
+    for (int64_t i = 0; i <= kFanTriangles; ++i) {
+        const double angle = 6.0 * static_cast<double>(i) / static_cast<double>(kFanTriangles);
+        fan += "v " + std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+    }
+    for (int64_t i = 0; i < kFanTriangles; ++i) {
+        fan += "f 1 " + std::to_string(i + 2) + " " + std::to_string(i + 3) + "\n";
+    }
+    const std::string longName = "teapot-" + std::string(113, 'x') + ".obj";
+    std::string cjkName;
+    for (int i = 0; i < 60; ++i) {
+        cjkName += "\xE8\x8C\xB6";  // U+8336
+    }
+    cjkName += ".obj";
+    const int64_t teapotTriangles = static_cast<int64_t>(mesh.indices.size() / 3);
+    const int64_t teapotVertices = static_cast<int64_t>(mesh.positions.size());
     struct Case {
         SourceType source;
-        std::string model;  // how the message names the mesh
+        std::string file;   // a model's file name and text; none for the teapot and the traced layer
+        std::string text;
+        std::string start;  // how the message names the mesh: its start, and its end when shortened
+        std::string end;
         bool hierarchy;     // refused for its hierarchy; else for its own buffers
         int64_t triangles;  // -1 where only the message tells
-        int64_t vertices;
+        int64_t vertices;   // of a mesh refused for its own buffers
     };
     const Case cases[] = {
-        {SourceType::ExtrudeSourceContours, "The mesh traced from the source layer (320 x 180 pixels)", true, -1, -1},
-        {SourceType::_3DModel, "The OBJ model \"teapot.obj\"", false,
-         static_cast<int64_t>(mesh.indices.size() / 3), static_cast<int64_t>(mesh.positions.size())},
+        {SourceType::ExtrudeSourceContours, "", "", "The mesh traced from the source layer (320 x 180 pixels)", "",
+         true, -1, -1},
+        {SourceType::_3DModel, "", "", "The OBJ model \"teapot.obj\"", "", false, teapotTriangles, teapotVertices},
+        {SourceType::_3DModel, longName, teapotText, "The OBJ model \"teapot-xxx", "xxx.obj\"", false,
+         teapotTriangles, teapotVertices},
+        {SourceType::_3DModel, cjkName, teapotText, "The OBJ model \"\xE8\x8C\xB6", "\xE8\x8C\xB6.obj\"", false,
+         teapotTriangles, teapotVertices},
+        {SourceType::_3DModel, longName, fan, "The OBJ model \"teapot-xxx", "xxx.obj\"", true, kFanTriangles, -1},
     };
+    int index = 0;
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.model);
+        SCOPED_TRACE(test.start);
+        SCOPED_TRACE(test.file);
+        if (!test.file.empty()) {
+            // A folder of its own per case: the host's cache keeps each path's entry.
+            const std::filesystem::path path = folder / std::to_string(index++) / nq::PathFromUtf8(test.file);
+            std::filesystem::create_directories(path.parent_path());
+            objtest::WriteFile(path, test.text);
+            ChooseModel(path);
+        }
         SetPopup(ParamInd::WiresSource_sourceType, static_cast<A_long>(test.source));
         nq::host::SmartRenderRequest request;
         request.rect = {0, 0, kWidth, kHeight};
@@ -361,13 +405,23 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
         const auto result = mRender.Render(request);
         ASSERT_EQ(result.preRender.err, PF_Err_NONE) << result.preRender.message;
         EXPECT_NE(result.render.err, PF_Err_NONE);
+        // The host keeps the first 255 bytes of the message.
         const std::string& message = result.render.message;
         EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("Failed to create buffer")));
-        const std::string::size_type at = message.find(test.model + ": ");
+        EXPECT_THAT(message, ::testing::HasSubstr("Throw in function FrameRenderContext::CheckMeshFitsDevice()"));
+        EXPECT_NO_THROW((void)nq::ToUtf16(message)) << "whole characters";
+        const std::string::size_type at = message.find(test.start);
         ASSERT_NE(at, std::string::npos) << message;
+        const std::string::size_type colon = message.find(test.end + ": ", at + test.start.size());
+        ASSERT_NE(colon, std::string::npos) << message;
+        if (!test.end.empty()) {
+            // Shortened in its middle, less than the whole name shown.
+            const std::string shown = message.substr(at, colon + test.end.size() - at);
+            EXPECT_THAT(shown, ::testing::HasSubstr("..."));
+            EXPECT_LT(shown.size(), std::string("The OBJ model \"\"").size() + test.file.size());
+        }
         std::smatch match;
-        const std::string rest = message.substr(at + test.model.size());
-        // The host keeps the first 255 characters of the message.
+        const std::string rest = message.substr(colon + test.end.size());
         ASSERT_TRUE(std::regex_search(rest, match, std::regex(R"(^: (\d+) triangles (.*))"))) << message;
         const int64_t triangles = std::stoll(match[1].str());
         const std::string need = match[2].str();
@@ -376,7 +430,8 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
         }
         if (test.hierarchy) {
             ASSERT_TRUE(std::regex_search(
-                need, match, std::regex(R"(^need a hierarchy larger than the largest buffer of (\d+) bytes \(at most (\d+) )")))
+                need, match,
+                std::regex(R"(^need a hierarchy larger than the largest buffer of (\d+) bytes \(at most (\d+) triangles\))")))
                 << message;
             EXPECT_EQ(std::stoull(match[1].str()), kLimit);
             EXPECT_LT(std::stoll(match[2].str()), triangles);
@@ -392,6 +447,7 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
             EXPECT_GT(uint64_t(16 * 3 * triangles), kLimit);
         }
     }
+    std::filesystem::remove_all(folder);
 }
 
 // With every wire dropped (it begins where it ends), only the previews are

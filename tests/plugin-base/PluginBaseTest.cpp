@@ -4,11 +4,13 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
+#include <PluginBase/UtfText.h>
 
 #include <NqHost/EffectInstance.h>
 #include <NqHost/Host.h>
 #include <NqHost/HostTesting.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -202,6 +204,34 @@ TEST_F(PluginBaseTest, DamagedSettingsFileIsReportedAndKeptWhileSetupSucceeds) {
     ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
     EXPECT_EQ(ReadSettings("broken.json"), "{\"half\": ");
     EXPECT_EQ(ReadSettings("good.json"), "[\n    1\n]");
+}
+
+// A damaged settings file whose name is long and written in CJK characters
+// (80 of three bytes each): its path is shortened in its middle, so that
+// the message keeps where the parser stopped, and what the host shows ends
+// between two characters.
+TEST_F(PluginBaseTest, DamagedSettingsFileWithALongNameKeepsTheReasonInView) {
+    std::string stem;
+    for (int i = 0; i < 80; ++i) {
+        stem += "\xE8\xA8\xAD";  // U+8A2D
+    }
+    const fs::path file = mSettingsFolder / nq::PathFromUtf8(stem + ".json");
+    fs::create_directories(mSettingsFolder);
+    std::ofstream(file, std::ios::binary) << "{\"half\": ";
+    const nq::host::CallResult result = mEffect.Call(PF_Cmd_GLOBAL_SETUP);
+    ASSERT_EQ(result.err, PF_Err_NONE) << result.message;
+    EXPECT_TRUE(result.DisplaysError());
+    const std::string path = nq::PathToUtf8(file);
+    EXPECT_THAT(result.message, ::testing::StartsWith("The settings file " + path.substr(0, 24)));
+    EXPECT_THAT(result.message, ::testing::HasSubstr("...\xE8\xA8\xAD"));
+    EXPECT_THAT(result.message, ::testing::HasSubstr("\xE8\xA8\xAD.json could not be read and was left unchanged: "
+                                                     "[json.exception.parse_error.101] parse error at line 1, "
+                                                     "column 10"));
+    EXPECT_NO_THROW((void)nq::ToUtf16(result.message)) << "whole characters";
+
+    ASSERT_EQ(mEffect.Call(PF_Cmd_GLOBAL_SETDOWN).err, PF_Err_NONE);
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "{\"half\": ");
 }
 
 // A settings file nested 200000 levels deep ran the host out of stack at

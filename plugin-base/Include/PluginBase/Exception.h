@@ -8,6 +8,7 @@
 // Throw sites use NQ_THROW / NQ_THROW_CODE, which record the source file,
 // line and qualified function name. The message is formatted with fmt.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,19 @@ inline constexpr int32_t kErrInvalidCallback = 515;
 inline constexpr int32_t kErrBadCallbackParam = 516;
 inline constexpr int32_t kInterruptCancel = 517;
 inline constexpr int32_t kErrCannotParseKeyframeText = 518;
+
+// The host shows at most this many bytes of a failure's text (the whole of
+// its message buffer). A message whose point (a size, a count, a line) comes
+// after a name of any length (a path, a model's file name) shortens the name
+// so that the point stays within them, the throw site's file, line and
+// function in front included.
+inline constexpr size_t kHostMessageBytes = 255;
+
+// `name` whole when the host's message has room for it beside `rest` bytes
+// (what comes before it and after it up to the message's point); else
+// shortened in its middle (ShortenInMiddle) to the room left, but to no
+// fewer than `least` bytes.
+std::string NameWithinHostMessage(std::string_view name, size_t rest, size_t least = 0);
 
 // Name of a host error code ("PF_Err_NONE", ...); other codes as decimal text.
 std::string PFErrToString(int32_t code);

@@ -7,6 +7,7 @@
 // a damaged name never turns silently into another one. Callers that can
 // name the input catch it and say which.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,5 +33,17 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // is not UTF-8.
 std::filesystem::path PathFromUtf16(std::u16string_view text);
 std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The longest start of `text` of at most `bytes` bytes that does not end
+// inside a UTF-8 sequence.
+std::string_view Utf8Prefix(std::string_view text, size_t bytes);
+// The longest end of `text` of at most `bytes` bytes that does not begin
+// inside a UTF-8 sequence.
+std::string_view Utf8Suffix(std::string_view text, size_t bytes);
+// `text` when it has at most `bytes` bytes; else its start, "..." and its
+// end, together at most `bytes` bytes (the start as long as the end or one
+// byte longer, less what whole characters leave), so that a long name keeps
+// both what it begins and what it ends with.
+std::string ShortenInMiddle(std::string_view text, size_t bytes);
 
 }  // namespace nq

@@ -1,21 +1,27 @@
 #include <PluginBase/AE/ErrorReportAE.h>
 
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/UtfText.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace nq {
 
+bool WriteHostMessage(PF_OutData& out, std::string_view message) {
+    if (out.return_msg[0] != 0) {
+        return false;
+    }
+    const std::string_view shown = Utf8Prefix(message, kHostMessageBytes);
+    std::memcpy(out.return_msg, shown.data(), shown.size());
+    out.return_msg[shown.size()] = 0;
+    return true;
+}
+
 void ReportErrorAE(std::string_view message) {
     PF_OutData* out = OutData();
-    if (out == nullptr || out->return_msg[0] != 0) {
-        return;
+    if (out != nullptr && WriteHostMessage(*out, message)) {
+        out->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     }
-    const size_t length = std::min<size_t>(message.size(), PF_MAX_EFFECT_MSG_LEN);
-    std::memcpy(out->return_msg, message.data(), length);
-    out->return_msg[length] = 0;
-    out->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
 }
 
 }  // namespace nq

@@ -7,17 +7,28 @@
 #include <PluginBase/Parameters/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/PluginBase.h>
+#include <PluginBase/UtfText.h>
 
 namespace nq {
 
 namespace {
 
+// The bytes of a settings file's path a message keeps at least, however
+// long the reason after it: with the message's own text they leave 98 bytes
+// of the reason in view, enough for where a parser stopped or the sizes of
+// a file too large.
+constexpr size_t kSettingsPathBytes = 96;
+
 // A damaged settings file is kept out of the settings and left as it was;
-// the user is told which one, so that it can be mended or removed.
+// the user is told which one, so that it can be mended or removed. A long
+// path is shortened in its middle, so that the reason stays in view.
 void ReportUnreadableSettings(const PersistentJsonData& settings) {
+    constexpr std::string_view kBefore = "The settings file ";
+    constexpr std::string_view kBetween = " could not be read and was left unchanged: ";
     for (const PersistentJsonData::UnreadableFile& file : settings.GetUnreadableFiles()) {
-        ReportErrorAE(fmt::format("The settings file {} could not be read and was left unchanged: {}",
-                                  file.mPath.string(), file.mError));
+        const std::string path = NameWithinHostMessage(
+            PathToUtf8(file.mPath), kBefore.size() + kBetween.size() + file.mError.size(), kSettingsPathBytes);
+        ReportErrorAE(fmt::format("{}{}{}{}", kBefore, path, kBetween, file.mError));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <PluginBase/AE/PluginBaseAE.h>
 
 #include <PluginBase/AE/AEGPObjects.h>
+#include <PluginBase/AE/ErrorReportAE.h>
 #include <PluginBase/AE/TextDialogScriptAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
@@ -9,9 +10,6 @@
 #include <AE_AppSuite.h>
 
 #include <fmt/format.h>
-
-#include <algorithm>
-#include <cstring>
 
 namespace nq {
 
@@ -48,13 +46,9 @@ PluginBaseAE::Downsample PluginBaseAE::GetDownsample() {
 }
 
 void PluginBaseAE::SetReturnMessage(const std::string& text) {
-    PF_OutData* out = OutData();
-    if (out->return_msg[0] != 0) {
-        return;
+    if (PF_OutData* out = OutData()) {
+        WriteHostMessage(*out, text);
     }
-    const std::size_t length = std::min<std::size_t>(text.size(), PF_MAX_EFFECT_MSG_LEN);
-    std::memcpy(out->return_msg, text.data(), length);
-    out->return_msg[length] = 0;
 }
 
 void PluginBaseAE::ShowTextDialog(const std::string& text, const std::string& title) {

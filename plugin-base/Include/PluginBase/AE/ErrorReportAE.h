@@ -12,10 +12,17 @@
 
 namespace nq {
 
-// Writes a message into the running host call's message buffer: at most 255
-// characters, only while the buffer is still empty (the first message of a
-// call wins), setting the display-error flag when written. Fails outside a
-// host call.
+static_assert(kHostMessageBytes == PF_MAX_EFFECT_MSG_LEN);
+
+// Writes `message` into `out`'s message buffer while the buffer is still
+// empty (the first message of a call wins): its first kHostMessageBytes
+// bytes at most, never ending inside a UTF-8 character, and a terminating
+// zero. Returns whether it wrote.
+bool WriteHostMessage(PF_OutData& out, std::string_view message);
+
+// Writes a message into the running host call's message buffer as
+// WriteHostMessage does, setting the display-error flag when written. Fails
+// outside a host call.
 void ReportErrorAE(std::string_view message);
 
 namespace detail {
