@@ -153,7 +153,9 @@ function(nq_add_test name)
   # rather than one test per case, listed by starting it once more.
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${name})
-    # A whole program takes seconds: one that hangs fails after minutes. The
+    # A whole program takes seconds: one that hangs fails after minutes,
+    # above the sum of the waits for Wine of any program that fails
+    # (tests/support/WaitUntil.h: at most three of 60 s each). The
     # programs take turns: they share the Wine prefix's one application-data
     # folder, where the plug-in's settings live and which the settings tests
     # clear and fill.

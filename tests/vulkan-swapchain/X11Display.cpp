@@ -1,5 +1,7 @@
 #include "X11Display.h"
 
+#include "WaitUntil.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -129,14 +132,14 @@ std::unique_ptr<X11Display> X11Display::Start(std::string& whyNot) {
     close(fds[1]);
     std::unique_ptr<X11Display> display(new X11Display);
     display->mServerPid = pid;
-    const std::optional<std::string> number = ReadDisplayNumber(fds[0], std::chrono::seconds(20));
+    const std::optional<std::string> number = ReadDisplayNumber(fds[0], nq::test::kSlowMachineWait);
     close(fds[0]);
     if (!number || number->empty()) {
         int status = 0;
         const bool exited = waitpid(pid, &status, WNOHANG) == pid;
         display->mServerPid = exited ? -1 : pid;
         whyNot = exited ? fmt::format("Xvfb exited at start (status {})", WEXITSTATUS(status))
-                        : "Xvfb did not report a display within 20 seconds";
+                        : fmt::format("Xvfb did not report a display within {} s", nq::test::kSlowMachineWait.count());
         return nullptr;
     }
     display->mName = ":" + *number;
@@ -195,19 +198,21 @@ std::unique_ptr<X11Window> X11Display::CreateWindow(uint16_t width, uint16_t hei
     xcb_map_window(mConnection, window);
     xcb_flush(mConnection);
     // Mapped and shown once the server sends the first exposure.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    bool exposed = false;
-    while (!exposed && Clock::now() < deadline) {
-        xcb_generic_event_t* event = xcb_poll_for_event(mConnection);
-        if (event == nullptr) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
-        exposed = (event->response_type & 0x7f) == XCB_EXPOSE;
-        std::free(event);
-    }
+    const bool exposed = nq::test::WaitUntil(
+        [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(mConnection)) {
+                const bool exposure = (event->response_type & 0x7f) == XCB_EXPOSE;
+                std::free(event);
+                if (exposure) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::milliseconds(2));
     if (!exposed) {
-        throw std::runtime_error("the test window was never exposed");
+        throw std::runtime_error(
+            fmt::format("the test window was not exposed within {} s", nq::test::kSlowMachineWait.count()));
     }
     return std::unique_ptr<X11Window>(new X11Window(*this, window, width, height));
 }
@@ -274,19 +279,13 @@ std::vector<Rgb> X11Window::ReadPixels() const {
 }
 
 std::vector<Rgb> X11Window::WaitForColor(Rgb expected) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    std::vector<Rgb> pixels = ReadPixels();
-    while (Clock::now() < deadline) {
-        bool all = true;
-        for (const Rgb& pixel : pixels) {
-            all = all && pixel == expected;
-        }
-        if (all) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pixels = ReadPixels();
-    }
+    std::vector<Rgb> pixels;
+    nq::test::WaitUntil(
+        [&] {
+            pixels = ReadPixels();
+            return std::all_of(pixels.begin(), pixels.end(), [&](const Rgb& pixel) { return pixel == expected; });
+        },
+        std::chrono::milliseconds(10));
     return pixels;
 }
 

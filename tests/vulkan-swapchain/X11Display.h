@@ -69,9 +69,9 @@ public:
 
     // The pixels the window shows, row by row.
     std::vector<Rgb> ReadPixels() const;
-    // Reads until every pixel is `expected` or a few seconds have passed (a
-    // present may reach the server a little after it returned); the last
-    // read either way.
+    // Reads until every pixel is `expected` or the wait's deadline has
+    // passed (a present may reach the server a little after it returned;
+    // WaitUntil.h); the last read either way.
     std::vector<Rgb> WaitForColor(Rgb expected) const;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "Direct3D12Fixture.h"
 #include "ExpectThrow.h"
+#include "WaitUntil.h"
 
 #include <PluginBase/Render/DX12/CommandListDX12.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
@@ -209,7 +210,7 @@ TEST_F(Direct3D12QueueTest, RenderingThreadsGetContextsOfTheirOwn) {
         if (++count == 2) {
             bothBound.set_value();
         }
-        bound.wait_for(std::chrono::seconds(10));
+        const bool together = bound.wait_for(nq::test::kSlowMachineWait) == std::future_status::ready;
         ThreadContext& context = Device().GetCurrentThreadContext();
         std::vector<uint32_t> sizes;
         for (const auto& heap : context.mDescriptorHeaps) {
@@ -219,12 +220,14 @@ TEST_F(Direct3D12QueueTest, RenderingThreadsGetContextsOfTheirOwn) {
         auto upload = MakeUpload(Device(), bytes);
         auto readback = MakeReadback(Device(), bytes.size());
         SubmitCopy(*context.mCommandQueue, [&](CopyCommandEncoder& encoder) { encoder.CopyBuffer(*readback, *upload); });
-        return std::make_tuple(context.mCommandQueue->GetName(), sizes, Read(*readback) == bytes);
+        return std::make_tuple(context.mCommandQueue->GetName(), sizes, Read(*readback) == bytes, together);
     };
     auto first = std::async(std::launch::async, render, 1);
     auto second = std::async(std::launch::async, render, 2);
-    const auto [firstName, firstSizes, firstArrived] = first.get();
-    const auto [secondName, secondSizes, secondArrived] = second.get();
+    const auto [firstName, firstSizes, firstArrived, firstTogether] = first.get();
+    const auto [secondName, secondSizes, secondArrived, secondTogether] = second.get();
+    ASSERT_TRUE(firstTogether && secondTogether)
+        << "the two threads did not hold their contexts at once within " << nq::test::kSlowMachineWait.count() << " s";
     EXPECT_NE(firstName, secondName);
     for (const std::string& name : {firstName, secondName}) {
         EXPECT_TRUE(name == "Context 0" || name == "Context 1") << name;

@@ -4,6 +4,7 @@
 // format.
 
 #include "Direct3D12Fixture.h"
+#include "WaitUntil.h"
 
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/RenderPass.h>
@@ -124,17 +125,18 @@ public:
     }
 
     // The client area once the screen shows `color` everywhere, or as it
-    // is after two seconds: presentation completes asynchronously.
+    // is when the wait's deadline has passed: presentation completes
+    // asynchronously.
     std::vector<Rgb> WaitForScreen(const Rgb& color) const {
         std::vector<Rgb> pixels;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            Pump();
-            pixels = ScreenPixels();
-            if (!pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [&](const Rgb& p) { return p == color; })) {
-                break;
-            }
-            Sleep(20);
-        }
+        nq::test::WaitUntil(
+            [&] {
+                Pump();
+                pixels = ScreenPixels();
+                return !pixels.empty() &&
+                       std::all_of(pixels.begin(), pixels.end(), [&](const Rgb& p) { return p == color; });
+            },
+            std::chrono::milliseconds(20));
         return pixels;
     }
 
