@@ -128,6 +128,10 @@ enum class HostCoreAnswer {
     NoHandle,
     NoHandleFails,
 };
+bool Fails(HostCoreAnswer answer) {
+    return answer == HostCoreAnswer::NewHandleFails || answer == HostCoreAnswer::KeepsTheHandleFails ||
+           answer == HostCoreAnswer::NoHandleFails;
+}
 PF_Cmd gHostCoreAnswered = PF_Cmd_ABOUT;
 HostCoreAnswer gHostCoreAnswer = HostCoreAnswer::Normally;
 PF_Handle gHostCoreMade = nullptr;  // the handle the last answer made
@@ -176,9 +180,7 @@ PF_Err SequencePlugin(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**,
     case HostCoreAnswer::KeepsTheHandle:
     case HostCoreAnswer::KeepsTheHandleFails: break;
     }
-    const bool fails = answer == HostCoreAnswer::NewHandleFails || answer == HostCoreAnswer::KeepsTheHandleFails ||
-                       answer == HostCoreAnswer::NoHandleFails;
-    if (fails) {
+    if (Fails(answer)) {
         err = PF_Err_OUT_OF_MEMORY;
     } else if (answer != HostCoreAnswer::Normally && disposesHandedIn && in->sequence_data != nullptr &&
                out->sequence_data != in->sequence_data) {
@@ -267,9 +269,7 @@ TEST(HostCore, SequenceDataHandedInAndBackIsFreedOnceOnEveryPath) {
         const auto result = effect.Call(c.cmd);
         gHostCoreAnswered = PF_Cmd_ABOUT;
         gHostCoreAnswer = HostCoreAnswer::Normally;
-        const bool fails = c.answer == A::NewHandleFails || c.answer == A::KeepsTheHandleFails ||
-                           c.answer == A::NoHandleFails;
-        EXPECT_EQ(result.err, fails ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE);
+        EXPECT_EQ(result.err, Fails(c.answer) ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE);
 
         PF_Handle expected = c.after == After::HandedIn ? handedIn : c.after == After::Made ? gHostCoreMade : nullptr;
         EXPECT_EQ(effect.GetSequenceData(), expected);
