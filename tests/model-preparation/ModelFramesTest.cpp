@@ -26,8 +26,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -345,10 +343,7 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
         Call call(*this);
         nq::GetPlugin()->GetRender().GetAnyDevice().LimitMaxBufferSize(kLimit);
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("mirvo-large-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = objtest::ScratchFolder();
     // A fan of 341 triangles about the origin.
     constexpr int64_t kFanTriangles = 341;
     std::string fan = "v 0 0 0\n";
@@ -447,7 +442,6 @@ TEST_F(ModelFramesTest, AMeshLargerThanTheLargestBufferIsRefusedByTheModelItIs) 
             EXPECT_GT(uint64_t(16 * 3 * triangles), kLimit);
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 // With every wire dropped (it begins where it ends), only the previews are
@@ -517,9 +511,7 @@ TEST_F(ModelFramesTest, PreviewsDrawTheModelsEdgesAndTheTracedOutlines) {
 // right: short wires take the colour of the texture where they start, red
 // on the quad's left, blue on its right.
 TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("mirvo-quad-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = objtest::ScratchFolder();
     const std::filesystem::path path = folder / "quad.obj";
     objtest::WriteFile(path,
                        "v -1 -0.5 0\nv 1 -0.5 0\nv 1 0.5 0\nv -1 0.5 0\n"
@@ -568,7 +560,6 @@ TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
     }
     EXPECT_GT(left, 1000);
     EXPECT_GT(right, 1000);
-    std::filesystem::remove_all(folder);
 }
 
 // Values at the edges of what the parameters accept, through the host: each
@@ -578,10 +569,7 @@ TEST_F(ModelFramesTest, WiresOnAModelTakeTheModelTexturesColourAtTheirSeed) {
 // give a cleared frame; clip planes crossed around the model draw it, inside
 // its projected silhouette.
 TEST_F(ModelFramesTest, ValuesAtTheEdgesOfTheirRangesRenderAFrame) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("mirvo-edges-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = objtest::ScratchFolder();
     const std::string teapot = objtest::ReadFile(objtest::ModelPath("teapot.obj"));
     struct Case {
         std::string what;
@@ -653,7 +641,6 @@ TEST_F(ModelFramesTest, ValuesAtTheEdgesOfTheirRangesRenderAFrame) {
         EXPECT_GT(coloured, 1000);
         EXPECT_EQ(outside, 0) << "of " << coloured;
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
